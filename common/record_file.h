@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "host_file.h"
+
+namespace vd {
+
+// A file of fixed-size records, read front to back through a large buffer.
+// Opened read-only and shared: the BBS may append to it while we read, and
+// the end-of-file test then sees the new records.
+class RecordReader {
+public:
+    RecordReader(const DosPath& path, size_t recordSize);
+
+    // True when the position is at or beyond the file's size at the moment
+    // of the test. The size is asked afresh whenever the position reaches
+    // the size seen last, so growth is noticed without a system call per
+    // record.
+    bool AtEnd();
+    // The next record; a record cut short by the end of the file fails with
+    // kReadPastEnd. The span stays valid until the next call.
+    std::span<const uint8_t> ReadRecord();
+    // Whole records in the file, by its size as last seen.
+    int64_t RecordCount() const { return static_cast<int64_t>(knownSize_ / static_cast<int64_t>(recordSize_)); }
+    void Close() { file_.Close(); }
+
+private:
+    HostFile file_;
+    size_t recordSize_;
+    int64_t position_ = 0;   // bytes handed out as records
+    int64_t knownSize_ = 0;
+    std::vector<uint8_t> buffer_;
+    size_t begin_ = 0;       // unread bytes are buffer_[begin_, end_)
+    size_t end_ = 0;
+};
+
+}  // namespace vd

@@ -1,0 +1,49 @@
+#include "text_file.h"
+
+namespace vd {
+
+namespace {
+constexpr int kCtrlZ = 26;
+}
+
+TextReader::TextReader(const DosPath& path) : file_(HostFile::OpenForReading(path)), buffer_(4096) {}
+
+int TextReader::Peek() {
+    if (ended_) return -1;
+    if (begin_ == end_) {
+        begin_ = 0;
+        end_ = file_.ReadSome(buffer_.data(), buffer_.size());
+        if (end_ == 0) {
+            ended_ = true;
+            return -1;
+        }
+    }
+    int c = static_cast<unsigned char>(buffer_[begin_]);
+    if (c == kCtrlZ) {
+        ended_ = true;
+        return -1;
+    }
+    return c;
+}
+
+int TextReader::Next() {
+    int c = Peek();
+    if (c >= 0) ++begin_;
+    return c;
+}
+
+bool TextReader::AtEnd() { return Peek() < 0; }
+
+std::string TextReader::ReadLine(size_t maxKeep) {
+    std::string line;
+    for (int c = Next(); c >= 0; c = Next()) {
+        if (c == '\r') {
+            if (Peek() == '\n') Next();
+            break;
+        }
+        if (line.size() < maxKeep) line += static_cast<char>(c);
+    }
+    return line;
+}
+
+}  // namespace vd

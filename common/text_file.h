@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "host_file.h"
+
+namespace vd {
+
+// A DOS text file read line by line: a line ends at CR, and a LF right
+// after the CR goes with it; Ctrl-Z or the physical end ends the input,
+// after which every line reads as empty. A LF alone is an ordinary
+// character.
+class TextReader {
+public:
+    explicit TextReader(const DosPath& path);
+
+    // The next line, at most maxKeep characters of it; the rest of an
+    // over-long line is skipped so the next read starts on the next line.
+    std::string ReadLine(size_t maxKeep);
+    bool AtEnd();
+    void Close() { file_.Close(); }
+
+private:
+    int Next();  // the next byte, or -1 at the end of the input
+    int Peek();
+
+    HostFile file_;
+    std::vector<char> buffer_;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace vd

@@ -1,0 +1,23 @@
+#include "program_guard.h"
+
+#include <csignal>
+#include <iostream>
+
+#include "dos_error.h"
+
+namespace vd {
+
+int GuardedMain(const std::function<int()>& body) {
+    // Past a file-size limit a write must fail like a full disk instead of
+    // killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return body();
+    } catch (const DosError& error) {
+        std::cout.flush();
+        ReportRuntimeError(error, std::cerr);
+        return error.code();
+    }
+}
+
+}  // namespace vd

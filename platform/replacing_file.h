@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host_file.h"
+
+namespace vd {
+
+// Writes a new version of a file beside the old one and puts it in place
+// only when it is complete, so a reader never sees half a file and a
+// failure leaves the old version whole. Until Commit() the new text lives
+// in a hidden temporary file in the same directory, which is removed again
+// when the object goes away uncommitted.
+class ReplacingFile {
+public:
+    // Fails as creating the file itself would: a missing directory gives
+    // kPathNotFound, a directory or a file we may not write kAccessDenied.
+    explicit ReplacingFile(const DosPath& target);
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+    ~ReplacingFile();
+
+    void Write(std::string_view bytes) { temp_.Write(bytes); }
+    // Flushes the new file to the disk and renames it over the target. The
+    // new file keeps the old one's permission bits; a target that is a
+    // symbolic link is replaced where it points.
+    void Commit();
+
+    // The prefix that marks our temporary files, so a later run can tell
+    // leftovers of a killed run from the sysop's files.
+    static constexpr std::string_view kTempPrefix = ".vdtmp-";
+
+private:
+    DosPath target_;
+    std::filesystem::path finalHost_;  // the target with symbolic links followed
+    std::filesystem::path tempHost_;
+    HostFile temp_;
+    bool committed_ = false;
+};
+
+}  // namespace vd

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vd::test {
+
+using Bytes = std::string;  // raw file contents; std::string keeps gtest output readable
+
+// A fresh directory under the system's temporary directory, removed again
+// (with everything in it) when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct RunResult {
+    int exitCode = -1;   // exit status, or 128 + signal number when killed
+    std::string out;     // standard output
+    std::string err;     // standard error
+};
+
+struct RunOptions {
+    std::filesystem::path cwd;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;  // added to (or replacing) the inherited environment
+    std::string input;                       // fed to standard input
+    long fileSizeLimit = -1;                 // RLIMIT_FSIZE in bytes, -1 for none
+    long openFilesLimit = -1;                // RLIMIT_NOFILE, -1 for none
+    bool unprivileged = false;               // when run as root, run the program as user nobody,
+                                             // so that permission tests mean something under CI
+};
+
+// Path of one of the built programs (vardo, vdconfig, vdconv, tools).
+std::filesystem::path ProgramPath(const std::string& name);
+// Path inside the source tree, for checked-in fixtures.
+std::filesystem::path SourcePath(const std::string& relative);
+
+RunResult Run(const std::string& program, const RunOptions& options);
+
+Bytes ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const Bytes& contents);
+
+// Opens a directory (and the temporary directory above it) to every user,
+// for tests that run a program unprivileged.
+void ShareWithEveryone(const std::filesystem::path& dir);
+
+}  // namespace vd::test
