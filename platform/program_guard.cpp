@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "dos_error.h"
+#include "program_exit.h"
 
 namespace vd {
 
@@ -13,6 +14,10 @@ int GuardedMain(const std::function<int()>& body) {
     std::signal(SIGXFSZ, SIG_IGN);
     try {
         return body();
+    } catch (const ProgramExit& exit) {
+        std::cout << exit.text;
+        std::cout.flush();
+        return exit.code;
     } catch (const DosError& error) {
         std::cout.flush();
         ReportRuntimeError(error, std::cerr);
