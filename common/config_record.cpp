@@ -89,6 +89,10 @@ ConfigRecord ReadConfigRecord(std::string_view name) { return ConfigRecord::Deco
 
 void WriteConfigRecord(std::string_view name, const ConfigRecord::Bytes& bytes) {
     HostFile file = HostFile::Create(ResolveDosName(name, FileOp::Create));
+    WriteConfigRecord(file, bytes);
+}
+
+void WriteConfigRecord(HostFile& file, const ConfigRecord::Bytes& bytes) {
     file.Write(AsChars(bytes));
     file.Flush();
     file.Close();

@@ -22,6 +22,8 @@
 
 namespace vd {
 
+class HostFile;
+
 struct ConfigRecord {
     static constexpr size_t kSize = 318;
     static constexpr size_t kEzycomPathAt = 0;
@@ -79,6 +81,9 @@ ConfigRecord::Bytes ReadConfigBytes(std::string_view name);
 // Creates (or truncates) the file, writes the record, flushes it to the
 // disk and closes it.
 void WriteConfigRecord(std::string_view name, const ConfigRecord::Bytes& bytes);
+// The same on a file the caller created earlier: writes the record, flushes
+// it to the disk and closes the file.
+void WriteConfigRecord(HostFile& file, const ConfigRecord::Bytes& bytes);
 // Replaces the file as a whole: the old contents stay until the new record
 // is completely on the disk.
 void ReplaceConfigRecord(std::string_view name, const ConfigRecord::Bytes& bytes);
