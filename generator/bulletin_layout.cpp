@@ -1,0 +1,26 @@
+#include "bulletin_layout.h"
+
+namespace vd {
+
+std::vector<StatsRow> StatisticsRows(const CallStats& s, bool quickMode) {
+    std::vector<StatsRow> rows = {{"Today's calls ", s.TodayCalls, "Yesterday's calls ", s.YesterdayCalls}};
+    if (!quickMode) {
+        rows.push_back({"Total calls   ", s.TotalCalls, "Messages posted   ", s.MessagesPosted});
+        rows.push_back({"Uploads       ", s.Uploads, "Downloads         ", s.Downloads});
+        rows.push_back({"Uploads KB    ", s.UploadsKB, "Downloads KB      ", s.DownloadsKB});
+    }
+    return rows;
+}
+
+size_t StatsGap(int32_t leftValue) { return 13 - std::to_string(leftValue).size(); }
+
+std::vector<size_t> ShownSlots(int lineCount, int maxCallers) {
+    // The first shown slot, computed in 16 bits as the bulletins always did.
+    auto first = static_cast<int16_t>(lineCount - maxCallers + 1);
+    if (first < 1) first = 1;
+    std::vector<size_t> slots;
+    for (int k = lineCount; k >= first; --k) slots.push_back(static_cast<size_t>(k));
+    return slots;
+}
+
+}  // namespace vd

@@ -1,0 +1,37 @@
+#pragma once
+
+// One caller line of the bulletins: exactly 79 characters.
+//
+//   columns  width  content
+//     1-23     23   name or alias, at most 22 characters, blank filled
+//    24-45     22   location, at most 21 characters, blank filled
+//    46-51      6   node, decimal, left-aligned
+//    52-58      7   baud, decimal or "Local", left-aligned
+//    59-66      8   activity letters N U D R S O C P, "-" for a clear bit
+//    67-68      2   blanks
+//    69-73      5   log-on time HH:MM
+//       74      1   "-"
+//    75-79      5   log-off time HH:MM
+
+#include <cstddef>
+#include <string>
+
+#include "bbs_records.h"
+
+namespace vd {
+
+struct CallerLine {
+    static constexpr size_t kLength = 79;
+    static constexpr size_t kDataEnd = 58;       // columns 1-58: the caller's data
+    static constexpr size_t kActivityFirst = 59;  // columns 59-66: the activity letters
+    static constexpr size_t kActivityLast = 66;
+    static constexpr size_t kNameWidth = 22, kNameCell = 23;
+    static constexpr size_t kLocationWidth = 21, kLocationCell = 22;
+};
+
+// The line for one call. Control bytes that callers typed into their name,
+// alias or location are shown as "?": they would otherwise act on the
+// terminals of everyone who reads the bulletin.
+std::string BuildCallerLine(const CallLogRecord& record, bool useAliases);
+
+}  // namespace vd

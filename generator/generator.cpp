@@ -1,0 +1,147 @@
+#include "generator.h"
+
+#include "bbs_records.h"
+#include "bulletin_layout.h"
+#include "caller_line.h"
+#include "config_record.h"
+#include "record_file.h"
+#include "replacing_file.h"
+#include "user_base.h"
+
+namespace vd {
+
+namespace {
+
+constexpr int kExitHelp = 249;
+constexpr int kExitNoConfig = 255;
+
+constexpr const char* kBanner[] = {
+    "\xFE Vardo 0.40 - Last callers bulletin generator for Ezycom V1.02",
+    "\xFE Writes LASTCALL.ASC, LASTCALL.ANS and LASTCALL.AVT",
+    "\xFE Run with -? for the command line parameters",
+};
+
+constexpr const char* kHelp[] = {
+    "",
+    "Command line parameters:",
+    "",
+    "-A  Use aliases instead of real names",
+    "-Q  Use quick mode, do not read user base",
+    "    (Do not write extended statistics)",
+};
+
+// A configured directory, a backslash and the file name, used as stored.
+DosPath FileIn(const std::string& directory, std::string_view name, FileOp op) {
+    return ResolveDosName(directory + "\\" + std::string(name), op);
+}
+
+}  // namespace
+
+int Generator::Run(const std::vector<std::string>& args) {
+    console_.ClearScreen();
+    for (const char* line : kBanner) console_.Line(line);
+
+    if (!args.empty() && (args[0] == "-?" || args[0] == "/?" || args[0] == "?")) {
+        for (const char* line : kHelp) console_.Line(line);
+        return kExitHelp;
+    }
+    for (const std::string& arg : args) {
+        if (arg == "-A" || arg == "-a") {
+            useAliases_ = true;
+            nameModeMessage_ = "\xFE Using aliases   ";
+        } else if (arg == "-Q" || arg == "-q") {
+            quickMode_ = true;
+        }
+    }
+
+    // The generator only ever reads the configuration, so a read-only file
+    // is as good as any.
+    if (!ConfigFileExists(kConfigFileName, ConfigAccess::ReadOnly)) {
+        console_.Line("CONFIG file not found!! Use VDCONFIG to create.");
+        return kExitNoConfig;
+    }
+    LoadConfiguration();
+    colourCodes_ = BuildColourStrings(colours_);
+    console_.Line(nameModeMessage_);
+
+    if (quickMode_) console_.Line("\xFE Quick mode - Not reading user base");
+    else ReadUserBase();
+
+    stats_.YesterdayCalls = stats_.TodayCalls = 0;
+    console_.InPlace("\xFE Reading yesterday's callers");
+    stats_.YesterdayCalls = ReadCallLog("YESTER.BBS");
+    console_.ClearRow();
+    console_.InPlace("\xFE Reading today's callers");
+    stats_.TodayCalls = ReadCallLog("TODAY.BBS");
+    console_.ClearRow();
+    console_.InPlace("\xFE Writing text files");
+
+    int lineCount = static_cast<int>(callers_.Count());
+    if (lineCount < maxCallers_) maxCallers_ = lineCount;
+    WriteBulletin("ASC");
+    WriteBulletin("ANS");
+    WriteBulletin("AVT");
+
+    console_.ReturnToColumnOne();
+    console_.Line("\xFE Processing successful - Vardo finished");
+    return 0;
+}
+
+void Generator::LoadConfiguration() {
+    ConfigRecord config = ReadConfigRecord(kConfigFileName);
+    ezycomPath_ = config.EzycomPath.text;
+    asciiPath_ = config.AsciiPath.text;
+    ansiPath_ = config.AnsiPath.text;
+    avatarPath_ = config.AvatarPath.text;
+    userbasePath_ = config.UserbasePath.text;
+    colours_ = config.Colours;
+    maxCallers_ = config.MaxCallers;
+}
+
+void Generator::ReadUserBase() {
+    RecordReader users(FileIn(userbasePath_, "USERS.BBS", FileOp::Open), UserRecord::kSize);
+    RecordReader usersExt(FileIn(userbasePath_, "USERSEXT.BBS", FileOp::Open), UserExtRecord::kSize);
+    console_.InPlace("\xFE Reading userbase");
+    ScanUserBase(users, usersExt, stats_, console_);
+    users.Close();
+    usersExt.Close();
+    console_.ClearRow();
+
+    RecordReader sysInfo(FileIn(ezycomPath_, "SYSINFO.BBS", FileOp::Open), SysInfoRecord::kSize);
+    ReadTotalCalls(sysInfo, stats_);
+    sysInfo.Close();
+}
+
+int16_t Generator::ReadCallLog(const char* fileName) {
+    RecordReader log(FileIn(ezycomPath_, fileName, FileOp::Open), CallLogRecord::kSize);
+    int16_t calls = 0;
+    while (!log.AtEnd()) {
+        callers_.Add(BuildCallerLine(CallLogRecord::Decode(log.ReadRecord()), useAliases_));
+        calls = static_cast<int16_t>(calls + 1);
+    }
+    log.Close();
+    return calls;
+}
+
+void Generator::WriteBulletin(std::string_view kind) {
+    BulletinData data{callers_, maxCallers_, quickMode_, stats_, colourCodes_};
+    const std::string* directory = nullptr;
+    std::string (*compose)(const BulletinData&) = nullptr;
+    if (kind == "ASC") {
+        directory = &asciiPath_;
+        compose = ComposeAsciiBulletin;
+    } else if (kind == "ANS") {
+        directory = &ansiPath_;
+        compose = ComposeAnsiBulletin;
+    } else if (kind == "AVT") {
+        directory = &avatarPath_;
+        compose = ComposeAvatarBulletin;
+    } else {
+        return;
+    }
+    ReplacingFile file(FileIn(*directory, "LASTCALL." + std::string(kind), FileOp::Create));
+    file.Write(compose(data));
+    file.Commit();
+}
+
+}  // namespace vd

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Lays out the sample BBS under build/demo/, converts the sample release-0.31
+# configuration with vdconv, runs vardo there and shows the ANSI bulletin.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin="$root/build/bin"
+demo="$root/build/demo"
+
+rm -rf "$demo"
+mkdir -p "$demo/drive_c/EZY/USERBASE" "$demo/drive_c/EZY/TXT"
+# The BBS lives on drive C: of the configuration; here that is a folder.
+export VARDO_DRIVE_C="$demo/drive_c"
+
+"$bin/vdbbs" build "$root/demo/sample-bbs.txt" "$demo/bbs"
+mv "$demo/bbs/TODAY.BBS" "$demo/bbs/YESTER.BBS" "$demo/bbs/SYSINFO.BBS" "$demo/drive_c/EZY/"
+mv "$demo/bbs/USERS.BBS" "$demo/bbs/USERSEXT.BBS" "$demo/drive_c/EZY/USERBASE/"
+rmdir "$demo/bbs"
+
+# The old release kept its configuration as DOS text: lines end in CR LF.
+sed 's/$/\r/' "$root/demo/vardo031.cfg" > "$demo/VARDO.CFG"
+cd "$demo"
+"$bin/vdconv"
+"$bin/vardo"
+
+echo
+echo "LASTCALL.ANS as a caller with an ANSI terminal sees it:"
+iconv -f CP437 -t UTF-8 "$demo/drive_c/EZY/TXT/LASTCALL.ANS" | sed 's/\x1b\[2J//; s/\x01$//'
+printf '\033[0m\n\n'
+echo "All three bulletins: $demo/drive_c/EZY/TXT/"

@@ -1,0 +1,352 @@
+#include "bbs_description.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <sstream>
+#include <vector>
+
+#include "bbs_records.h"
+#include "config_record.h"
+#include "cp437.h"
+#include "le_bytes.h"
+
+namespace vd {
+
+namespace {
+
+constexpr std::string_view kActivityLetters = "NUDRSOCP";
+
+using Fields = std::vector<std::pair<std::string, std::string>>;  // key, value (CP437 for texts)
+
+struct Cursor {
+    const std::string& source;
+    int line;
+    [[noreturn]] void Fail(const std::string& message) const {
+        throw DescriptionError(source + ":" + std::to_string(line) + ": " + message);
+    }
+};
+
+// key=value tokens; a value is a bare word or a quoted text with escapes.
+Fields Tokenize(std::string_view text, const Cursor& at) {
+    Fields fields;
+    size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    };
+    for (skipBlanks(); i < text.size(); skipBlanks()) {
+        if (text[i] == '#') break;
+        size_t eq = text.find('=', i);
+        size_t space = text.find_first_of(" \t", i);
+        if (eq == std::string_view::npos || (space != std::string_view::npos && space < eq))
+            at.Fail("expected key=value at \"" + std::string(text.substr(i, 20)) + "\"");
+        std::string key(text.substr(i, eq - i));
+        i = eq + 1;
+        std::string value;
+        if (i < text.size() && text[i] == '"') {
+            std::string utf8;
+            ++i;
+            while (true) {
+                if (i >= text.size()) at.Fail("unterminated text for " + key);
+                char c = text[i++];
+                if (c == '"') break;
+                if (c != '\\') {
+                    utf8 += c;
+                    continue;
+                }
+                if (i >= text.size()) at.Fail("lone backslash in text for " + key);
+                char e = text[i++];
+                if (e == '"' || e == '\\') {
+                    value += Utf8ToCp437(utf8);
+                    utf8.clear();
+                    value += e;
+                } else if (e == 'x' && i + 2 <= text.size()) {
+                    unsigned byte = 0;
+                    auto [p, ec] = std::from_chars(text.data() + i, text.data() + i + 2, byte, 16);
+                    if (ec != std::errc() || p != text.data() + i + 2) at.Fail("bad \\x escape in text for " + key);
+                    value += Utf8ToCp437(utf8);
+                    utf8.clear();
+                    value += static_cast<char>(byte);
+                    i += 2;
+                } else {
+                    at.Fail(std::string("unknown escape \\") + e + " in text for " + key);
+                }
+            }
+            value += Utf8ToCp437(utf8);
+        } else {
+            size_t end = text.find_first_of(" \t", i);
+            value = std::string(text.substr(i, end == std::string_view::npos ? text.size() - i : end - i));
+            i += value.size();
+        }
+        fields.emplace_back(key, value);
+    }
+    return fields;
+}
+
+int64_t Number(const std::string& key, const std::string& value, int64_t low, int64_t high, const Cursor& at) {
+    std::string_view v = value;
+    bool negative = !v.empty() && v[0] == '-';
+    if (negative) v.remove_prefix(1);
+    int base = 10;
+    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+        base = 16;
+        v.remove_prefix(2);
+    }
+    int64_t n = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n, base);
+    if (v.empty() || ec != std::errc() || p != v.data() + v.size()) at.Fail(key + ": not a number: " + value);
+    if (negative) n = -n;
+    if (n < low || n > high) at.Fail(key + ": " + value + " is out of range " + std::to_string(low) + ".." + std::to_string(high));
+    return n;
+}
+
+uint8_t Activity(const std::string& value, const Cursor& at) {
+    if (value.size() == 8 && value.find_first_not_of("NUDRSOCP-") == std::string::npos) {
+        uint8_t flags = 0;
+        for (size_t bit = 0; bit < 8; ++bit) {
+            if (value[bit] == kActivityLetters[bit]) flags = static_cast<uint8_t>(flags | (1u << bit));
+            else if (value[bit] != '-') at.Fail("activity: letter " + std::string(1, value[bit]) + " out of place");
+        }
+        return flags;
+    }
+    return static_cast<uint8_t>(Number("activity", value, 0, 255, at));
+}
+
+// Writes a text field with an optional length byte of its own.
+void PutText(std::span<uint8_t> field, const std::string& text, int lengthByte, const Cursor& at, const std::string& key) {
+    size_t capacity = field.size() - 1;
+    if (text.size() > capacity) at.Fail(key + ": longer than the field's " + std::to_string(capacity) + " characters");
+    field[0] = static_cast<uint8_t>(lengthByte >= 0 ? lengthByte : static_cast<int>(text.size()));
+    std::copy(text.begin(), text.end(), field.begin() + 1);
+}
+
+std::string CallRecord(const Fields& fields, const Cursor& at) {
+    std::vector<uint8_t> r(CallLogRecord::kSize, 0);
+    std::string name, alias, location;
+    int nameLen = -1, aliasLen = -1, locationLen = -1;
+    for (const auto& [key, value] : fields) {
+        if (key == "node") r[CallLogRecord::kNodeAt] = static_cast<uint8_t>(Number(key, value, 0, 255, at));
+        else if (key == "name") name = value;
+        else if (key == "alias") alias = value;
+        else if (key == "location") location = value;
+        else if (key == "namelen") nameLen = static_cast<int>(Number(key, value, 0, 255, at));
+        else if (key == "aliaslen") aliasLen = static_cast<int>(Number(key, value, 0, 255, at));
+        else if (key == "locationlen") locationLen = static_cast<int>(Number(key, value, 0, 255, at));
+        else if (key == "baud") PutU16(r, CallLogRecord::kBaudAt, static_cast<uint16_t>(Number(key, value, 0, 65535, at)));
+        else if (key == "logon") PutU16(r, CallLogRecord::kLogonAt, static_cast<uint16_t>(Number(key, value, 0, 65535, at)));
+        else if (key == "logoff") PutU16(r, CallLogRecord::kLogoffAt, static_cast<uint16_t>(Number(key, value, 0, 65535, at)));
+        else if (key == "activity") r[CallLogRecord::kActivityAt] = Activity(value, at);
+        else at.Fail("unknown field " + key + " for a call");
+    }
+    std::span<uint8_t> bytes(r);
+    PutText(bytes.subspan(CallLogRecord::kNameAt, 36), name, nameLen, at, "name");
+    PutText(bytes.subspan(CallLogRecord::kAliasAt, 36), alias, aliasLen, at, "alias");
+    PutText(bytes.subspan(CallLogRecord::kLocationAt, 26), location, locationLen, at, "location");
+    return std::string(r.begin(), r.end());
+}
+
+void UserRecords(const Fields& fields, const Cursor& at, std::string& users, std::string& usersExt) {
+    std::vector<uint8_t> user(UserRecord::kSize, 0);
+    UserExtRecord ext;
+    for (const auto& [key, value] : fields) {
+        if (key == "flags") user[UserRecord::kFlagsAt] = static_cast<uint8_t>(Number(key, value, 0, 255, at));
+        else if (key == "messages") ext.MessagesPosted = static_cast<uint16_t>(Number(key, value, 0, 65535, at));
+        else if (key == "uploads") ext.Uploads = static_cast<uint16_t>(Number(key, value, 0, 65535, at));
+        else if (key == "downloads") ext.Downloads = static_cast<uint16_t>(Number(key, value, 0, 65535, at));
+        else if (key == "uploadkb") ext.UploadsKB = static_cast<int32_t>(Number(key, value, INT32_MIN, INT32_MAX, at));
+        else if (key == "downloadkb") ext.DownloadsKB = static_cast<int32_t>(Number(key, value, INT32_MIN, INT32_MAX, at));
+        else at.Fail("unknown field " + key + " for a user");
+    }
+    std::vector<uint8_t> extBytes(UserExtRecord::kSize, 0);
+    ext.EncodeInto(extBytes);
+    users.append(user.begin(), user.end());
+    usersExt.append(extBytes.begin(), extBytes.end());
+}
+
+void ConfigFields(const Fields& fields, const Cursor& at, ConfigRecord& config) {
+    for (const auto& [key, value] : fields) {
+        auto path = [&](ConfigRecord::Path& field) {
+            if (value.size() > 60) at.Fail(key + ": longer than 60 characters");
+            field = ConfigRecord::Path(value);
+        };
+        if (key == "ezycom") path(config.EzycomPath);
+        else if (key == "ascii") path(config.AsciiPath);
+        else if (key == "ansi") path(config.AnsiPath);
+        else if (key == "avatar") path(config.AvatarPath);
+        else if (key == "userbase") path(config.UserbasePath);
+        else if (key == "maxcallers") config.MaxCallers = static_cast<uint8_t>(Number(key, value, 0, 255, at));
+        else if (key == "colours") {
+            std::vector<std::string> parts;
+            std::stringstream list(value);
+            for (std::string part; std::getline(list, part, ',');) parts.push_back(part);
+            if (parts.size() != ConfigRecord::kSlots) at.Fail("colours: twelve numbers expected, separated by commas");
+            for (size_t k = 0; k < parts.size(); ++k)
+                config.Colours[k] = static_cast<uint8_t>(Number("colours", parts[k], 0, 255, at));
+        } else at.Fail("unknown field " + key + " for VARDO.CFG");
+    }
+}
+
+}  // namespace
+
+BbsFiles ParseDescription(const std::string& text, const std::string& sourceName) {
+    BbsFiles files;
+    std::string section;
+    ConfigRecord config;
+    bool haveConfig = false;
+    int32_t totalCalls = 0;
+    bool haveSysInfo = false;
+    size_t extMissing = 0;
+
+    std::istringstream in(text);
+    Cursor at{sourceName, 0};
+    for (std::string line; std::getline(in, line);) {
+        ++at.line;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        if (line[first] == '[') {
+            size_t close = line.find(']', first);
+            if (close == std::string::npos) at.Fail("section name without ]");
+            section = line.substr(first + 1, close - first - 1);
+            static const std::vector<std::string> known = {"TODAY.BBS", "YESTER.BBS", "USERS.BBS", "SYSINFO.BBS", "VARDO.CFG"};
+            if (std::find(known.begin(), known.end(), section) == known.end()) at.Fail("unknown file [" + section + "]");
+            files[section];
+            if (section == "USERS.BBS") files["USERSEXT.BBS"];
+            continue;
+        }
+        if (section.empty()) at.Fail("a [FILE] section must come first");
+        Fields fields = Tokenize(line, at);
+        if (fields.size() == 1 && fields[0].first == "trailing") {
+            files[section].append(static_cast<size_t>(Number("trailing", fields[0].second, 0, 1 << 20, at)), '\0');
+        } else if (section == "TODAY.BBS" || section == "YESTER.BBS") {
+            files[section] += CallRecord(fields, at);
+        } else if (section == "USERS.BBS") {
+            if (fields.size() == 1 && fields[0].first == "usersext-missing")
+                extMissing += static_cast<size_t>(Number("usersext-missing", fields[0].second, 0, 1 << 20, at));
+            else UserRecords(fields, at, files["USERS.BBS"], files["USERSEXT.BBS"]);
+        } else if (section == "SYSINFO.BBS") {
+            for (const auto& [key, value] : fields) {
+                if (key != "totalcalls") at.Fail("unknown field " + key + " for SYSINFO.BBS");
+                totalCalls = static_cast<int32_t>(Number(key, value, INT32_MIN, INT32_MAX, at));
+            }
+            haveSysInfo = true;
+        } else {
+            ConfigFields(fields, at, config);
+            haveConfig = true;
+        }
+    }
+    if (files.count("SYSINFO.BBS") || haveSysInfo) {
+        std::vector<uint8_t> record(SysInfoRecord::kSize, 0);
+        PutI32(record, SysInfoRecord::kTotalCallsAt, totalCalls);
+        files["SYSINFO.BBS"].insert(0, std::string(record.begin(), record.end()));
+    }
+    if (files.count("VARDO.CFG") || haveConfig) {
+        auto bytes = config.Encode();
+        files["VARDO.CFG"].insert(0, std::string(bytes.begin(), bytes.end()));
+    }
+    if (auto ext = files.find("USERSEXT.BBS"); ext != files.end())
+        ext->second.resize(ext->second.size() - std::min(ext->second.size(), extMissing * UserExtRecord::kSize));
+    return files;
+}
+
+namespace {
+
+std::string Quote(const std::string& cp437) {
+    std::string out = "\"";
+    for (unsigned char c : cp437) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 32 || c == 127) {
+            static const char* hex = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += Cp437ToUtf8(std::string(1, static_cast<char>(c)));
+        }
+    }
+    return out + "\"";
+}
+
+std::string ActivityText(uint8_t flags) {
+    std::string text;
+    for (size_t bit = 0; bit < 8; ++bit) text += (flags >> bit) & 1 ? kActivityLetters[bit] : '-';
+    return text;
+}
+
+std::span<const uint8_t> Bytes(const std::string& s, size_t at, size_t n) {
+    return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()) + at, n);
+}
+
+// A text field as its text, plus its own length byte when that is damaged.
+std::string TextField(const std::string& key, std::span<const uint8_t> field) {
+    size_t capacity = field.size() - 1;
+    size_t length = std::min<size_t>(field[0], capacity);
+    std::string text(reinterpret_cast<const char*>(field.data()) + 1, length);
+    std::string out = key + "=" + Quote(text);
+    if (field[0] > capacity) out += " " + key + "len=" + std::to_string(field[0]);
+    return out;
+}
+
+void Trailing(std::ostringstream& out, const std::string& contents, size_t recordSize) {
+    if (size_t rest = contents.size() % recordSize)
+        out << "# the file ends with " << rest << " bytes of an incomplete record (written back as zeros)\n"
+            << "trailing=" << rest << "\n";
+}
+
+}  // namespace
+
+std::string DescribeFile(const std::string& fileName, const std::string& contents, const std::string& usersExt) {
+    std::ostringstream out;
+    out << "[" << fileName << "]\n";
+    if (fileName == "TODAY.BBS" || fileName == "YESTER.BBS") {
+        for (size_t at = 0; at + CallLogRecord::kSize <= contents.size(); at += CallLogRecord::kSize) {
+            auto r = Bytes(contents, at, CallLogRecord::kSize);
+            out << "node=" << int{r[CallLogRecord::kNodeAt]} << " " << TextField("name", r.subspan(CallLogRecord::kNameAt, 36))
+                << " " << TextField("alias", r.subspan(CallLogRecord::kAliasAt, 36)) << " "
+                << TextField("location", r.subspan(CallLogRecord::kLocationAt, 26)) << " baud=" << GetU16(r, CallLogRecord::kBaudAt)
+                << " logon=" << GetU16(r, CallLogRecord::kLogonAt) << " logoff=" << GetU16(r, CallLogRecord::kLogoffAt)
+                << " activity=" << ActivityText(r[CallLogRecord::kActivityAt]) << "\n";
+        }
+        Trailing(out, contents, CallLogRecord::kSize);
+    } else if (fileName == "USERS.BBS") {
+        size_t users = contents.size() / UserRecord::kSize;
+        size_t exts = usersExt.size() / UserExtRecord::kSize;
+        for (size_t i = 0; i < users; ++i) {
+            out << "flags=0x" << std::hex << int{Bytes(contents, i * UserRecord::kSize, UserRecord::kSize)[UserRecord::kFlagsAt]}
+                << std::dec;
+            if (i < exts) {
+                UserExtRecord e = UserExtRecord::Decode(Bytes(usersExt, i * UserExtRecord::kSize, UserExtRecord::kSize));
+                out << " messages=" << e.MessagesPosted << " uploads=" << e.Uploads << " downloads=" << e.Downloads
+                    << " uploadkb=" << e.UploadsKB << " downloadkb=" << e.DownloadsKB;
+            }
+            out << "\n";
+        }
+        if (exts < users) out << "usersext-missing=" << users - exts << "\n";
+        Trailing(out, contents, UserRecord::kSize);
+    } else if (fileName == "SYSINFO.BBS") {
+        if (contents.size() < 4) throw DescriptionError(fileName + ": shorter than its first field");
+        out << "totalcalls=" << GetI32(Bytes(contents, 0, 4), SysInfoRecord::kTotalCallsAt) << "\n";
+    } else if (fileName == "VARDO.CFG") {
+        if (contents.size() < ConfigRecord::kSize) throw DescriptionError(fileName + ": shorter than 318 bytes");
+        ConfigRecord::Bytes bytes{};
+        std::copy_n(contents.begin(), bytes.size(), bytes.begin());
+        auto b = std::span<const uint8_t>(bytes);
+        out << TextField("ezycom", b.subspan(ConfigRecord::kEzycomPathAt, 61)) << "\n"
+            << TextField("ascii", b.subspan(ConfigRecord::kAsciiPathAt, 61)) << "\n"
+            << TextField("ansi", b.subspan(ConfigRecord::kAnsiPathAt, 61)) << "\n"
+            << TextField("avatar", b.subspan(ConfigRecord::kAvatarPathAt, 61)) << "\n"
+            << TextField("userbase", b.subspan(ConfigRecord::kUserbasePathAt, 61)) << "\n"
+            << "maxcallers=" << int{bytes[ConfigRecord::kMaxCallersAt]} << "\ncolours=";
+        for (size_t k = 0; k < ConfigRecord::kSlots; ++k) out << (k ? "," : "") << int{bytes[ConfigRecord::kColoursAt + k]};
+        out << "\n";
+    } else {
+        throw DescriptionError(fileName + ": not a file this tool knows (TODAY.BBS, YESTER.BBS, USERS.BBS, SYSINFO.BBS, VARDO.CFG)");
+    }
+    return out.str();
+}
+
+}  // namespace vd
