@@ -1,0 +1,140 @@
+#include "screen.h"
+
+#include "cp437.h"
+
+namespace vd {
+
+namespace {
+
+size_t Offset(int column, int row) { return (static_cast<size_t>(row - 1) * kScreenColumns + static_cast<size_t>(column - 1)) * 2; }
+
+}  // namespace
+
+void Screen::SetWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
+    if (x1 < 1 || y1 < 1 || x2 > kScreenColumns || y2 > kScreenRows || x1 > x2 || y1 > y2) return;
+    windowLeft_ = x1;
+    windowTop_ = y1;
+    windowRight_ = x2;
+    windowBottom_ = y2;
+    cells_.cursorColumn = x1;
+    cells_.cursorRow = y1;
+}
+
+void Screen::SetTextColour(uint8_t fg) { textAttr_ = static_cast<uint8_t>((textAttr_ & 0xF0) | (fg & 0x0F)); }
+
+void Screen::SetTextBackground(uint8_t bg) { textAttr_ = static_cast<uint8_t>((textAttr_ & 0x0F) | ((bg & 0x0F) << 4)); }
+
+void Screen::ClearScreen() {
+    for (int row = windowTop_; row <= windowBottom_; ++row) {
+        for (int column = windowLeft_; column <= windowRight_; ++column) {
+            cells_.bytes[Offset(column, row)] = ' ';
+            cells_.bytes[Offset(column, row) + 1] = textAttr_;
+        }
+    }
+    cells_.cursorColumn = windowLeft_;
+    cells_.cursorRow = windowTop_;
+}
+
+void Screen::ClearToEndOfRow() {
+    for (int column = cells_.cursorColumn; column <= windowRight_; ++column) {
+        cells_.bytes[Offset(column, cells_.cursorRow)] = ' ';
+        cells_.bytes[Offset(column, cells_.cursorRow) + 1] = textAttr_;
+    }
+}
+
+void Screen::MoveCursor(uint8_t col, uint8_t row) {
+    const int column = windowLeft_ + col - 1;
+    const int absoluteRow = windowTop_ + row - 1;
+    if (col < 1 || row < 1 || column > windowRight_ || absoluteRow > windowBottom_) return;
+    cells_.cursorColumn = column;
+    cells_.cursorRow = absoluteRow;
+}
+
+uint8_t Screen::CursorColumn() const { return static_cast<uint8_t>(cells_.cursorColumn - windowLeft_ + 1); }
+
+uint8_t Screen::CursorRow() const { return static_cast<uint8_t>(cells_.cursorRow - windowTop_ + 1); }
+
+void Screen::NewLine() {
+    if (cells_.cursorRow < windowBottom_) {
+        ++cells_.cursorRow;
+        return;
+    }
+    // Scroll the window up one row.
+    for (int row = windowTop_; row < windowBottom_; ++row) {
+        for (int column = windowLeft_; column <= windowRight_; ++column) {
+            cells_.bytes[Offset(column, row)] = cells_.bytes[Offset(column, row + 1)];
+            cells_.bytes[Offset(column, row) + 1] = cells_.bytes[Offset(column, row + 1) + 1];
+        }
+    }
+    for (int column = windowLeft_; column <= windowRight_; ++column) {
+        cells_.bytes[Offset(column, windowBottom_)] = ' ';
+        cells_.bytes[Offset(column, windowBottom_) + 1] = textAttr_;
+    }
+}
+
+void Screen::PutConsoleChar(uint8_t c) {
+    switch (c) {
+        case '\r':
+            cells_.cursorColumn = windowLeft_;
+            return;
+        case '\n':
+            NewLine();
+            return;
+        case '\b':
+            if (cells_.cursorColumn > windowLeft_) --cells_.cursorColumn;
+            return;
+        case '\a':
+            services_.Sound(800);
+            services_.Delay(100);
+            services_.NoSound();
+            return;
+        default:
+            break;
+    }
+    cells_.bytes[Offset(cells_.cursorColumn, cells_.cursorRow)] = c;
+    cells_.bytes[Offset(cells_.cursorColumn, cells_.cursorRow) + 1] = textAttr_;
+    if (cells_.cursorColumn < windowRight_) {
+        ++cells_.cursorColumn;
+    } else {
+        cells_.cursorColumn = windowLeft_;
+        NewLine();
+    }
+}
+
+void Screen::WriteText(std::string_view cp437) {
+    for (char c : cp437) PutConsoleChar(static_cast<uint8_t>(c));
+}
+
+void Screen::WriteLine(std::string_view cp437) {
+    WriteText(cp437);
+    WriteText("\r\n");
+}
+
+void Screen::InsertLine() {
+    for (int row = windowBottom_; row > cells_.cursorRow; --row) {
+        for (int column = windowLeft_; column <= windowRight_; ++column) {
+            cells_.bytes[Offset(column, row)] = cells_.bytes[Offset(column, row - 1)];
+            cells_.bytes[Offset(column, row) + 1] = cells_.bytes[Offset(column, row - 1) + 1];
+        }
+    }
+    for (int column = windowLeft_; column <= windowRight_; ++column) {
+        cells_.bytes[Offset(column, cells_.cursorRow)] = ' ';
+        cells_.bytes[Offset(column, cells_.cursorRow) + 1] = textAttr_;
+    }
+}
+
+std::string ConsoleTextAboveCursor(const ScreenCells& cells) {
+    std::string out;
+    int last = cells.cursorRow - 1;
+    const std::string cursorRow = cells.RowText(cells.cursorRow);
+    if (cursorRow.find_last_not_of(' ') != std::string::npos) last = cells.cursorRow;
+    for (int row = 1; row <= last; ++row) {
+        std::string text = cells.RowText(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        out += Cp437ToUtf8(text);
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace vd

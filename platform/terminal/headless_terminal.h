@@ -1,0 +1,101 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal.h"
+
+namespace vd::terminal {
+
+// A sound or a pause the program made, in order.
+struct Effect {
+    enum class Kind : uint8_t { Sound, NoSound, Pause };
+    Kind kind = Kind::Pause;
+    unsigned value = 0;  // hertz for Sound, milliseconds for Pause
+
+    static Effect SoundOf(unsigned hertz) { return {Kind::Sound, hertz}; }
+    static Effect Silence() { return {Kind::NoSound, 0}; }
+    static Effect PauseOf(unsigned ms) { return {Kind::Pause, ms}; }
+    friend bool operator==(const Effect&, const Effect&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Effect& effect);
+
+// Thrown when the program waits for input that the script no longer has:
+// in a test that is a script too short or a program that never ends.
+struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("headless terminal: the program waits for input after the script's end") {}
+};
+
+// A terminal in memory for tests. Input is a script of arrivals: each call
+// below adds one, and everything in one arrival is there at the same moment
+// (a key and a mouse move arriving together, say). The program receives the
+// next arrival each time it blocks for input; a key-waiting test alone never
+// takes one. The last image shown, the number of images shown and the sounds
+// and pauses are kept for the test to read.
+class HeadlessTerminal : public Terminal {
+public:
+    struct Options {
+        bool colour = true;
+        bool mouse = true;
+    };
+
+    HeadlessTerminal() : HeadlessTerminal(Options{}) {}
+    explicit HeadlessTerminal(Options options);
+
+    // Script.
+    void Arrive(std::vector<InputEvent> events);
+    void Key(uint8_t character) { Arrive({PcKey::Char(character)}); }
+    void ExtendedKey(uint8_t scanCode) { Arrive({PcKey::Scan(scanCode)}); }
+    void Keys(std::string_view cp437Text);           // one arrival per character
+    void Break() { Arrive({BreakEvent{}}); }
+    // The pointer starts at column 40, row 12 (counted from 0).
+    MouseEvent PointerMove(int columns, int rows);   // the event; not yet arrived
+    void MouseMove(int columns, int rows) { Arrive({PointerMove(columns, rows)}); }
+    MouseEvent ButtonEvent(uint8_t button, bool down);
+    void MousePress(uint8_t button) { Arrive({ButtonEvent(button, true)}); }
+    void MouseRelease(uint8_t button) { Arrive({ButtonEvent(button, false)}); }
+    size_t ArrivalsLeft() const { return script_.size(); }
+
+    // What the program did.
+    const std::array<uint8_t, kScreenBytes>& Cells() const { return cells_; }
+    uint8_t CharAt(int column, int row) const;   // counted from 1
+    uint8_t AttrAt(int column, int row) const;
+    std::string RowText(int row) const;          // the row's 80 characters, CP437
+    int CursorColumn() const { return cursorColumn_; }
+    int CursorRow() const { return cursorRow_; }
+    CursorShape Cursor() const { return cursor_; }
+    int ShowCount() const { return showCount_; }
+    const std::vector<Effect>& Effects() const { return effects_; }
+    int SoundCount() const;
+    int ReadsWithWait() const { return waits_; }
+
+    void Show(const ScreenView& view) override;
+    void ReadInput(std::vector<InputEvent>& events, bool wait) override;
+    bool MouseReporting() const override { return options_.mouse; }
+    std::optional<std::pair<int, int>> PointerCell() const override { return std::pair{40, 12}; }
+    bool Colour() const override { return options_.colour; }
+    void Sound(uint16_t hertz) override { effects_.push_back(Effect::SoundOf(hertz)); }
+    void NoSound() override { effects_.push_back(Effect::Silence()); }
+    void Sleep(unsigned milliseconds) override { effects_.push_back(Effect::PauseOf(milliseconds)); }
+
+private:
+    Options options_;
+    std::deque<std::vector<InputEvent>> script_;
+    int pointerColumn_ = 40;
+    int pointerRow_ = 12;
+    std::array<uint8_t, kScreenBytes> cells_{};
+    int cursorColumn_ = 1;
+    int cursorRow_ = 1;
+    CursorShape cursor_ = CursorShape::Underline;
+    int showCount_ = 0;
+    int waits_ = 0;
+    std::vector<Effect> effects_;
+};
+
+}  // namespace vd::terminal
