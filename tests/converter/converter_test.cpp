@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "config_record.h"
+#include "test_support.h"
+
+namespace vd {
+
+void PrintTo(const ConfigRecord& r, std::ostream* out) {
+    *out << "{" << r.EzycomPath.text << " | " << r.AsciiPath.text << " | " << r.AnsiPath.text << " | "
+         << r.AvatarPath.text << " | " << r.UserbasePath.text << " | callers " << int{r.MaxCallers} << " | colours";
+    for (uint8_t c : r.Colours) *out << " " << int{c};
+    *out << "}";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::ReadFile;
+using test::RunOptions;
+using test::RunResult;
+using test::TempDir;
+using test::WriteFile;
+
+const std::string kBanner = "\xE2\x96\xA0 Vardo 0.31 => 0.40 configuration file converter\r\n";
+const std::string kOld = "VARDO.CFG";
+const std::string kTemp = "VARDO$$$.CFG";
+const std::string kBackup = "VARDOOLD.CFG";
+const std::string kIsDirectory = "<directory>";
+
+// The old text configuration: the lines, each followed by end.
+Bytes TextFile(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+    Bytes text;
+    for (const std::string& line : lines) text += line + end;
+    return text;
+}
+
+Bytes Encoded(const ConfigRecord& record) {
+    ConfigRecord::Bytes bytes = record.Encode();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+ConfigRecord Decoded(const Bytes& bytes) {
+    ConfigRecord::Bytes raw{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), raw.size()), raw.begin());
+    return ConfigRecord::Decode(raw);
+}
+
+// Every entry of dir: a file by its contents, a directory as kIsDirectory.
+// Rights taken away for a test are given back to us first.
+std::map<std::string, Bytes> Contents(const fs::path& dir) {
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    std::map<std::string, Bytes> contents;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (entry.is_directory()) {
+            contents[name] = kIsDirectory;
+        } else {
+            fs::permissions(entry.path(), fs::perms::owner_read, fs::perm_options::add);
+            contents[name] = ReadFile(entry.path());
+        }
+    }
+    return contents;
+}
+
+// A case prints as its name, in test names and in failure messages.
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& param) {
+    return param.param.name;
+}
+
+RunResult RunConverterIn(const fs::path& dir, RunOptions options = {}) {
+    options.cwd = dir;
+    return test::Run("vdconv", options);
+}
+
+const std::vector<std::string> kWellFormedLines = {
+    "C:\\EZY", "D:\\BBS\\ASCII", "D:\\BBS\\ANSI", "D:\\BBS\\AVATAR", "C:\\EZY\\USERBASE\\\x8E",
+    "25",
+    "15", "14", "1", "11", "2", "13", "12", "9", "7", "8", "10", "3",
+};
+
+ConfigRecord WellFormedRecord() {
+    ConfigRecord r;
+    r.EzycomPath = ConfigRecord::Path("C:\\EZY");
+    r.AsciiPath = ConfigRecord::Path("D:\\BBS\\ASCII");
+    r.AnsiPath = ConfigRecord::Path("D:\\BBS\\ANSI");
+    r.AvatarPath = ConfigRecord::Path("D:\\BBS\\AVATAR");
+    r.UserbasePath = ConfigRecord::Path("C:\\EZY\\USERBASE\\\x8E");
+    r.MaxCallers = 25;
+    r.Colours = {15, 14, 1, 11, 2, 13, 12, 9, 7, 8, 10, 3};
+    return r;
+}
+
+std::vector<std::string> WithLine(std::vector<std::string> lines, size_t lineNumber, const std::string& text) {
+    lines.at(lineNumber - 1) = text;
+    return lines;
+}
+
+std::vector<std::string> FirstLines(const std::vector<std::string>& lines, size_t count) {
+    return std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+// A converted file leaves exactly the new record and the old text behind.
+void ExpectConverted(const Bytes& oldText, const ConfigRecord& expected) {
+    TempDir dir;
+    WriteFile(dir / kOld, oldText);
+    RunResult result = RunConverterIn(dir.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.err, "");
+    std::map<std::string, Bytes> after = Contents(dir.path());
+    ASSERT_TRUE(after.count(kOld));
+    EXPECT_EQ(Decoded(after[kOld]), expected);
+    std::map<std::string, Bytes> wanted = {{kOld, Encoded(expected)}, {kBackup, oldText}};
+    EXPECT_EQ(after, wanted);
+}
+
+struct ConversionCase {
+    std::string name;
+    Bytes oldText;
+    ConfigRecord expected;
+};
+
+std::vector<ConversionCase> ConversionCases() {
+    const std::string longLine = "C:\\" + std::string(72, 'X');  // 75 characters
+    const std::string lfText = TextFile(kWellFormedLines, "\n");
+    std::vector<ConversionCase> cases;
+
+    cases.push_back({"WellFormed", TextFile(kWellFormedLines), WellFormedRecord()});
+
+    Bytes noFinalEnd = TextFile(kWellFormedLines);
+    noFinalEnd.resize(noFinalEnd.size() - 2);
+    cases.push_back({"LastLineWithoutLineEnd", noFinalEnd, WellFormedRecord()});
+
+    cases.push_back({"CrAloneEndsLines", TextFile(kWellFormedLines, "\r"), WellFormedRecord()});
+
+    cases.push_back({"LinesAfterTheEighteenthIgnored",
+                     TextFile(kWellFormedLines) + TextFile({"99", "junk", "1"}), WellFormedRecord()});
+
+    {
+        ConfigRecord r = WellFormedRecord();
+        r.EzycomPath = ConfigRecord::Path(longLine.substr(0, 60));
+        r.UserbasePath = ConfigRecord::Path(longLine.substr(0, 60));
+        cases.push_back({"LongDirectoryLinesCutTo60",
+                         TextFile(WithLine(WithLine(kWellFormedLines, 1, longLine), 5, longLine)), r});
+    }
+    {
+        ConfigRecord r = WellFormedRecord();
+        r.AnsiPath = ConfigRecord::Path(longLine.substr(0, 60));
+        cases.push_back({"SixtyCharacterDirectoryKeptWhole",
+                         TextFile(WithLine(kWellFormedLines, 3, longLine.substr(0, 60))), r});
+    }
+    {
+        // The number line keeps 255 characters: the 256th is cut off.
+        ConfigRecord r = WellFormedRecord();
+        r.MaxCallers = 12;
+        r.Colours[0] = 1;
+        std::vector<std::string> lines = WithLine(kWellFormedLines, 6, std::string(253, ' ') + "12");
+        cases.push_back({"NumberLineCutAt255", TextFile(WithLine(lines, 7, std::string(254, ' ') + "12")), r});
+    }
+    {
+        ConfigRecord r = WellFormedRecord();
+        for (size_t slot = 4; slot < ConfigRecord::kSlots; ++slot) r.Colours[slot] = 0;
+        cases.push_back({"TenLines", TextFile(FirstLines(kWellFormedLines, 10)), r});
+    }
+    {
+        // What comes before the Ctrl-Z on line 9 still counts; nothing after it.
+        ConfigRecord r = WellFormedRecord();
+        r.Colours[2] = 12;
+        for (size_t slot = 3; slot < ConfigRecord::kSlots; ++slot) r.Colours[slot] = 0;
+        Bytes text = TextFile(FirstLines(kWellFormedLines, 8)) + "12\x1A" "7\r\n" +
+                     TextFile(std::vector<std::string>(kWellFormedLines.begin() + 9, kWellFormedLines.end()));
+        cases.push_back({"CtrlZInsideLine9", text, r});
+    }
+    {
+        ConfigRecord r;
+        r.EzycomPath = ConfigRecord::Path(lfText.substr(0, 60));
+        cases.push_back({"LfAloneIsOneLine", lfText, r});
+    }
+    {
+        // Over-long lines are cut and the rest skipped; tabs stay text.
+        ConfigRecord r;
+        r.AsciiPath = ConfigRecord::Path("\tC:\\TAB");
+        cases.push_back({"OnlyTwoLines", TextFile({"", "\tC:\\TAB"}), r});
+    }
+    cases.push_back({"EmptyFile", "", ConfigRecord{}});
+    cases.push_back({"CtrlZFirst", "\x1A" + TextFile(kWellFormedLines), ConfigRecord{}});
+    return cases;
+}
+
+void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.name; }
+
+class Conversion : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Conversion, WritesRecordAndKeepsOldText) { ExpectConverted(GetParam().oldText, GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Converter, Conversion, testing::ValuesIn(ConversionCases()),
+                         CaseName<ConversionCase>);
+
+struct NumberCase {
+    std::string name;
+    std::string text;
+    uint8_t stored;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.name; }
+
+class NumberLine : public testing::TestWithParam<NumberCase> {};
+
+// The same text as line 6 (MaxCallers) and line 18 (colour slot 12).
+TEST_P(NumberLine, StoresLowByte) {
+    const NumberCase& c = GetParam();
+    ConfigRecord expected = WellFormedRecord();
+    expected.MaxCallers = c.stored;
+    expected.Colours[11] = c.stored;
+    ExpectConverted(TextFile(WithLine(WithLine(kWellFormedLines, 6, c.text), 18, c.text)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Converter, NumberLine,
+                         testing::Values(NumberCase{"LeadingBlank", " 10", 10},
+                                         NumberCase{"TrailingBlank", "10 ", 0},
+                                         NumberCase{"Empty", "", 0},
+                                         NumberCase{"Letters", "ten", 0},
+                                         NumberCase{"LeadingTab", "\t10", 0},
+                                         NumberCase{"Plus", "+7", 7},
+                                         NumberCase{"Hex", "$0F", 15},
+                                         NumberCase{"HexLowerCase", "$ff", 255},
+                                         NumberCase{"MinusOne", "-1", 255},
+                                         NumberCase{"Over255", "300", 44},
+                                         NumberCase{"Exactly256", "256", 0},
+                                         NumberCase{"Largest", "2147483647", 255},
+                                         NumberCase{"TooLarge", "2147483648", 0},
+                                         NumberCase{"SignAlone", "-", 0},
+                                         NumberCase{"DollarAlone", "$", 0}),
+                         CaseName<NumberCase>);
+
+// A failed step stops the program: the banner, the runtime error line and a
+// line naming the file, the error number as exit code, and the files as the
+// failed step left them.
+struct FailureCase {
+    std::string name;
+    // Puts the files in place; returns the directory contents expected after the run.
+    std::function<std::map<std::string, Bytes>(const fs::path& dir, RunOptions& options)> arrange;
+    int exitCode;
+    std::string namedFile;  // how the second error line begins
+};
+
+const Bytes kOldText = TextFile(kWellFormedLines);
+
+std::map<std::string, Bytes> WriteOldText(const fs::path& dir) {
+    WriteFile(dir / kOld, kOldText);
+    return {{kOld, kOldText}};
+}
+
+// Runs as user nobody when we are root, so that rights mean something.
+void Unprivileged(const fs::path& dir, RunOptions& options) {
+    test::ShareWithEveryone(dir);
+    options.unprivileged = true;
+}
+
+std::vector<FailureCase> FailureCases() {
+    return {
+        {"NoOldFile",
+         [](const fs::path&, RunOptions&) { return std::map<std::string, Bytes>{}; },
+         2, "Cannot open VARDO.CFG"},
+        {"OldFileIsDirectory",
+         [](const fs::path& dir, RunOptions&) {
+             fs::create_directory(dir / kOld);
+             return std::map<std::string, Bytes>{{kOld, kIsDirectory}};
+         },
+         5, "Cannot open VARDO.CFG"},
+        {"OldFileUnreadable",
+         [](const fs::path& dir, RunOptions& options) {
+             Unprivileged(dir, options);
+             auto expected = WriteOldText(dir);
+             fs::permissions(dir / kOld, fs::perms::none);
+             return expected;
+         },
+         5, "Cannot open VARDO.CFG"},
+        {"DirectoryNotWritable",
+         [](const fs::path& dir, RunOptions& options) {
+             Unprivileged(dir, options);
+             auto expected = WriteOldText(dir);
+             fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+             return expected;
+         },
+         5, "Cannot create VARDO$$$.CFG"},
+        {"TempIsReadOnlyFile",
+         [](const fs::path& dir, RunOptions& options) {
+             Unprivileged(dir, options);
+             auto expected = WriteOldText(dir);
+             WriteFile(dir / kTemp, "left over");
+             fs::permissions(dir / kTemp, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             expected[kTemp] = "left over";
+             return expected;
+         },
+         5, "Cannot create VARDO$$$.CFG"},
+        {"TempIsDirectory",
+         [](const fs::path& dir, RunOptions&) {
+             auto expected = WriteOldText(dir);
+             fs::create_directory(dir / kTemp);
+             expected[kTemp] = kIsDirectory;
+             return expected;
+         },
+         5, "Cannot create VARDO$$$.CFG"},
+        {"DiskFull",
+         [](const fs::path& dir, RunOptions& options) {
+             options.fileSizeLimit = 100;
+             auto expected = WriteOldText(dir);
+             expected[kTemp] = Encoded(WellFormedRecord()).substr(0, 100);
+             return expected;
+         },
+         101, "Cannot write VARDO$$$.CFG"},
+        {"BackupExists",
+         [](const fs::path& dir, RunOptions&) {
+             auto expected = WriteOldText(dir);
+             WriteFile(dir / kBackup, "an earlier backup\r\n");
+             expected[kBackup] = "an earlier backup\r\n";
+             expected[kTemp] = Encoded(WellFormedRecord());
+             return expected;
+         },
+         5, "Cannot rename VARDO.CFG"},
+        {"FinalNameTaken",
+         [](const fs::path& dir, RunOptions&) {
+             // DOS names match regardless of case, so vardo.cfg holds the
+             // name VARDO.CFG once the old file has moved; it is not replaced.
+             auto expected = WriteOldText(dir);
+             WriteFile(dir / "vardo.cfg", "someone else's");
+             return std::map<std::string, Bytes>{{"vardo.cfg", "someone else's"},
+                                                 {kBackup, kOldText},
+                                                 {kTemp, Encoded(WellFormedRecord())}};
+         },
+         5, "Cannot rename VARDO$$$.CFG"},
+    };
+}
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class Failure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failure, StopsAtFailedStep) {
+    const FailureCase& c = GetParam();
+    TempDir dir;
+    RunOptions options;
+    std::map<std::string, Bytes> expected = c.arrange(dir.path(), options);
+    RunResult result = RunConverterIn(dir.path(), options);
+
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_EQ(result.out, kBanner);
+    char firstLine[64];
+    std::snprintf(firstLine, sizeof firstLine, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.", c.exitCode);
+    std::string::size_type lineEnd = result.err.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << result.err;
+    EXPECT_TRUE(std::regex_match(result.err.substr(0, lineEnd), std::regex(firstLine))) << result.err;
+    EXPECT_EQ(result.err.compare(lineEnd + 1, c.namedFile.size(), c.namedFile), 0) << result.err;
+    EXPECT_EQ(Contents(dir.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Converter, Failure, testing::ValuesIn(FailureCases()),
+                         CaseName<FailureCase>);
+
+// The second run reads the binary record as text. The length byte of
+// "D:\BBS\AVATAR" (13) and colour 13 are CRs, so the record is three lines:
+// bytes 0-182, 184-310 and 312-317; the first two are cut to 60.
+TEST(Converter, SecondRunStopsAtExistingBackup) {
+    TempDir dir;
+    WriteFile(dir / kOld, kOldText);
+    ASSERT_EQ(RunConverterIn(dir.path()).exitCode, 0);
+    const Bytes firstRecord = ReadFile(dir / kOld);
+    ASSERT_EQ(firstRecord.find('\r'), ConfigRecord::kAvatarPathAt);
+    ASSERT_EQ(firstRecord.find('\r', ConfigRecord::kAvatarPathAt + 1), ConfigRecord::kColoursAt + 5);
+    ASSERT_EQ(firstRecord.find_first_of("\r\x1A", ConfigRecord::kColoursAt + 6), std::string::npos);
+
+    RunResult result = RunConverterIn(dir.path());
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(result.out, kBanner);
+    EXPECT_EQ(result.err.rfind("Runtime error 005 at ", 0), 0u) << result.err;
+    ConfigRecord fromBinary;
+    fromBinary.EzycomPath = ConfigRecord::Path(firstRecord.substr(0, 60));
+    fromBinary.AsciiPath = ConfigRecord::Path(firstRecord.substr(ConfigRecord::kAvatarPathAt + 1, 60));
+    fromBinary.AnsiPath = ConfigRecord::Path(firstRecord.substr(ConfigRecord::kColoursAt + 6));
+    std::map<std::string, Bytes> wanted = {{kOld, firstRecord}, {kBackup, kOldText}, {kTemp, Encoded(fromBinary)}};
+    EXPECT_EQ(Contents(dir.path()), wanted);
+}
+
+}  // namespace
+}  // namespace vd
