@@ -5,7 +5,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "string_format.h"
+#include "string_format.h"  // kShortTextCapacity, ShortText
 
 namespace vd {
 
@@ -39,6 +39,35 @@ void ShortestDigits(Real a, std::string& digits, int& exponent) {
     int value = 0;
     std::from_chars(power.data(), power.data() + power.size(), value);
     exponent = negative ? -value : value;
+}
+
+// ParseReal without the cut to a short string: StrToReal's repaired text may
+// have grown to 256 characters, and its last one must still count.
+std::optional<Real> ParseWholeText(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    // from_chars takes a "-" but neither blanks nor a "+": start it after them.
+    size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '+') start = i + 1;
+        ++i;
+    }
+    if (!SkipDigits(text, i)) return std::nullopt;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!SkipDigits(text, i)) return std::nullopt;
+    }
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!SkipDigits(text, i)) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+
+    Real value = 0;
+    auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -82,39 +111,17 @@ std::string RealToStr(Real r, uint8_t decimals) {
         text.append(static_cast<size_t>(shown) - fraction, '0');
     }
     if (r < 0) text.insert(0, 1, '-');
+    // Trailing zeros go before the cut to a short string, so a huge value
+    // keeps its leading digits.
     if (decimals == 255) {
-        text = StripChar('R', '0', text);
-        if (!text.empty() && text.back() == '.') text.pop_back();
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
     }
     return ShortText(text);
 }
 
 std::optional<Real> ParseReal(std::string_view text) {
-    text = text.substr(0, std::min(text.size(), kShortTextCapacity));
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    // from_chars takes a "-" but neither blanks nor a "+": start it after them.
-    size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        if (text[i] == '+') start = i + 1;
-        ++i;
-    }
-    if (!SkipDigits(text, i)) return std::nullopt;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        if (!SkipDigits(text, i)) return std::nullopt;
-    }
-    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        if (!SkipDigits(text, i)) return std::nullopt;
-    }
-    if (i != text.size()) return std::nullopt;
-
-    Real value = 0;
-    auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return ParseWholeText(text.substr(0, std::min(text.size(), kShortTextCapacity)));
 }
 
 Real StrToReal(std::string_view s) {
@@ -123,7 +130,7 @@ Real StrToReal(std::string_view s) {
     if (text[0] == '.') text.insert(0, 1, '0');
     else if (text.size() >= 2 && text[0] == '-' && text[1] == '.') text.insert(1, 1, '0');
     if (text.back() == '.') text.pop_back();
-    return ParseReal(text).value_or(0);
+    return ParseWholeText(text).value_or(0);
 }
 
 }  // namespace vd
