@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -188,7 +189,7 @@ std::vector<ConversionCase> ConversionCases() {
         cases.push_back({"LfAloneIsOneLine", lfText, r});
     }
     {
-        // Over-long lines are cut and the rest skipped; tabs stay text.
+        // Directory lines are taken as they are, a tab included.
         ConfigRecord r;
         r.AsciiPath = ConfigRecord::Path("\tC:\\TAB");
         cases.push_back({"OnlyTwoLines", TextFile({"", "\tC:\\TAB"}), r});
