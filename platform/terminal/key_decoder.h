@@ -38,7 +38,6 @@ public:
 
 private:
     std::map<std::string, PcKey, std::less<>> sequences_;
-    size_t longest_ = 0;
 };
 
 // The PC scan codes of the keys that terminals report (standard keyboard
@@ -57,7 +56,8 @@ inline constexpr uint8_t kAltMinus = 130, kAltEquals = 131, kCtrlPgUp = 132;
 inline constexpr uint8_t kCtrl2 = 3;        // Ctrl-2 / Ctrl-@: character 0
 }  // namespace scan
 
-// The scan code of Alt with a letter or digit, none for other characters.
+// The scan code of Alt with a letter, a digit, minus or equals; none for
+// other characters.
 std::optional<uint8_t> AltScanCode(char c);
 
 }  // namespace vd::terminal

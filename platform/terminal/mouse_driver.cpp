@@ -23,6 +23,10 @@ void MouseDriver::MoveTo(int column, int row) {
 
 void MouseDriver::Apply(const MouseEvent& event) {
     MoveTo(event.column, event.row);
+    if (event.action == MouseAction::Release && event.button == kAnyButton) {
+        buttons_ = 0;
+        return;
+    }
     if (event.button > kMiddleButton) return;
     const auto bit = static_cast<uint16_t>(1u << event.button);
     if (event.action == MouseAction::Press) {

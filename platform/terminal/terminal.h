@@ -44,7 +44,8 @@ struct PcKey {
 };
 
 enum class MouseAction : uint8_t { Move, Press, Release };
-enum MouseButton : uint8_t { kLeftButton = 0, kRightButton = 1, kMiddleButton = 2 };
+// kAnyButton in a release: the terminal did not say which (X10 reports).
+enum MouseButton : uint8_t { kLeftButton = 0, kRightButton = 1, kMiddleButton = 2, kAnyButton = 0xFF };
 
 // A pointer report of the terminal, in text cells counted from 0. Press and
 // release reports carry the position too.
