@@ -57,20 +57,6 @@ std::string Regroup(std::string_view text, DateFormat format) {
     return result;
 }
 
-// The characters at digit columns from, from + 1, ... (count of them).
-std::string DigitText(std::string_view text, DateFormat format, int from, int count) {
-    std::string source = ShortText(text);
-    if (source.find_first_not_of("0123456789") != std::string::npos) source = Regroup(source, format);
-    std::string result;
-    for (int n = from; n < from + count; ++n) result += GetDigit(source, n);
-    return result;
-}
-
-std::string YearText(std::string_view text, DateFormat format) {
-    const Columns columns = ColumnsOf(format);
-    return DigitText(text, format, columns.year, columns.yearDigits);
-}
-
 uint16_t CenturyRule(uint16_t year) {
     if (year < 78) return static_cast<uint16_t>(2000 + year);
     if (year < 1000) return static_cast<uint16_t>(1900 + year);
@@ -80,6 +66,32 @@ uint16_t CenturyRule(uint16_t year) {
 std::string TwoDigits(uint16_t value) {
     std::string text = std::to_string(value);
     return value < 10 ? "0" + text : text;
+}
+
+struct DateParts {
+    uint16_t day = 0, month = 0, year = 0;
+    bool yearIsDigits = false;  // every character taken for the year is 0-9
+};
+
+// Day, month and year of a text. The parts are taken from their digit
+// columns, so "1/2/93" is regrouped to "01/02/93" first.
+DateParts ReadParts(std::string_view text, DateFormat format) {
+    const Columns columns = ColumnsOf(format);
+    DateParts parts;
+    if (columns.month == 0) return parts;
+    std::string source = ShortText(text);
+    if (source.find_first_not_of("0123456789") != std::string::npos) source = Regroup(source, format);
+    auto take = [&source](int from, int count) {
+        std::string digits;
+        for (int n = from; n < from + count; ++n) digits += GetDigit(source, n);
+        return digits;
+    };
+    const std::string yearText = take(columns.year, columns.yearDigits);
+    parts.yearIsDigits = std::all_of(yearText.begin(), yearText.end(), IsDigit);
+    parts.year = CenturyRule(static_cast<uint16_t>(StrToInt(yearText)));
+    parts.month = static_cast<uint16_t>(StrToInt(take(columns.month, 2)));
+    parts.day = columns.day == 0 ? 1 : static_cast<uint16_t>(StrToInt(take(columns.day, 2)));
+    return parts;
 }
 
 }  // namespace
@@ -119,23 +131,11 @@ std::string DigitsOnly(std::string_view text) {
     return result;
 }
 
-uint16_t ParseDay(std::string_view text, DateFormat format) {
-    const Columns columns = ColumnsOf(format);
-    if (columns.month == 0) return 0;
-    if (columns.day == 0) return 1;
-    return static_cast<uint16_t>(StrToInt(DigitText(text, format, columns.day, 2)));
-}
+uint16_t ParseDay(std::string_view text, DateFormat format) { return ReadParts(text, format).day; }
 
-uint16_t ParseMonth(std::string_view text, DateFormat format) {
-    const Columns columns = ColumnsOf(format);
-    if (columns.month == 0) return 0;
-    return static_cast<uint16_t>(StrToInt(DigitText(text, format, columns.month, 2)));
-}
+uint16_t ParseMonth(std::string_view text, DateFormat format) { return ReadParts(text, format).month; }
 
-uint16_t ParseYear(std::string_view text, DateFormat format) {
-    if (ColumnsOf(format).month == 0) return 0;
-    return CenturyRule(static_cast<uint16_t>(StrToInt(YearText(text, format))));
-}
+uint16_t ParseYear(std::string_view text, DateFormat format) { return ReadParts(text, format).year; }
 
 std::string FormatDate(uint16_t day, uint16_t month, uint16_t year, DateFormat format) {
     if (ColumnsOf(format).month == 0) return "";
@@ -193,9 +193,10 @@ std::string DayNumberToDate(DayNumber n, DateFormat format) {
 }
 
 DayNumber DateToDayNumber(std::string_view text, DateFormat format) {
-    const uint16_t d = ParseDay(text, format);
-    uint16_t m = ParseMonth(text, format);
-    uint16_t y = ParseYear(text, format);
+    const DateParts parts = ReadParts(text, format);
+    const uint16_t d = parts.day;
+    uint16_t m = parts.month;
+    uint16_t y = parts.year;
     if (y == 1900 && m <= 2) return static_cast<DayNumber>(m == 1 ? d - 1 : d + 30);
     if (m > 2) {
         m = static_cast<uint16_t>(m - 3);
@@ -209,14 +210,11 @@ DayNumber DateToDayNumber(std::string_view text, DateFormat format) {
 }
 
 bool IsValidDate(std::string_view text, DateFormat format) {
-    // A year with a character that is no digit ("12/31/x") would read as 0
-    // and pass as 2000 by the century rule; it is no date at all.
-    const std::string yearText = YearText(text, format);
-    if (yearText.empty() || !std::all_of(yearText.begin(), yearText.end(), IsDigit)) return false;
-
-    const uint16_t day = ParseDay(text, format);
-    const uint16_t month = ParseMonth(text, format);
-    const uint16_t year = ParseYear(text, format);
+    const DateParts parts = ReadParts(text, format);
+    const uint16_t day = parts.day, month = parts.month, year = parts.year;
+    // A year with a character that is no digit ("12/31/x") reads as 0, which
+    // the century rule would pass as 2000; it is no year at all.
+    if (!parts.yearIsDigits) return false;
     if (day < 1 || day > 31 || month < 1 || month > 12 || year < 1900 || year > 2078) return false;
     switch (month) {
         case 4: case 6: case 9: case 11: return day <= 30;

@@ -283,24 +283,30 @@ TEST(GetDigit, Table) {
 
 // Every day number the validity check lets through, shown in each format and
 // read back both as shown and as the engine keeps it (digits only).
-TEST(DayNumberRoundTrip, EveryDayInEveryFormat) {
-    for (DateFormat f : kFormats) {
-        for (int n = 1; n <= 65378; ++n) {
-            const Civil date = CivilOf(n);
-            const std::string text = DayNumberToDate(static_cast<DayNumber>(n), f);
-            const int back = DayNumberOf(ReadBack(date, f));
-            const std::string digits = DigitsOnly(text);
-            const bool ok = text == Expected(date, f) && IsValidDate(text, f) && IsValidDate(digits, f) &&
-                            DateToDayNumber(text, f) == back && DateToDayNumber(digits, f) == back;
-            if (!ok) {
-                ADD_FAILURE() << "day number " << n << " in format " << f << ": \"" << text << "\", expected \""
-                              << Expected(date, f) << "\", read back as " << DateToDayNumber(text, f) << " and "
-                              << DateToDayNumber(digits, f) << ", expected " << back;
-                break;
-            }
+class DayNumberRoundTrip : public testing::TestWithParam<DateFormat> {};
+
+TEST_P(DayNumberRoundTrip, EveryDay) {
+    const DateFormat f = GetParam();
+    for (int n = 1; n <= 65378; ++n) {
+        const Civil date = CivilOf(n);
+        const std::string text = DayNumberToDate(static_cast<DayNumber>(n), f);
+        const int back = DayNumberOf(ReadBack(date, f));
+        const std::string digits = DigitsOnly(text);
+        const bool ok = text == Expected(date, f) && IsValidDate(text, f) && IsValidDate(digits, f) &&
+                        DateToDayNumber(text, f) == back && DateToDayNumber(digits, f) == back;
+        if (!ok) {
+            ADD_FAILURE() << "day number " << n << " in format " << f << ": \"" << text << "\", expected \""
+                          << Expected(date, f) << "\", read back as " << DateToDayNumber(text, f) << " and "
+                          << DateToDayNumber(digits, f) << ", expected " << back;
+            break;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, DayNumberRoundTrip, testing::ValuesIn(kFormats),
+                         [](const testing::TestParamInfo<DateFormat>& param) {
+                             return "Format" + std::to_string(static_cast<int>(param.param));
+                         });
 
 TEST(DayNumberToDate, ExactUpTo65535) {
     for (int n = 1; n <= 65535; ++n) {
