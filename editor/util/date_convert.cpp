@@ -41,8 +41,6 @@ Columns ColumnsOf(DateFormat format) {
 // columns line up: "1/2/93" becomes "01/02/93".
 std::string Regroup(std::string_view text, DateFormat format) {
     const Columns columns = ColumnsOf(format);
-    if (columns.month == 0) return std::string(text);
-
     size_t first = text.find_first_not_of("0123456789");
     std::string_view group1 = text.substr(0, first);
     std::string_view rest = text.substr(first + 1);
@@ -52,7 +50,8 @@ std::string Regroup(std::string_view text, DateFormat format) {
 
     // In the month-year formats the second group is the year.
     const auto yearWidth = static_cast<uint8_t>(columns.yearDigits);
-    std::string result = RightJustifyStr(group1, 2, '0') + '/' + RightJustifyStr(group2, HasDay(format) ? 2 : yearWidth, '0');
+    std::string result = RightJustifyStr(group1, 2, '0') + '/';
+    result += RightJustifyStr(group2, HasDay(format) ? 2 : yearWidth, '0');
     if (HasDay(format)) result += '/' + RightJustifyStr(group3, yearWidth, '0');
     return result;
 }

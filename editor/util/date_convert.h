@@ -40,7 +40,8 @@ std::string FormatDate(uint16_t day, uint16_t month, uint16_t year, DateFormat f
 DayNumber DateToDayNumber(std::string_view text, DateFormat format);
 
 // True when the text reads as a real date from 1 January 1900 to 31 December
-// 2078.
+// 2078. A year taken from characters that are not all digits ("12/31/x")
+// makes the text invalid, although ParseYear reads it as 2000.
 bool IsValidDate(std::string_view text, DateFormat format);
 
 // The text with everything but 0-9 removed.
