@@ -1,0 +1,177 @@
+#include "config_editor.h"
+
+#include "cp437.h"
+#include "host_file.h"
+#include "host_path.h"
+#include "string_format.h"
+
+namespace vd {
+
+namespace {
+
+struct FieldText {
+    const char* label;
+    const char* message;
+};
+
+// Fields 1-6; fields 7-18 are the colour slots.
+constexpr FieldText kFields[] = {
+    {"Ezycom Path", "The path where the Ezycom system files are stored"},
+    {"Ascii Path", "The path where the *.ASC text files are stored"},
+    {"Ansi Path", "The path where the *.ANS text files are stored"},
+    {"Avatar Path", "The path where the *.AVT text files are stored"},
+    {"Userbase Path", "The path to the user base files"},
+    {"# of Callers", "The maximum number of callers to show (1-200)"},
+};
+
+constexpr const char* kColourMessages[ConfigRecord::kSlots] = {
+    "The colour of the header",
+    "The colour of 'Name, Location, Node' etc.",
+    "The colour of the line above and below callers",
+    "The colour of the callers, their location etc.",
+    "The colour of the did-NOT-what's",
+    "The colour of the did-what's",
+    "The colour of the highlighted part of didwhat-explanation",
+    "The colour of the normal part of didwhat-explanation",
+    "The colour of the TODAY, YESTERDAY, TOTAL etc",
+    "The colour of the enclosing brackets",
+    "The colour of the numbers between brackets",
+    "The colour of the header squares",
+};
+
+constexpr const char* kClosingLines[] = {
+    "\xFE VDCONFIG 0.40 - Configuration editor of Vardo 0.40 for Ezycom 1.02",
+    "\xFE Keeps VARDO.CFG: the directories, the number of callers and the colours",
+    "\xFE Run Vardo to bring the bulletins up to date",
+    "\xFE VDCONFIG finished.",
+};
+
+constexpr uint8_t kBlack = 0, kBlue = 1, kLightGrey = 7, kWhite = 15;
+
+}  // namespace
+
+const std::string_view kTitleBar =
+    " VARDO 0.40 FOR EZYCOM 1.02  -  CONFIGURATION PROGRAM                           ";
+const std::string_view kKeyBar =
+    " MOVE WITH [UP] AND [DOWN], SAVE & EXIT WITH [F10], ABORT WITH [ESCAPE]         ";
+
+ConfigEditor::ConfigEditor(Screen& screen, std::string configName, form::FormHeap heap)
+    : screen_(screen), configName_(std::move(configName)), engine_(screen, heap) {}
+
+void ConfigEditor::PutDefaults() {
+    record_ = ConfigRecord::Defaults();
+    paths_ = {ShortString<255>(record_.EzycomPath.text), ShortString<255>(record_.AsciiPath.text),
+              ShortString<255>(record_.AnsiPath.text), ShortString<255>(record_.AvatarPath.text),
+              ShortString<255>(record_.UserbasePath.text)};
+    colours_ = record_.Colours;
+}
+
+ConfigRecord::Bytes ConfigEditor::RecordBytes() const {
+    ConfigRecord record = record_;
+    record.EzycomPath = ConfigRecord::Path(paths_[0].text);  // cut to 60
+    record.AsciiPath = ConfigRecord::Path(paths_[1].text);
+    record.AnsiPath = ConfigRecord::Path(paths_[2].text);
+    record.AvatarPath = ConfigRecord::Path(paths_[3].text);
+    record.UserbasePath = ConfigRecord::Path(paths_[4].text);
+    record.Colours = colours_;
+    ConfigRecord::Bytes bytes = bytes_;
+    record.EncodeInto(bytes);
+    return bytes;
+}
+
+void ConfigEditor::SaveSettings() { ReplaceConfigRecord(configName_, RecordBytes()); }
+
+void ConfigEditor::Load() {
+    if (!ConfigFileExists(configName_, ConfigAccess::ReadWrite)) {
+        // A file that is there but may not be written is no missing file:
+        // the failed open itself is reported, naming the file.
+        if (ConfigFileExists(configName_, ConfigAccess::ReadOnly))
+            HostFile::OpenForWriting(ResolveDosName(configName_, FileOp::Open));
+        screen_.WriteLine("\xFE Couldn't locate CONFIG file: Creating New.");
+        screen_.Delay(1000);
+        SaveSettings();
+    }
+    bytes_ = ReadConfigBytes(configName_);
+    record_ = ConfigRecord::Decode(bytes_);
+    paths_ = {ShortString<255>(record_.EzycomPath.text), ShortString<255>(record_.AsciiPath.text),
+              ShortString<255>(record_.AnsiPath.text), ShortString<255>(record_.AvatarPath.text),
+              ShortString<255>(record_.UserbasePath.text)};
+    colours_ = record_.Colours;
+}
+
+void ConfigEditor::PaintBars() {
+    screen_.SetTextColour(kBlack);
+    screen_.SetTextBackground(kLightGrey);
+    screen_.MoveCursor(1, 1);
+    screen_.WriteText(kTitleBar);
+    // Written on row 24 and pushed down to row 25 by a blank line, so the
+    // screen never scrolls.
+    screen_.MoveCursor(1, 24);
+    screen_.WriteText(kKeyBar);
+    screen_.MoveCursor(1, 24);
+    screen_.InsertLine();
+}
+
+void ConfigEditor::DefineForm() {
+    form::FormEngine& e = engine_;
+    e.Create_Tables(1);
+    e.Activate_Table(1);
+    e.Create_Fields(kFieldCount);
+    e.Set_Colours(14, 1, 7, 1, 11, 1);
+    for (int k = 1; k <= kFieldCount; ++k) {
+        const auto id = static_cast<uint8_t>(k);
+        const auto before = static_cast<uint8_t>(k == 1 ? kFieldCount : k - 1);
+        const auto after = static_cast<uint8_t>(k == kFieldCount ? 1 : k + 1);
+        e.Add_Field(id, before, after, before, after, kFieldColumn, static_cast<uint8_t>(k + 2));
+    }
+    for (uint8_t k = 1; k <= 5; ++k) e.Set_String_Field(k, paths_[k - 1], std::string(58, '*'));
+    e.Set_Byte_Field(6, record_.MaxCallers, "***", 1, 200);
+    for (uint8_t k = 7; k <= kFieldCount; ++k) e.Set_Byte_Field(k, colours_[k - 7], "**", 0, 15);
+    for (uint8_t k = 1; k <= kFieldCount; ++k)
+        e.Add_Message(k, 2, 24, k <= 6 ? kFields[k - 1].message : kColourMessages[k - 7]);
+}
+
+void ConfigEditor::PaintBody() {
+    screen_.SetWindow(1, 2, 80, 24);
+    screen_.SetTextBackground(kBlue);
+    screen_.SetTextColour(kBlue);
+    screen_.ClearScreen();
+    screen_.SetWindow(1, 1, 80, 25);
+    screen_.SetTextColour(kWhite);
+    for (int k = 1; k <= kFieldCount; ++k) {
+        const std::string label = k <= 6 ? RightJustifyStr(kFields[k - 1].label, 14, ' ')
+                                         : "     Colour " + RightJustifyStr(std::to_string(k - 6), 2, ' ');
+        screen_.MoveCursor(4, static_cast<uint8_t>(k + 2));
+        screen_.WriteText(label);
+    }
+}
+
+void ConfigEditor::Edit() {
+    PutDefaults();
+    screen_.SetTextColour(kLightGrey);
+    screen_.SetTextBackground(kBlack);
+    screen_.ClearScreen();
+    Load();
+    PaintBars();
+    DefineForm();
+    PaintBody();
+    engine_.Edit_Fields(1);
+    screen_.SetWindow(1, 1, 80, 25);
+    screen_.SetTextColour(kLightGrey);
+    screen_.SetTextBackground(kBlack);
+    screen_.ClearScreen();
+}
+
+void ConfigEditor::Finish(std::ostream& out) {
+    if (Aborted()) {
+        out << Cp437ToUtf8("\xFE Escape pressed - Aborting.") << '\n';
+    } else {
+        out << Cp437ToUtf8("\xFE Saving configuration...") << '\n';
+        out.flush();
+        SaveSettings();
+    }
+    for (const char* line : kClosingLines) out << Cp437ToUtf8(line) << '\n';
+    out.flush();
+}
+
+}  // namespace vd

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "config_record.h"
+#include "form_engine.h"
+#include "screen.h"
+#include "short_string.h"
+
+namespace vd {
+
+// vdconfig: loads or creates the configuration, shows it as a form of
+// eighteen fields on the screen, and afterwards saves it or leaves it.
+//
+//     ConfigEditor editor(screen);
+//     editor.Edit();            // on the screen, up to the end of the form
+//     ... give the terminal back ...
+//     editor.Finish(std::cout);  // the closing lines, saving unless aborted
+class ConfigEditor {
+public:
+    static constexpr int kFieldCount = 18;
+    static constexpr uint8_t kFieldColumn = 19;
+
+    // configName is the DOS name of the configuration file (VARDO.CFG in
+    // the current directory for the program; tests pass a full path).
+    explicit ConfigEditor(Screen& screen, std::string configName = std::string(kConfigFileName),
+                          form::FormHeap heap = form::FormHeap());
+
+    // Defaults, load (creating the file when it is missing), paint, define
+    // the form and run it.
+    void Edit();
+    // The form was left with Esc: nothing is to be saved.
+    bool Aborted() const { return engine_.LastKey() == KeyEsc; }
+    // Writes the closing lines (UTF-8) and, unless aborted, saves after the
+    // first of them.
+    void Finish(std::ostream& out);
+
+    // The record with the working values stored into it, as it is saved.
+    ConfigRecord::Bytes RecordBytes() const;
+
+    form::FormEngine& Engine() { return engine_; }
+
+private:
+    void PutDefaults();
+    void Load();
+    void SaveSettings();
+    void PaintBars();
+    void DefineForm();
+    void PaintBody();
+
+    Screen& screen_;
+    std::string configName_;
+    form::FormEngine engine_;
+
+    // The record as read: MaxCallers is edited in it, and the positions
+    // after each directory's text are written back as they were.
+    ConfigRecord::Bytes bytes_{};
+    ConfigRecord record_;
+    std::array<ShortString<255>, 5> paths_;
+    std::array<uint8_t, ConfigRecord::kSlots> colours_{};
+};
+
+// The title bar (row 1) and the key-help bar (row 25), 80 characters each.
+extern const std::string_view kTitleBar;
+extern const std::string_view kKeyBar;
+
+}  // namespace vd
