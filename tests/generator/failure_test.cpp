@@ -20,6 +20,7 @@ struct FailureCase {
     std::string stderrMentions;        // a piece of the line that names the file
     std::vector<std::string> written;  // bulletins this run may write (in txt/)
     bool unprivileged = false;
+    long openFiles = -1;  // a limit on open files for the run
 };
 
 std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out << c.name; }
@@ -33,6 +34,7 @@ TEST_P(VardoFailure, StopsWithTheErrorAndWritesNothingElse) {
     for (const char* kind : {"ASC", "ANS", "AVT"}) WriteFile(bbs / "txt" / (std::string("LASTCALL.") + kind), "old bulletin");
     RunOptions options;
     options.unprivileged = c.unprivileged;
+    options.openFilesLimit = c.openFiles;
     if (c.unprivileged) {
         // Everything open to the unprivileged user, but for the damage below.
         ShareWithEveryone(bbs.root());
@@ -112,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](auto& b) { Remove(b, "txt/LASTCALL.AVT"); fs::create_directory(b / "txt/LASTCALL.AVT"); },
                     5, "LASTCALL.AVT", {"LASTCALL.ASC", "LASTCALL.ANS"}},
         FailureCase{"ReadOnlyBulletin", {}, [](auto& b) { fs::permissions(b / "txt/LASTCALL.ANS", fs::perms::owner_read); },
-                    5, "LASTCALL.ANS", {"LASTCALL.ASC"}, true}),
+                    5, "LASTCALL.ANS", {"LASTCALL.ASC"}, true},
+        // Room for one file besides the standard streams: USERSEXT.BBS finds none.
+        FailureCase{"NoFreeFileHandle", {}, [](auto&) {}, 4, "USERSEXT.BBS", {}, false, 4}),
     [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 TEST(VardoMessages, MissingConfigurationIsReportedInOwnWords) {

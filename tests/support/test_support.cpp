@@ -82,7 +82,8 @@ RunResult Run(const std::string& program, const RunOptions& options) {
         dup2(inPipe[0], 0);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
-        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+        // Only the three standard streams go over, so limits on open files mean what they say.
+        close_range(3, ~0u, 0);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         if (options.unprivileged && geteuid() == 0) {
             constexpr uid_t kNobody = 65534;
