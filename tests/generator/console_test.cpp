@@ -1,0 +1,73 @@
+// The generator's console on a terminal and redirected.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "bbs_fixture.h"
+#include "console.h"
+
+namespace vd {
+namespace {
+
+TEST(Console, OnATerminalPhasesReplaceEachOtherAndProgressIsWrittenOnlyWhenItChanges) {
+    std::ostringstream out;
+    Console console(out, true);
+    console.InPlace("\xFE Reading userbase");
+    for (int p : {0, 0, 33, 33, 66, 100, 100}) console.Progress(p);
+    console.ClearRow();
+    console.InPlace("\xFE Writing text files");
+    console.ReturnToColumnOne();
+    console.Line("\xFE Processing successful - Vardo finished");
+    EXPECT_EQ(out.str(),
+              "\xE2\x96\xA0 Reading userbase\x1b[20G(  0%)\x1b[20G( 33%)\x1b[20G( 66%)\x1b[20G(100%)\r\x1b[K"
+              "\xE2\x96\xA0 Writing text files\r\xE2\x96\xA0 Processing successful - Vardo finished\n");
+}
+
+TEST(Console, RedirectedEachPhaseIsOnePlainLine) {
+    std::ostringstream out;
+    Console console(out, false);
+    console.ClearScreen();
+    console.InPlace("\xFE Reading userbase");
+    console.Progress(50);
+    console.ClearRow();
+    console.InPlace("\xFE Writing text files");
+    console.ReturnToColumnOne();
+    console.Line("\xFE Processing successful - Vardo finished");
+    EXPECT_EQ(out.str(),
+              "\xE2\x96\xA0 Reading userbase\n\xE2\x96\xA0 Writing text files\n"
+              "\xE2\x96\xA0 Processing successful - Vardo finished\n");
+}
+
+TEST(Console, ARunOnARealTerminalEndsWithTheBannerAndTwoLines) {
+    if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    test::BbsFixture bbs(test::FixtureText("three"));
+    std::string socket = "vdconsole" + std::to_string(getpid());
+    std::string tmux = "tmux -L " + socket + " ";
+    std::string start = tmux + "-f /dev/null -u new-session -d -x 80 -y 25 -c '" + bbs.root().string() + "' '" +
+                        test::ProgramPath("vardo").string() + "; echo exit=$?; sleep 60'";
+    ASSERT_EQ(system(start.c_str()), 0);
+    std::string screen;
+    for (int attempt = 0; attempt < 50 && screen.find("exit=") == std::string::npos; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        screen.clear();
+        if (FILE* pipe = popen((tmux + "capture-pane -p").c_str(), "r")) {
+            char buffer[4096];
+            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) screen.append(buffer, n);
+            pclose(pipe);
+        }
+    }
+    system((tmux + "kill-server 2>/dev/null").c_str());
+    EXPECT_EQ(screen.substr(0, screen.find("exit=") + 6),
+              "\xE2\x96\xA0 Vardo 0.40 - Last callers bulletin generator for Ezycom V1.02\n"
+              "\xE2\x96\xA0 Writes LASTCALL.ASC, LASTCALL.ANS and LASTCALL.AVT\n"
+              "\xE2\x96\xA0 Run with -? for the command line parameters\n"
+              "\xE2\x96\xA0 Using real names\n"
+              "\xE2\x96\xA0 Processing successful - Vardo finished\n"
+              "exit=0");
+}
+
+}  // namespace
+}  // namespace vd
