@@ -22,6 +22,15 @@ HeadlessTerminal::HeadlessTerminal(Options options) : options_(options) {
 
 void HeadlessTerminal::Arrive(std::vector<InputEvent> events) { script_.push_back(std::move(events)); }
 
+void HeadlessTerminal::ArriveDuringPause(std::vector<InputEvent> events) { duringPause_.push_back(std::move(events)); }
+
+void HeadlessTerminal::Sleep(unsigned milliseconds) {
+    effects_.push_back(Effect::PauseOf(milliseconds));
+    if (duringPause_.empty()) return;
+    for (InputEvent& event : duringPause_.front()) ready_.push_back(event);
+    duringPause_.pop_front();
+}
+
 void HeadlessTerminal::Keys(std::string_view cp437Text) {
     for (char c : cp437Text) Key(static_cast<uint8_t>(c));
 }
@@ -64,7 +73,12 @@ void HeadlessTerminal::Show(const ScreenView& view) {
 }
 
 void HeadlessTerminal::ReadInput(std::vector<InputEvent>& events, bool wait) {
-    // Input arrives only while the program waits for it, one arrival at a time.
+    // Input arrives only while the program waits or pauses, one arrival at a time.
+    if (!ready_.empty()) {
+        events.insert(events.end(), ready_.begin(), ready_.end());
+        ready_.clear();
+        return;
+    }
     if (!wait) return;
     ++waits_;
     if (script_.empty()) throw ScriptExhausted();

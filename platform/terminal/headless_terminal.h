@@ -36,7 +36,8 @@ struct ScriptExhausted : std::runtime_error {
 // below adds one, and everything in one arrival is there at the same moment
 // (a key and a mouse move arriving together, say). The program receives the
 // next arrival each time it blocks for input; a key-waiting test alone never
-// takes one. The last image shown, the number of images shown and the sounds
+// takes one. A mouse button stays down from its press until its release
+// arrives, as if held. The last image shown, the number of images shown and the sounds
 // and pauses are kept for the test to read.
 class HeadlessTerminal : public Terminal {
 public:
@@ -60,7 +61,10 @@ public:
     MouseEvent ButtonEvent(uint8_t button, bool down);
     void MousePress(uint8_t button) { Arrive({ButtonEvent(button, true)}); }
     void MouseRelease(uint8_t button) { Arrive({ButtonEvent(button, false)}); }
-    size_t ArrivalsLeft() const { return script_.size(); }
+    // Input that arrives while the program pauses (Delay), one arrival per
+    // pause, before anything of the ordinary script.
+    void ArriveDuringPause(std::vector<InputEvent> events);
+    size_t ArrivalsLeft() const { return script_.size() + duringPause_.size() + ready_.size(); }
 
     // What the program did.
     const std::array<uint8_t, kScreenBytes>& Cells() const { return cells_; }
@@ -82,11 +86,13 @@ public:
     bool Colour() const override { return options_.colour; }
     void Sound(uint16_t hertz) override { effects_.push_back(Effect::SoundOf(hertz)); }
     void NoSound() override { effects_.push_back(Effect::Silence()); }
-    void Sleep(unsigned milliseconds) override { effects_.push_back(Effect::PauseOf(milliseconds)); }
+    void Sleep(unsigned milliseconds) override;
 
 private:
     Options options_;
     std::deque<std::vector<InputEvent>> script_;
+    std::deque<std::vector<InputEvent>> duringPause_;
+    std::vector<InputEvent> ready_;  // arrived during a pause, not yet read
     int pointerColumn_ = 40;
     int pointerRow_ = 12;
     std::array<uint8_t, kScreenBytes> cells_{};

@@ -32,6 +32,7 @@ void MouseDriver::Apply(const MouseEvent& event) {
     if (event.action == MouseAction::Press) {
         if (presses_[event.button] < 0xFFFF) ++presses_[event.button];
         buttons_ = static_cast<uint16_t>(buttons_ | bit);
+        unseen_ = static_cast<uint16_t>(unseen_ | bit);
     } else if (event.action == MouseAction::Release) {
         buttons_ = static_cast<uint16_t>(buttons_ & ~bit);
     }
@@ -39,11 +40,16 @@ void MouseDriver::Apply(const MouseEvent& event) {
 
 void MouseDriver::Reset() {
     buttons_ = 0;
+    unseen_ = 0;
     presses_ = {};
     SetPosition(kColumns * 8 / 2, kRows * 8 / 2);
 }
 
-MouseDriver::Status MouseDriver::State() const { return Status{buttons_, x_, y_}; }
+MouseDriver::Status MouseDriver::State() {
+    const auto buttons = static_cast<uint16_t>(buttons_ | unseen_);
+    unseen_ = 0;
+    return Status{buttons, x_, y_};
+}
 
 void MouseDriver::SetPosition(int16_t x, int16_t y) {
     x_ = Clamp(x, kMaxX);
@@ -54,6 +60,7 @@ void MouseDriver::SetPosition(int16_t x, int16_t y) {
 
 uint16_t MouseDriver::PressCount(uint16_t button) {
     if (button >= presses_.size()) return 0;
+    unseen_ = static_cast<uint16_t>(unseen_ & ~(1u << button));
     return std::exchange(presses_[button], uint16_t{0});
 }
 

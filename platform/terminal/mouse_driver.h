@@ -31,7 +31,10 @@ public:
     void Apply(const MouseEvent& event);
 
     void Reset();                              // function 0: centre, buttons up, counts cleared
-    Status State() const;                      // function 3
+    // Function 3. A button pressed since the last call reads as down even
+    // when its release came in the same burst of terminal input: a click
+    // is never lost between two polls (unless a press-count query took it).
+    Status State();
     void SetPosition(int16_t x, int16_t y);    // function 4
     uint16_t PressCount(uint16_t button);      // function 5: presses since the last query
 
@@ -41,6 +44,7 @@ private:
     int16_t x_ = 320;
     int16_t y_ = 100;
     uint16_t buttons_ = 0;
+    uint16_t unseen_ = 0;  // pressed, and not yet reported as down
     std::array<uint16_t, 3> presses_{};
     // Where the terminal's pointer was when the driver's position was last
     // set; unknown until the first report.
