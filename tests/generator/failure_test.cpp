@@ -29,6 +29,9 @@ class VardoFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(VardoFailure, StopsWithTheErrorAndWritesNothingElse) {
     const FailureCase& c = GetParam();
+#ifdef VD_SANITIZED
+    if (c.openFiles >= 0) GTEST_SKIP() << "the sanitizer runtime needs file handles of its own";
+#endif
     BbsFixture bbs(FixtureText("three"));
     // Bulletins of an earlier run, which a failure must leave alone.
     for (const char* kind : {"ASC", "ANS", "AVT"}) WriteFile(bbs / "txt" / (std::string("LASTCALL.") + kind), "old bulletin");
