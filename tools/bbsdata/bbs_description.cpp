@@ -77,8 +77,9 @@ Fields Tokenize(std::string_view text, const Cursor& at) {
             value += Utf8ToCp437(utf8);
         } else {
             size_t end = text.find_first_of(" \t", i);
-            value = std::string(text.substr(i, end == std::string_view::npos ? text.size() - i : end - i));
-            i += value.size();
+            std::string_view word = text.substr(i, end == std::string_view::npos ? text.size() - i : end - i);
+            value = Utf8ToCp437(word);
+            i += word.size();
         }
         fields.emplace_back(key, value);
     }
@@ -95,8 +96,10 @@ int64_t Number(const std::string& key, const std::string& value, int64_t low, in
         v.remove_prefix(2);
     }
     int64_t n = 0;
+    // from_chars takes a sign of its own; one is enough.
+    bool signAgain = !v.empty() && v[0] == '-';
     auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n, base);
-    if (v.empty() || ec != std::errc() || p != v.data() + v.size()) at.Fail(key + ": not a number: " + value);
+    if (v.empty() || signAgain || ec != std::errc() || p != v.data() + v.size()) at.Fail(key + ": not a number: " + value);
     if (negative) n = -n;
     if (n < low || n > high) at.Fail(key + ": " + value + " is out of range " + std::to_string(low) + ".." + std::to_string(high));
     return n;
@@ -165,17 +168,31 @@ void UserRecords(const Fields& fields, const Cursor& at, std::string& users, std
     usersExt.append(extBytes.begin(), extBytes.end());
 }
 
-void ConfigFields(const Fields& fields, const Cursor& at, ConfigRecord& config) {
+// The directories of VARDO.CFG, by key, with their offsets.
+constexpr std::pair<std::string_view, size_t> kConfigPaths[] = {
+    {"ezycom", ConfigRecord::kEzycomPathAt}, {"ascii", ConfigRecord::kAsciiPathAt},
+    {"ansi", ConfigRecord::kAnsiPathAt},     {"avatar", ConfigRecord::kAvatarPathAt},
+    {"userbase", ConfigRecord::kUserbasePathAt},
+};
+
+// A directory's length byte of its own (a damaged record), by offset.
+using PathLengths = std::map<size_t, uint8_t>;
+
+void ConfigFields(const Fields& fields, const Cursor& at, ConfigRecord& config, PathLengths& lengths) {
     for (const auto& [key, value] : fields) {
         auto path = [&](ConfigRecord::Path& field) {
             if (value.size() > 60) at.Fail(key + ": longer than 60 characters");
             field = ConfigRecord::Path(value);
         };
+        auto lengthOf = std::find_if(std::begin(kConfigPaths), std::end(kConfigPaths),
+                                     [&](const auto& p) { return key == std::string(p.first) + "len"; });
         if (key == "ezycom") path(config.EzycomPath);
         else if (key == "ascii") path(config.AsciiPath);
         else if (key == "ansi") path(config.AnsiPath);
         else if (key == "avatar") path(config.AvatarPath);
         else if (key == "userbase") path(config.UserbasePath);
+        else if (lengthOf != std::end(kConfigPaths))
+            lengths[lengthOf->second] = static_cast<uint8_t>(Number(key, value, 0, 255, at));
         else if (key == "maxcallers") config.MaxCallers = static_cast<uint8_t>(Number(key, value, 0, 255, at));
         else if (key == "colours") {
             std::vector<std::string> parts;
@@ -194,6 +211,7 @@ BbsFiles ParseDescription(const std::string& text, const std::string& sourceName
     BbsFiles files;
     std::string section;
     ConfigRecord config;
+    PathLengths pathLengths;
     bool haveConfig = false;
     int32_t totalCalls = 0;
     bool haveSysInfo = false;
@@ -233,7 +251,7 @@ BbsFiles ParseDescription(const std::string& text, const std::string& sourceName
             }
             haveSysInfo = true;
         } else {
-            ConfigFields(fields, at, config);
+            ConfigFields(fields, at, config, pathLengths);
             haveConfig = true;
         }
     }
@@ -244,6 +262,7 @@ BbsFiles ParseDescription(const std::string& text, const std::string& sourceName
     }
     if (files.count("VARDO.CFG") || haveConfig) {
         auto bytes = config.Encode();
+        for (const auto& [offset, length] : pathLengths) bytes[offset] = length;
         files["VARDO.CFG"].insert(0, std::string(bytes.begin(), bytes.end()));
     }
     if (auto ext = files.find("USERSEXT.BBS"); ext != files.end())
@@ -281,14 +300,26 @@ std::span<const uint8_t> Bytes(const std::string& s, size_t at, size_t n) {
     return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()) + at, n);
 }
 
-// A text field as its text, plus its own length byte when that is damaged.
+// A text field as its text, plus its length byte when that does not match
+// the text: damaged (above the capacity), or followed by leftovers that are
+// not zero (an older, longer text). Those leftovers belong to the text then,
+// so that the description gives back the same bytes; trailing zeros do not.
 std::string TextField(const std::string& key, std::span<const uint8_t> field) {
     size_t capacity = field.size() - 1;
-    size_t length = std::min<size_t>(field[0], capacity);
-    std::string text(reinterpret_cast<const char*>(field.data()) + 1, length);
+    size_t end = field[0] <= capacity ? field[0] : 0;
+    for (size_t k = end; k < capacity; ++k)
+        if (field[1 + k] != 0) end = k + 1;
+    std::string text(reinterpret_cast<const char*>(field.data()) + 1, end);
     std::string out = key + "=" + Quote(text);
-    if (field[0] > capacity) out += " " + key + "len=" + std::to_string(field[0]);
+    if (field[0] != end) out += " " + key + "len=" + std::to_string(field[0]);
     return out;
+}
+
+// What follows the one record that is described.
+void AfterRecord(std::ostringstream& out, const std::string& contents, size_t recordSize) {
+    if (contents.size() > recordSize)
+        out << "# " << contents.size() - recordSize << " bytes after the record (written back as zeros)\n"
+            << "trailing=" << contents.size() - recordSize << "\n";
 }
 
 void Trailing(std::ostringstream& out, const std::string& contents, size_t recordSize) {
@@ -330,6 +361,7 @@ std::string DescribeFile(const std::string& fileName, const std::string& content
     } else if (fileName == "SYSINFO.BBS") {
         if (contents.size() < 4) throw DescriptionError(fileName + ": shorter than its first field");
         out << "totalcalls=" << GetI32(Bytes(contents, 0, 4), SysInfoRecord::kTotalCallsAt) << "\n";
+        AfterRecord(out, contents, SysInfoRecord::kSize);
     } else if (fileName == "VARDO.CFG") {
         if (contents.size() < ConfigRecord::kSize) throw DescriptionError(fileName + ": shorter than 318 bytes");
         ConfigRecord::Bytes bytes{};
@@ -343,6 +375,7 @@ std::string DescribeFile(const std::string& fileName, const std::string& content
             << "maxcallers=" << int{bytes[ConfigRecord::kMaxCallersAt]} << "\ncolours=";
         for (size_t k = 0; k < ConfigRecord::kSlots; ++k) out << (k ? "," : "") << int{bytes[ConfigRecord::kColoursAt + k]};
         out << "\n";
+        AfterRecord(out, contents, ConfigRecord::kSize);
     } else {
         throw DescriptionError(fileName + ": not a file this tool knows (TODAY.BBS, YESTER.BBS, USERS.BBS, SYSINFO.BBS, VARDO.CFG)");
     }

@@ -18,8 +18,9 @@
 //
 // Texts are UTF-8 in the description and CP437 in the files; \" \\ and \xNN
 // escape a quote, a backslash and any byte. namelen=, aliaslen= and
-// locationlen= set a length byte of their own (a damaged record); activity
-// is a number or eight letters NUDRSOCP with "-" for a clear bit.
+// locationlen= (and ezycomlen=, asciilen=, ... in VARDO.CFG) set a length
+// byte of their own (a damaged record); activity is a number or eight
+// letters NUDRSOCP with "-" for a clear bit.
 
 #include <map>
 #include <stdexcept>
