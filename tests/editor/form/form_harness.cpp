@@ -31,43 +31,46 @@ std::vector<Input> Typed(std::string_view cp437) {
     return out;
 }
 
-void ClickingTerminal::Play(const std::vector<Input>& script) {
+void ScriptTerminal::Play(const std::vector<Input>& script) {
     for (const Input& input : script) {
         switch (input.kind) {
             case Input::Kind::Plain: Key(input.code); break;
             case Input::Kind::Extended: ExtendedKey(static_cast<uint8_t>(input.code - 128)); break;
             case Input::Kind::Move: MouseMove(input.columns, input.rows); break;
-            case Input::Kind::Click: MousePress(input.code); break;
+            case Input::Kind::Click: Arrive({ButtonEvent(input.code, true), ButtonEvent(input.code, false)}); break;
             case Input::Kind::Break: Break(); break;
         }
     }
 }
 
-void ClickingTerminal::ReadInput(std::vector<terminal::InputEvent>& events, bool wait) {
-    if (!wait && release_ && releaseDue_) {
-        events.push_back(*release_);
-        release_.reset();
-        releaseDue_ = false;
-        return;
-    }
-    const size_t before = events.size();
-    HeadlessTerminal::ReadInput(events, wait);
-    for (size_t i = before; i < events.size(); ++i) {
-        const auto* mouse = std::get_if<terminal::MouseEvent>(&events[i]);
-        if (mouse && mouse->action == terminal::MouseAction::Press) {
-            terminal::MouseEvent up = *mouse;
-            up.action = terminal::MouseAction::Release;
-            release_ = up;
-        }
-    }
+void ScriptTerminal::Show(const terminal::ScreenView& view) {
+    HeadlessTerminal::Show(view);
+    Frame frame{};
+    std::copy(view.cells.begin(), view.cells.end(), frame.cells.begin());
+    frame.cursorColumn = view.cursorColumn;
+    frame.cursorRow = view.cursorRow;
+    frames_.push_back(frame);
 }
 
-void ClickingTerminal::Sleep(unsigned milliseconds) {
-    HeadlessTerminal::Sleep(milliseconds);
-    if (release_) releaseDue_ = true;
+std::string ScriptTerminal::Frame::RowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= terminal::kColumns; ++column)
+        text += static_cast<char>(cells[(static_cast<size_t>(row - 1) * terminal::kColumns + column - 1) * 2]);
+    return text;
 }
 
-FormRig::FormRig(terminal::HeadlessTerminal::Options options) : terminal(options), screen(terminal), engine(screen) {
+uint8_t ScriptTerminal::Frame::AttrAt(int column, int row) const {
+    return cells[(static_cast<size_t>(row - 1) * terminal::kColumns + column - 1) * 2 + 1];
+}
+
+const ScriptTerminal::Frame* ScriptTerminal::FrameWithRow(int row, const std::string& text) const {
+    for (const Frame& frame : frames_)
+        if (frame.RowText(row) == text) return &frame;
+    return nullptr;
+}
+
+FormRig::FormRig(terminal::HeadlessTerminal::Options options, form::FormHeap heap)
+    : terminal(options), screen(terminal), engine(screen, heap) {
     screen.InitVideo();
     screen.InitScreen();
     screen.InitMouse();

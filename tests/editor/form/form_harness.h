@@ -44,18 +44,26 @@ std::vector<Input> Typed(std::string_view cp437);
 template <class... Parts>
 std::vector<Input> Keys(Parts&&... parts);
 
-// A headless terminal on which a pressed button comes up again during the
-// pause after its code, as a real click does, instead of staying down.
-class ClickingTerminal : public terminal::HeadlessTerminal {
+// The headless terminal with a script of Inputs, keeping every image it
+// was shown (prompts are on the screen only while they wait for a key).
+class ScriptTerminal : public terminal::HeadlessTerminal {
 public:
     using HeadlessTerminal::HeadlessTerminal;
     void Play(const std::vector<Input>& script);
-    void ReadInput(std::vector<terminal::InputEvent>& events, bool wait) override;
-    void Sleep(unsigned milliseconds) override;
+    void Show(const terminal::ScreenView& view) override;
+
+    struct Frame {
+        std::array<uint8_t, terminal::kScreenBytes> cells;
+        int cursorColumn, cursorRow;
+        std::string RowText(int row) const;
+        uint8_t AttrAt(int column, int row) const;
+    };
+    const std::vector<Frame>& Frames() const { return frames_; }
+    // The first frame whose row holds text, if any.
+    const Frame* FrameWithRow(int row, const std::string& text) const;
 
 private:
-    std::optional<terminal::MouseEvent> release_;
-    bool releaseDue_ = false;  // the pause after the button's code has passed
+    std::vector<Frame> frames_;
 };
 
 // The variables a test form binds.
@@ -71,8 +79,8 @@ struct FormVars {
 
 // A terminal, a screen and an engine, fresh for each run.
 struct FormRig {
-    explicit FormRig(terminal::HeadlessTerminal::Options options = {});
-    ClickingTerminal terminal;
+    explicit FormRig(terminal::HeadlessTerminal::Options options = {}, form::FormHeap heap = form::FormHeap());
+    ScriptTerminal terminal;
     Screen screen;
     form::FormEngine engine;
 };
