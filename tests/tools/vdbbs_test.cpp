@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace vd::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Files = std::map<std::string, Bytes>;  // file name -> contents
+
+// Every file of a directory; an empty map when there is no directory.
+Files FilesIn(const fs::path& dir) {
+    Files files;
+    if (!fs::exists(dir)) return files;
+    for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename().string()] = ReadFile(entry.path());
+    return files;
+}
+
+class Vdbbs : public ::testing::Test {
+protected:
+    RunResult RunVdbbs(const std::vector<std::string>& args) const {
+        RunOptions options;
+        options.cwd = dir_.path();
+        options.args = args;
+        return test::Run("vdbbs", options);
+    }
+
+    // Writes the description to name and builds it into the directory out.
+    RunResult BuildRun(const std::string& description, const std::string& name, const std::string& out) const {
+        WriteFile(dir_ / name, description);
+        return RunVdbbs({"build", name, out});
+    }
+
+    Files Build(const std::string& description, const std::string& out = "out") const {
+        RunResult r = BuildRun(description, out + ".txt", out);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        return FilesIn(dir_ / out);
+    }
+
+    std::string Dump(const std::vector<std::string>& what) const {
+        std::vector<std::string> args = {"dump"};
+        args.insert(args.end(), what.begin(), what.end());
+        RunResult r = RunVdbbs(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        return r.out;
+    }
+
+    // Description -> files -> dump -> files again; both sets must be the same
+    // bytes, and the second dump the same text as the first.
+    void ExpectRoundTrip(const std::string& description) const {
+        Files first = Build(description, "first");
+        ASSERT_FALSE(first.empty());
+        std::string dumped = Dump({"first"});
+        SCOPED_TRACE("dump:\n" + dumped);
+        Files second = Build(dumped, "second");
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(Dump({"second"}), dumped);
+    }
+
+    TempDir dir_;
+};
+
+// A call record of 106 bytes with every field set to something other than
+// its neighbours, so a field written one byte off shows.
+Bytes PinnedCallRecord() {
+    Bytes r(106, '\0');
+    r[0] = 7;                                    // node
+    r[1] = 3, r.replace(2, 3, "Ann");            // name, capacity 35
+    r[37] = 2, r.replace(38, 2, "Bo");           // alias, capacity 35
+    r[73] = 4, r.replace(74, 4, "Oslo");         // location, capacity 25
+    r[99] = '\x60', r[100] = '\x09';             // baud 2400 = 0x0960
+    r[101] = '\x89', r[102] = '\x03';            // log-on 905 = 0x0389
+    r[103] = '\xF2', r[104] = '\x03';            // log-off 1010 = 0x03F2
+    r[105] = '\x0B';                             // N, U and R: bits 0, 1, 3
+    return r;
+}
+
+TEST_F(Vdbbs, CallRecordHasEveryFieldAtItsOffset) {
+    Files files = Build("[TODAY.BBS]\n"
+                        "node=7 name=\"Ann\" alias=\"Bo\" location=\"Oslo\" baud=2400 logon=905 logoff=1010 activity=NU-R----\n");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files["TODAY.BBS"], PinnedCallRecord());
+    EXPECT_EQ(Dump({"out/TODAY.BBS"}),
+              "[TODAY.BBS]\n"
+              "node=7 name=\"Ann\" alias=\"Bo\" location=\"Oslo\" baud=2400 logon=905 logoff=1010 activity=NU-R----\n\n");
+}
+
+TEST_F(Vdbbs, UserSysInfoAndConfigRecordsHaveTheirFieldsAtTheirOffsets) {
+    Files files = Build("[USERS.BBS]\n"
+                        "flags=0x10 messages=0x1234 uploads=0x5678 downloads=0x9ABC uploadkb=-2 downloadkb=0x01020304\n"
+                        "[SYSINFO.BBS]\ntotalcalls=-1\n"
+                        "[VARDO.CFG]\nezycom=\"C:\\\\EZY\" userbase=\"U\" maxcallers=200 colours=1,2,3,4,5,6,7,8,9,10,11,255\n");
+    Bytes user(128, '\0');
+    user[91] = '\x10';
+    Bytes ext(192, '\0');
+    ext.replace(34, 2, "\x34\x12");
+    ext.replace(38, 2, "\x78\x56");
+    ext.replace(44, 2, "\xBC\x9A");
+    ext.replace(46, 4, "\xFE\xFF\xFF\xFF");
+    ext.replace(50, 4, "\x04\x03\x02\x01");
+    Bytes sysInfo(168, '\0');
+    sysInfo.replace(0, 4, "\xFF\xFF\xFF\xFF");
+    Bytes config(318, '\0');
+    config.replace(0, 7, "\x06" "C:\\EZY");
+    config.replace(244, 2, "\x01U");
+    config[305] = '\xC8';
+    config.replace(306, 12, "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\xFF");
+    EXPECT_EQ(files, (Files{{"USERS.BBS", user}, {"USERSEXT.BBS", ext}, {"SYSINFO.BBS", sysInfo}, {"VARDO.CFG", config}}));
+}
+
+struct RoundTripCase {
+    const char* name;
+    std::string description;
+};
+
+std::ostream& operator<<(std::ostream& out, const RoundTripCase& c) { return out << c.name; }
+
+class VdbbsRoundTrip : public Vdbbs, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(VdbbsRoundTrip, DumpBuildsTheSameBytes) { ExpectRoundTrip(GetParam().description); }
+
+// Every byte value once, spread over names of 32 characters.
+std::string AllBytesAsEscapes() {
+    std::string lines;
+    for (int first = 0; first < 256; first += 32) {
+        lines += "node=1 name=\"";
+        for (int b = first; b < first + 32; ++b) {
+            static const char* hex = "0123456789ABCDEF";
+            lines += std::string("\\x") + hex[b >> 4] + hex[b & 15];
+        }
+        lines += "\"\n";
+    }
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VdbbsRoundTrip,
+    ::testing::Values(
+        RoundTripCase{"Sample", ReadFile(SourcePath("demo/sample-bbs.txt"))},
+        RoundTripCase{"DamagedLengthBytes",
+                      "[TODAY.BBS]\n"
+                      "node=1 name=\"Ann Smith\" namelen=40 alias=\"A\" aliaslen=255 location=\"Oslo\" locationlen=26\n"
+                      "node=2 name=\"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678\" namelen=36\n"
+                      "[VARDO.CFG]\nezycom=\"C:\\\\EZY\" ezycomlen=61 userbase=\"x\" userbaselen=200\n"},
+        // A shorter text written over a longer one leaves the old characters behind.
+        RoundTripCase{"LeftoversAfterTheText", "[YESTER.BBS]\nname=\"Annabelle\" namelen=3 location=\"Oslo\\x00x\" locationlen=2\n"},
+        RoundTripCase{"TrailingBytes",
+                      "[TODAY.BBS]\nnode=1 name=\"Ann\"\nnode=2 name=\"Bo\"\ntrailing=50\n"
+                      "[USERS.BBS]\nflags=0 messages=1\ntrailing=127\n"
+                      "[SYSINFO.BBS]\ntotalcalls=5\ntrailing=168\n"
+                      "[VARDO.CFG]\nmaxcallers=3\ntrailing=1\n"},
+        RoundTripCase{"UsersExtMissing",
+                      "[USERS.BBS]\nflags=0 messages=1\nflags=0x10 messages=2\nflags=0xEF messages=3\nusersext-missing=2\n"},
+        RoundTripCase{"AllByteValues", "[TODAY.BBS]\n" + AllBytesAsEscapes()},
+        RoundTripCase{"EmptyFiles", "[TODAY.BBS]\n[YESTER.BBS]\n[USERS.BBS]\n"}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& c) { return std::string(c.param.name); });
+
+TEST_F(Vdbbs, DamagedLengthByteIsWrittenAsGivenAndDumpedWithTheText) {
+    Files files = Build("[TODAY.BBS]\nnode=1 name=\"Ann\" namelen=40\n");
+    const Bytes& record = files["TODAY.BBS"];
+    ASSERT_EQ(record.size(), 106u);
+    EXPECT_EQ(record[1], 40);
+    EXPECT_EQ(record.substr(2, 35), "Ann" + Bytes(32, '\0'));
+    EXPECT_EQ(record[37], 0);  // the alias starts right after the name's 35 positions
+    EXPECT_NE(Dump({"out"}).find("name=\"Ann\" namelen=40 alias=\"\""), std::string::npos);
+}
+
+TEST_F(Vdbbs, TrailingBytesAreZerosAfterTheRecordsAndDumpedAsTrailing) {
+    Files files = Build("[TODAY.BBS]\nnode=1 name=\"Ann\"\ntrailing=50\n");
+    ASSERT_EQ(files["TODAY.BBS"].size(), 156u);
+    EXPECT_EQ(files["TODAY.BBS"].substr(106), Bytes(50, '\0'));
+    // A sysop's torn log: whatever the bytes, the dump tells how many there are.
+    WriteFile(dir_ / "out" / "TODAY.BBS", files["TODAY.BBS"].substr(0, 106) + Bytes(50, 'x'));
+    EXPECT_NE(Dump({"out"}).find("\ntrailing=50\n"), std::string::npos);
+}
+
+TEST_F(Vdbbs, UsersExtMissingLeavesOutTheLastRecords) {
+    Files files = Build("[USERS.BBS]\nflags=0 messages=1\nflags=0 messages=2\nflags=0 messages=3\nusersext-missing=1\n");
+    EXPECT_EQ(files["USERS.BBS"].size(), 3u * 128);
+    ASSERT_EQ(files["USERSEXT.BBS"].size(), 2u * 192);
+    EXPECT_EQ(files["USERSEXT.BBS"][192 + 34], 2);
+    EXPECT_EQ(Dump({"out"}),
+              "[USERS.BBS]\n"
+              "flags=0x0 messages=1 uploads=0 downloads=0 uploadkb=0 downloadkb=0\n"
+              "flags=0x0 messages=2 uploads=0 downloads=0 uploadkb=0 downloadkb=0\n"
+              "flags=0x0\n"
+              "usersext-missing=1\n\n");
+}
+
+TEST_F(Vdbbs, DumpFindsFilesInEitherLetterCase) {
+    Files files = Build(ReadFile(SourcePath("demo/sample-bbs.txt")));
+    std::string upper = Dump({"out"});
+    for (const auto& [name, contents] : files) {
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        fs::rename(dir_ / "out" / name, dir_ / "out" / lower);
+    }
+    EXPECT_EQ(Dump({"out"}), upper);
+    // USERS.BBS named alone still brings its usersext.bbs.
+    std::string users = Dump({"out/users.bbs"});
+    EXPECT_EQ(users.rfind("[USERS.BBS]\n", 0), 0u) << users;
+    EXPECT_NE(users.find("messages=312"), std::string::npos) << users;
+    EXPECT_EQ(users.find("usersext-missing"), std::string::npos) << users;
+}
+
+struct TextCase {
+    const char* value;  // as written in the description
+    Bytes cp437;        // the name field's text in the file
+    const char* shown;  // as the dump writes it back
+};
+
+std::ostream& operator<<(std::ostream& out, const TextCase& c) { return out << c.value; }
+
+class VdbbsText : public Vdbbs, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(VdbbsText, IsCp437InTheFileAndUtf8InTheDump) {
+    const TextCase& c = GetParam();
+    Files files = Build(std::string("[TODAY.BBS]\nname=") + c.value + "\n");
+    const Bytes& record = files["TODAY.BBS"];
+    ASSERT_EQ(record.size(), 106u);
+    EXPECT_EQ(static_cast<size_t>(static_cast<uint8_t>(record[1])), c.cp437.size());
+    EXPECT_EQ(record.substr(2, c.cp437.size()), c.cp437);
+    EXPECT_NE(Dump({"out"}).find(std::string(" name=") + c.shown + " alias="), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VdbbsText,
+    ::testing::Values(TextCase{"\"Jürgen Weiß\"", "J\x81rgen Wei\xE1", "\"Jürgen Weiß\""},
+                      TextCase{"\"■ ½ ░▒▓ │┤ α\"", "\xFE \xAB \xB0\xB1\xB2 \xB3\xB4 \xE0", "\"■ ½ ░▒▓ │┤ α\""},
+                      // a bare word is UTF-8 as well
+                      TextCase{"Åse", "\x8Fse", "\"Åse\""},
+                      TextCase{"\"a\\\"b\\\\c\"", "a\"b\\c", "\"a\\\"b\\\\c\""},
+                      // control bytes and DEL only as escapes, both ways
+                      TextCase{"\"\\x00\\x1b[2J\\x7F\"", Bytes("\x00\x1B[2J\x7F", 6), "\"\\x00\\x1B[2J\\x7F\""},
+                      TextCase{"\"\\x81\\xe1\\xFE\"", "\x81\xE1\xFE", "\"üß■\""},
+                      TextCase{"\"\"", "", "\"\""}));
+
+struct BadLine {
+    const char* what;
+    std::string description;
+    int line;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const BadLine& c) { return out << c.what; }
+
+class VdbbsBadInput : public Vdbbs, public ::testing::WithParamInterface<BadLine> {};
+
+TEST_P(VdbbsBadInput, NamesFileAndLineAndWritesNothing) {
+    const BadLine& c = GetParam();
+    // Good lines before the bad one: the line number must still be right.
+    RunResult r = BuildRun("# a description\n\n" + c.description, "bad.txt", "out");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    std::string prefix = "vdbbs: bad.txt:" + std::to_string(c.line + 2) + ": ";
+    EXPECT_EQ(r.err.substr(0, prefix.size()), prefix) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.back(), '\n');
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+}
+
+const std::string kName36(36, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VdbbsBadInput,
+    ::testing::Values(
+        BadLine{"UnknownFieldOfACall", "[TODAY.BBS]\nnode=1\nnode=1 colour=3\n", 3, "unknown field colour for a call"},
+        BadLine{"UnknownFieldOfAUser", "[USERS.BBS]\nflags=0 name=\"x\"\n", 2, "unknown field name for a user"},
+        BadLine{"UnknownFieldOfSysInfo", "[SYSINFO.BBS]\ncalls=3\n", 2, "unknown field calls for SYSINFO.BBS"},
+        BadLine{"UnknownFieldOfConfig", "[VARDO.CFG]\nnamelen=3\n", 2, "unknown field namelen for VARDO.CFG"},
+        BadLine{"UnknownSection", "[TODAY.BBS]\n[USERSEXT.BBS]\n", 2, "unknown file [USERSEXT.BBS]"},
+        BadLine{"SectionWithoutBracket", "[TODAY.BBS\n", 1, "section name without ]"},
+        BadLine{"UnterminatedQuote", "[TODAY.BBS]\nnode=1 name=\"Ann\" location=\"Oslo\n", 2, "unterminated text for location"},
+        // a missing closing quote takes the next field into the text
+        BadLine{"QuoteInsideText", "[TODAY.BBS]\nname=\"Ann location=\"Oslo\n", 2, "expected key=value at \"Oslo\""},
+        BadLine{"QuoteNeverClosed", "[YESTER.BBS]\nname=\"Ann\n", 2, "unterminated text for name"},
+        BadLine{"NodeAbove255", "[TODAY.BBS]\nnode=256\n", 2, "node: 256 is out of range 0..255"},
+        BadLine{"NegativeBaud", "[TODAY.BBS]\nbaud=-1\n", 2, "baud: -1 is out of range 0..65535"},
+        BadLine{"LogonAbove65535", "[TODAY.BBS]\nlogon=0x10000\n", 2, "logon: 0x10000 is out of range 0..65535"},
+        BadLine{"MessagesAbove65535", "[USERS.BBS]\nmessages=65536\n", 2, "messages: 65536 is out of range 0..65535"},
+        BadLine{"KilobytesAbove32Bits", "[USERS.BBS]\nuploadkb=2147483648\n", 2, "uploadkb: 2147483648 is out of range"},
+        BadLine{"MaxCallersAbove255", "[VARDO.CFG]\nmaxcallers=300\n", 2, "maxcallers: 300 is out of range 0..255"},
+        BadLine{"NameLenAbove255", "[TODAY.BBS]\nnamelen=256\n", 2, "namelen: 256 is out of range 0..255"},
+        BadLine{"NotANumber", "[TODAY.BBS]\nnode=12abc\n", 2, "node: not a number: 12abc"},
+        BadLine{"TwoSigns", "[TODAY.BBS]\nnode=--5\n", 2, "node: not a number: --5"},
+        BadLine{"SignAfterHexPrefix", "[TODAY.BBS]\nnode=0x-5\n", 2, "node: not a number: 0x-5"},
+        BadLine{"EmptyNumber", "[SYSINFO.BBS]\ntotalcalls=\n", 2, "totalcalls: not a number"},
+        BadLine{"NameLongerThanItsField", "[TODAY.BBS]\nname=\"" + kName36 + "\"\n", 2,
+                "name: longer than the field's 35 characters"},
+        BadLine{"AliasLongerThanItsField", "[TODAY.BBS]\nalias=\"" + kName36 + "\"\n", 2,
+                "alias: longer than the field's 35 characters"},
+        BadLine{"LocationLongerThanItsField", "[TODAY.BBS]\nlocation=\"" + std::string(26, 'l') + "\"\n", 2,
+                "location: longer than the field's 25 characters"},
+        // an escape is one byte and a letter of CP437 one byte, however long in UTF-8
+        BadLine{"EscapesCountAsOneByte", "[TODAY.BBS]\nname=\"" + std::string(34, 'n') + "\\x41ü\"\n", 2,
+                "name: longer than the field's 35 characters"},
+        BadLine{"DirectoryLongerThan60", "[VARDO.CFG]\nezycom=\"" + std::string(61, 'd') + "\"\n", 2,
+                "ezycom: longer than 60 characters"},
+        BadLine{"LineBeforeAnySection", "node=1\n[TODAY.BBS]\n", 1, "a [FILE] section must come first"},
+        BadLine{"NoKeyValue", "[TODAY.BBS]\nnode=1 Ann\n", 2, "expected key=value"},
+        BadLine{"UnknownEscape", "[TODAY.BBS]\nname=\"a\\qb\"\n", 2, "unknown escape \\q in text for name"},
+        BadLine{"BadHexEscape", "[TODAY.BBS]\nname=\"\\xZZ\"\n", 2, "bad \\x escape in text for name"},
+        BadLine{"ActivityLetterOutOfPlace", "[TODAY.BBS]\nactivity=UN------\n", 2, "activity: letter U out of place"},
+        BadLine{"ElevenColours", "[VARDO.CFG]\ncolours=1,2,3,4,5,6,7,8,9,10,11\n", 2, "colours: twelve numbers expected"}),
+    [](const ::testing::TestParamInfo<BadLine>& c) { return std::string(c.param.what); });
+
+TEST_F(Vdbbs, BadCommandLinesAndFiles) {
+    RunResult none = RunVdbbs({});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_NE(none.err.find("usage: vdbbs build"), std::string::npos);
+    EXPECT_EQ(RunVdbbs({"build"}).exitCode, 2);
+    EXPECT_EQ(RunVdbbs({"dump"}).exitCode, 2);
+
+    RunResult missing = RunVdbbs({"build", "nothing.txt"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "vdbbs: nothing.txt: cannot read\n");
+
+    WriteFile(dir_ / "NOTES.TXT", "hello");
+    RunResult unknown = RunVdbbs({"dump", "NOTES.TXT"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.err.find("NOTES.TXT: not a file this tool knows"), std::string::npos) << unknown.err;
+}
+
+}  // namespace
+}  // namespace vd::test
