@@ -4,6 +4,7 @@
 # The data goes to a temporary directory under $TMPDIR (default /tmp) and is
 # removed afterwards. BENCH_RUNS sets the runs per program (default 15).
 set -euo pipefail
+shopt -s inherit_errexit
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bin="$root/build/bin"
 runs=${BENCH_RUNS:-15}
@@ -35,7 +36,7 @@ measure() {
 }
 
 echo "Benchmark: vardo against cat of the same six files, $calls call records,"
-echo "warm cache, median of $runs runs each, data in ${work%/*}"
+echo "warm cache, median of $runs runs each, data in ${work%/*} ($(stat -f -c %T "$work"))"
 small=$(measure 10000)
 large=$(measure 1000000)
 
