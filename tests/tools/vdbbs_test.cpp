@@ -74,14 +74,14 @@ protected:
 // its neighbours, so a field written one byte off shows.
 Bytes PinnedCallRecord() {
     Bytes r(106, '\0');
-    r[0] = 7;                                    // node
-    r[1] = 3, r.replace(2, 3, "Ann");            // name, capacity 35
-    r[37] = 2, r.replace(38, 2, "Bo");           // alias, capacity 35
-    r[73] = 4, r.replace(74, 4, "Oslo");         // location, capacity 25
-    r[99] = '\x60', r[100] = '\x09';             // baud 2400 = 0x0960
-    r[101] = '\x89', r[102] = '\x03';            // log-on 905 = 0x0389
-    r[103] = '\xF2', r[104] = '\x03';            // log-off 1010 = 0x03F2
-    r[105] = '\x0B';                             // N, U and R: bits 0, 1, 3
+    r[0] = 7;                          // node
+    r.replace(1, 4, "\x03" "Ann");     // name: length byte and text, capacity 35
+    r.replace(37, 3, "\x02" "Bo");     // alias, capacity 35
+    r.replace(73, 5, "\x04" "Oslo");   // location, capacity 25
+    r.replace(99, 2, "\x60\x09");      // baud 2400 = 0x0960
+    r.replace(101, 2, "\x89\x03");     // log-on 905 = 0x0389
+    r.replace(103, 2, "\xF2\x03");     // log-off 1010 = 0x03F2
+    r[105] = '\x0B';                   // N, U and R: bits 0, 1, 3
     return r;
 }
 
