@@ -87,6 +87,10 @@ std::string TmuxSession::Format(const std::string& format) const {
     return out;
 }
 
+void TmuxSession::RecordOutput(const fs::path& file) {
+    Tmux({"pipe-pane", "-O", "-t", "t", "cat >> '" + file.string() + "'"});
+}
+
 int TmuxSession::PanePid() const { return std::stoi(Format("#{pane_pid}")); }
 
 bool TmuxSession::WaitFor(const std::function<bool(const std::string&)>& ready, std::chrono::milliseconds timeout) const {

@@ -40,6 +40,8 @@ public:
     std::string History() const;        // the rows scrolled off the top, then the visible ones
     std::string ScreenWithColours() const;  // with SGR sequences
     std::string Format(const std::string& format) const;  // display-message -p
+    // Appends everything the program writes to the terminal from now on to the file.
+    void RecordOutput(const std::filesystem::path& file);
     int PanePid() const;
 
     // Polls the screen until the predicate holds; false on timeout.

@@ -19,6 +19,8 @@ constexpr std::string_view kUsage =
     "Usage: vdkeytest [--no-mouse]\n"
     "Shows, for each key pressed or mouse action, the code and ExtendedKey that the\n"
     "editor receives. Press Esc twice in a row to quit; Ctrl-C ends at once (exit 255).\n"
+    "Ins switches the cursor between the editor's insert (underline) and overwrite\n"
+    "(block) shapes.\n"
     "  --no-mouse   do not ask the terminal for mouse reports\n";
 
 constexpr uint8_t kWhite = 15, kGrey = 7, kBlack = 0, kBlue = 1, kYellow = 14, kCyan = 11;
@@ -44,7 +46,8 @@ int Run(bool mouse) {
         screen.InitVideo();
         screen.InitScreen();
         screen.InitMouse();
-        screen.SetCursorShape(0, 0);
+        bool insert = true;
+        screen.UnderlineCursor();
 
         screen.SetTextBackground(kBlue);
         screen.ClearScreen();
@@ -52,7 +55,8 @@ int Run(bool mouse) {
         screen.WriteAt(2, 3, kWhite, kBlue, "Press keys, move or click the mouse. Esc twice in a row quits.");
         screen.WriteAt(2, 4, kCyan, kBlue, screen.MouseInstalled() ? "Mouse: reported by this terminal" : "Mouse: not reported by this terminal");
         screen.WriteAt(2, 5, kYellow, kBlue, "    #   Code  ExtendedKey  Key");
-        screen.WriteAt(1, 25, kBlack, kGrey, Pad(" Esc Esc: quit", 80));
+        screen.WriteAt(1, 25, kBlack, kGrey, Pad(" Esc Esc: quit   Ins: cursor shape", 80));
+        screen.PlaceCursor(2, 25);
 
         std::deque<std::string> shown;
         bool lastWasEsc = false;
@@ -65,6 +69,13 @@ int Run(bool mouse) {
             if (shown.size() > kLastLogRow - kFirstLogRow + 1) shown.pop_front();
             int row = kFirstLogRow;
             for (const std::string& text : shown) screen.WriteAt(1, static_cast<uint8_t>(row++), kWhite, kBlue, Pad(text, 80));
+            if (extended && code == vd::KeyIns) {
+                insert = !insert;
+                if (insert)
+                    screen.UnderlineCursor();
+                else
+                    screen.BlockCursor();
+            }
             const bool esc = !extended && code == vd::KeyEsc;
             if (esc && lastWasEsc) break;
             lastWasEsc = esc;

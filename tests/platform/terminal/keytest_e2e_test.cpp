@@ -22,10 +22,12 @@ namespace {
 
 // A script that runs vdkeytest and then reports its exit code and whether
 // the terminal modes came back unchanged.
-std::string Script(const TempDir& dir, const std::string& args = "") {
+// With gate, it waits for a file named go first.
+std::string Script(const TempDir& dir, const std::string& args = "", bool gate = false) {
     const std::string script =
         "ulimit -c 0\n"
-        "cd '" + dir.path().string() + "'\n"
+        "cd '" + dir.path().string() + "'\n" +
+        (gate ? "while [ ! -e go ]; do sleep 0.02; done\n" : "") +
         "stty -g > before\n"
         "'" + ProgramPath("vdkeytest").string() + "' " + args + "\n"
         "rc=$?\n"
@@ -195,7 +197,7 @@ TEST_P(KeyTestEnding, LeavesTheTerminalAsItWasFound) {
     TempDir dir;
     TmuxSession tmux(Script(dir), Terminal());
     ASSERT_TRUE(tmux.WaitForText("Esc twice in a row quits"));
-    EXPECT_EQ(tmux.Format("#{alternate_on}#{mouse_any_flag}#{mouse_sgr_flag}#{cursor_flag}"), "1110")
+    EXPECT_EQ(tmux.Format("#{alternate_on}#{mouse_any_flag}#{mouse_sgr_flag}"), "111")
         << "the program should have taken the terminal over";
     tmux.SendKeys({"Up"});
     ASSERT_TRUE(tmux.WaitForText("Up"));
@@ -220,6 +222,38 @@ INSTANTIATE_TEST_SUITE_P(Endings, KeyTestEnding,
                                            Ending{"Sighup", SIGHUP, 128 + SIGHUP}, Ending{"Sigint", SIGINT, 255},
                                            Ending{"Crash", SIGSEGV, 128 + SIGSEGV}, Ending{"Abort", SIGABRT, 128 + SIGABRT}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The cursor's shape goes by the terminal's cursor-style control: underline
+// for insert, block for overwrite, and the terminal's own style at the end.
+TEST(KeyTestInTerminal, CursorShapes) {
+    SKIP_WITHOUT_TMUX();
+    TempDir dir;
+    TmuxSession tmux(Script(dir, "", true), Terminal());
+    tmux.RecordOutput(dir / "output");
+    WriteFile(dir / "go", "");
+    ASSERT_TRUE(tmux.WaitForText("Esc twice in a row quits"));
+    tmux.SendKeys({"IC"});
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& screen) { return FindLine(screen, 1).has_value(); }));
+    tmux.SendKeys({"IC"});
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& screen) { return FindLine(screen, 2).has_value(); }));
+    EXPECT_EQ(tmux.Format("#{cursor_flag} #{cursor_x} #{cursor_y}"), "1 1 24");
+    tmux.SendKeys({"Escape"});
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& screen) { return FindLine(screen, 3).has_value(); }));
+    tmux.SendKeys({"Escape"});
+    ASSERT_TRUE(tmux.WaitForText("END rc=0"));
+    const std::string output = ReadFile(dir / "output");
+    const size_t underline = output.find("\x1b[3 q");
+    const size_t block = output.find("\x1b[1 q");
+    const size_t underlineAgain = output.find("\x1b[3 q", underline + 1);
+    const size_t reset = output.find("\x1b[0 q");
+    ASSERT_NE(underline, std::string::npos);
+    ASSERT_NE(block, std::string::npos);
+    ASSERT_NE(underlineAgain, std::string::npos);
+    ASSERT_NE(reset, std::string::npos);
+    EXPECT_LT(underline, block);
+    EXPECT_LT(block, underlineAgain);
+    EXPECT_LT(underlineAgain, reset);
+}
 
 TEST(KeyTestInTerminal, RefusesATerminalSmallerThan80By25) {
     SKIP_WITHOUT_TMUX();
