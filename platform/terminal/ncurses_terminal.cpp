@@ -20,6 +20,7 @@
 #include <string_view>
 #include <thread>
 
+#include "colour_map.h"
 #include "cp437.h"
 #include "key_decoder.h"
 #include "program_exit.h"
@@ -103,9 +104,6 @@ std::string TooSmall(const std::string& program, int columns, int rows) {
     return "\xE2\x96\xA0 " + program + " needs a terminal of at least 80 x 25 characters; this one has " +
            std::to_string(columns) + " x " + std::to_string(rows) + ".\n";
 }
-
-// Curses colour numbers of the PC's colours 0-7.
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN, COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 }  // namespace
 
@@ -278,27 +276,16 @@ void NcursesTerminal::Close() {
 }
 
 attr_t NcursesTerminal::State::Attributes(uint8_t attr, short& pair) const {
-    const int fg = attr & 0x0F;
-    const int bg = (attr >> 4) & 0x0F;
+    const CellLook look = LookOf(attr, colour ? (sixteen ? 16 : 8) : 0);
     attr_t result = A_NORMAL;
+    if (look.bold) result |= A_BOLD;
+    if (look.reverse) result |= A_REVERSE;
+    if (look.underline) result |= A_UNDERLINE;
     pair = 0;
-    if (!colour) {
-        // Monochrome: a light background reads as reverse video.
-        if ((bg & 7) != 0 && (fg & 7) == 0) result |= A_REVERSE;
-        if ((fg & 8) != 0) result |= A_BOLD;
-        if ((fg & 7) == 1 && (bg & 7) == 0) result |= A_UNDERLINE;
-        return result;
+    if (colour) {
+        const int allocated = alloc_pair(look.foreground, look.background);
+        pair = static_cast<short>(allocated < 0 ? 0 : allocated);
     }
-    int cf = kCursesColour[fg & 7];
-    int cb = kCursesColour[bg & 7];
-    if (sixteen) {
-        if (fg & 8) cf += 8;
-        if (bg & 8) cb += 8;
-    } else if (fg & 8) {
-        result |= A_BOLD;
-    }
-    const int allocated = alloc_pair(cf, cb);
-    pair = static_cast<short>(allocated < 0 ? 0 : allocated);
     return result;
 }
 
