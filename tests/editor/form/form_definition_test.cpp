@@ -389,3 +389,22 @@ TEST(Display, MessageColumn0CentresTheMessage) {
 
 }  // namespace
 }  // namespace vd::test
+
+namespace vd::test {
+namespace {
+
+TEST(ErrorTexts, CodesNoOperationRaisesAndAnyOther) {
+    EXPECT_EQ(form::ErrorText(7, 0, 0), "Error 7 : Cannot Add_message before calling Add_Field");
+    EXPECT_EQ(form::ErrorText(8, 3, 0), "Error 8 : Cannot Add_Message, invalid Field ID: 3");
+    EXPECT_EQ(form::ErrorText(10, 0, 0), "Error 10 : Cannot Dispose_fields, no fields exist");
+    EXPECT_EQ(form::ErrorText(11, 0, 0),
+              "Error 11 : Cannot Create_Fields - fields already created, reset with Dispose_fields");
+    EXPECT_EQ(form::ErrorText(0, 0, 0), "Aborting");
+    EXPECT_EQ(form::ErrorText(15, 0, 0), "Aborting");
+    // Whole numbers without blanks, however large.
+    EXPECT_EQ(form::ErrorText(2, 4000000000.0, 65535),
+              "Error 2 : Insufficient Memory on Heap. Available 65535. Required 4000000000");
+}
+
+}  // namespace
+}  // namespace vd::test
