@@ -150,9 +150,16 @@ TmuxPane::TmuxPane(const fs::path& dir, const std::string& command) {
     const std::string script =
         command + "; echo $? > " + Quote(statusFile_.string()) + "; exec sleep 600";
     Tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + Quote(dir.string()) + " " + Quote(script));
+    socketPath_ = Tmux("display -p '#{socket_path}'");
+    while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
 }
 
-TmuxPane::~TmuxPane() { Tmux("kill-server"); }
+TmuxPane::~TmuxPane() {
+    Tmux("kill-server");
+    // The server leaves its socket behind.
+    std::error_code ec;
+    if (!socketPath_.empty()) fs::remove(socketPath_, ec);
+}
 
 std::string TmuxPane::Tmux(const std::string& args) const {
     // UTF-8 whatever the caller's locale, so the PC characters come back as sent.

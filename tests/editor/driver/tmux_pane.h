@@ -70,6 +70,7 @@ private:
     std::string Tmux(const std::string& args) const;
 
     std::string socket_;
+    std::string socketPath_;
     std::filesystem::path statusFile_;
 };
 
