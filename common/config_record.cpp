@@ -101,7 +101,7 @@ void WriteConfigRecord(HostFile& file, const ConfigRecord::Bytes& bytes) {
 void ReplaceConfigRecord(std::string_view name, const ConfigRecord::Bytes& bytes) {
     ReplacingFile file(ResolveDosName(name, FileOp::Create));
     file.Write(AsChars(bytes));
-    file.Commit();
+    file.Commit(ReplacingFile::Durability::ContentsAndName);
 }
 
 }  // namespace vd

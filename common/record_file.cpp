@@ -14,30 +14,26 @@ RecordReader::RecordReader(const DosPath& path, size_t recordSize)
     : file_(HostFile::OpenForReading(path)),
       recordSize_(recordSize),
       knownSize_(file_.Size()),
+      recordCount_(knownSize_ / static_cast<int64_t>(recordSize)),
       buffer_(recordSize * kBufferRecords) {}
 
 bool RecordReader::AtEnd() {
     if (position_ < knownSize_) return false;
     knownSize_ = file_.Size();
+    recordCount_ = knownSize_ / static_cast<int64_t>(recordSize_);
     return position_ >= knownSize_;
 }
 
-std::span<const uint8_t> RecordReader::ReadRecord() {
-    if (end_ - begin_ < recordSize_) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
-        end_ += file_.ReadSome(buffer_.data() + end_, buffer_.size() - end_);
-        if (end_ < recordSize_) {
-            throw DosError(kReadPastEnd, FileOp::Read, file_.path().dosName, file_.path().host.string(),
-                           "the file ends inside record " + std::to_string(position_ / static_cast<int64_t>(recordSize_) + 1) +
-                               " (records are " + std::to_string(recordSize_) + " bytes)");
-        }
+void RecordReader::Refill() {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    end_ += file_.ReadSome(buffer_.data() + end_, buffer_.size() - end_);
+    if (end_ < recordSize_) {
+        throw DosError(kReadPastEnd, FileOp::Read, file_.path().dosName, file_.path().host.string(),
+                       "the file ends inside record " + std::to_string(position_ / static_cast<int64_t>(recordSize_) + 1) +
+                           " (records are " + std::to_string(recordSize_) + " bytes)");
     }
-    std::span<const uint8_t> record(buffer_.data() + begin_, recordSize_);
-    begin_ += recordSize_;
-    position_ += static_cast<int64_t>(recordSize_);
-    return record;
 }
 
 }  // namespace vd

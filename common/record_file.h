@@ -23,16 +23,25 @@ public:
     bool AtEnd();
     // The next record; a record cut short by the end of the file fails with
     // kReadPastEnd. The span stays valid until the next call.
-    std::span<const uint8_t> ReadRecord();
+    std::span<const uint8_t> ReadRecord() {
+        if (end_ - begin_ < recordSize_) Refill();
+        std::span<const uint8_t> record(buffer_.data() + begin_, recordSize_);
+        begin_ += recordSize_;
+        position_ += static_cast<int64_t>(recordSize_);
+        return record;
+    }
     // Whole records in the file, by its size as last seen.
-    int64_t RecordCount() const { return static_cast<int64_t>(knownSize_ / static_cast<int64_t>(recordSize_)); }
+    int64_t RecordCount() const { return recordCount_; }
     void Close() { file_.Close(); }
 
 private:
+    void Refill();  // at least one whole record in the buffer, or kReadPastEnd
+
     HostFile file_;
     size_t recordSize_;
     int64_t position_ = 0;   // bytes handed out as records
     int64_t knownSize_ = 0;
+    int64_t recordCount_ = 0;  // knownSize_ / recordSize_
     std::vector<uint8_t> buffer_;
     size_t begin_ = 0;       // unread bytes are buffer_[begin_, end_)
     size_t end_ = 0;

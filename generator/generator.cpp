@@ -141,7 +141,9 @@ void Generator::WriteBulletin(std::string_view kind) {
     }
     ReplacingFile file(FileIn(*directory, "LASTCALL." + std::string(kind), FileOp::Create));
     file.Write(compose(data));
-    file.Commit();
+    // A bulletin is made anew on every run: after a power failure the
+    // previous complete one is as good, so only the contents are flushed.
+    file.Commit(ReplacingFile::Durability::Contents);
 }
 
 }  // namespace vd

@@ -1,5 +1,7 @@
 #include "user_base.h"
 
+#include <cstdint>
+
 #include "bbs_records.h"
 #include "le_bytes.h"
 
@@ -16,14 +18,26 @@ int32_t WrapAdd(int32_t total, int64_t value) {
 
 void ScanUserBase(RecordReader& users, RecordReader& usersExt, CallStats& s, Console& console) {
     s.MessagesPosted = s.TotalCalls = s.Uploads = s.Downloads = s.UploadsKB = s.DownloadsKB = 0;
+    // The percentage only changes every hundredth of the file; between
+    // those records nothing is computed or written.
     int64_t read = 0;
+    int64_t total = -1;
+    int64_t nextChange = 0;
     while (!users.AtEnd()) {
         uint8_t flags = users.ReadRecord()[UserRecord::kFlagsAt];
         UserExtRecord ext = UserExtRecord::Decode(usersExt.ReadRecord());
         ++read;
-        int64_t total = users.RecordCount();
-        // Whole percent, truncated; in integers, so 29 of 100 shows 29, not 28.
-        console.Progress(total > 0 ? static_cast<int>(read * 100 / total) : 0);
+        if (users.RecordCount() != total) {  // the file grew while we read
+            total = users.RecordCount();
+            nextChange = read;
+        }
+        if (read >= nextChange) {
+            // Whole percent, truncated; in integers, so 29 of 100 shows 29, not 28.
+            int64_t percent = total > 0 ? read * 100 / total : 0;
+            console.Progress(static_cast<int>(percent));
+            // The first record count that shows percent + 1.
+            nextChange = total > 0 ? ((percent + 1) * total + 99) / 100 : INT64_MAX;
+        }
         if (flags & UserRecord::kNoStatistics) continue;
         s.MessagesPosted = WrapAdd(s.MessagesPosted, ext.MessagesPosted);
         s.Uploads = WrapAdd(s.Uploads, ext.Uploads);

@@ -67,7 +67,7 @@ ReplacingFile::~ReplacingFile() {
     if (!committed_) ::unlink(tempHost_.c_str());
 }
 
-void ReplacingFile::Commit() {
+void ReplacingFile::Commit(Durability durability) {
     struct stat st;
     mode_t mode = ::stat(finalHost_.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
     if (fchmod(temp_.fd(), mode) != 0) {
@@ -81,6 +81,7 @@ void ReplacingFile::Commit() {
         throw DosError(DosCodeForRename(err), FileOp::Rename, target_.dosName, finalHost_.string(), std::strerror(err));
     }
     committed_ = true;
+    if (durability == Durability::Contents) return;
     // The rename itself reaches the disk with the directory.
     int dirFd = ::open(finalHost_.parent_path().empty() ? "." : finalHost_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {

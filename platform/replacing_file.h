@@ -22,10 +22,19 @@ public:
     ~ReplacingFile();
 
     void Write(std::string_view bytes) { temp_.Write(bytes); }
+
+    enum class Durability {
+        // The new contents reach the disk before the rename, so no crash can
+        // leave the name pointing at a half-written file; after a power
+        // failure the name may still show the old, complete version.
+        Contents,
+        // The rename reaches the disk too, before Commit returns.
+        ContentsAndName,
+    };
     // Flushes the new file to the disk and renames it over the target. The
     // new file keeps the old one's permission bits; a target that is a
     // symbolic link is replaced where it points.
-    void Commit();
+    void Commit(Durability durability);
 
     // The prefix that marks our temporary files, so a later run can tell
     // leftovers of a killed run from the sysop's files.
