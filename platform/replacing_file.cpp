@@ -1,9 +1,12 @@
 #include "replacing_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -26,26 +29,83 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-HostFile CreateTemp(const DosPath& target, const fs::path& finalHost, fs::path& tempHost) {
+// One of our temporaries for the target named target: the prefix, the
+// name, "-" and the six letters or digits mkostemp chose.
+bool IsTempFor(std::string_view entry, std::string_view target) {
+    const std::string head = std::string(ReplacingFile::kTempPrefix) + std::string(target) + "-";
+    if (entry.size() != head.size() + 6 || !entry.starts_with(head)) return false;
+    for (char c : entry.substr(head.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Removes what killed runs left of their temporaries for this target. A
+// run holds an exclusive lock on its temporary from creating it to its
+// end, and the system drops the locks of a process however it ends, so a
+// temporary we can lock has no writer any more. One we cannot open or lock
+// belongs to a live run (or to another user) and stays.
+void RemoveStaleTemps(const fs::path& dir, const std::string& target) {
+    DIR* listing = ::opendir(dir.c_str());
+    if (listing == nullptr) return;
+    const int dirFd = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!IsTempFor(entry->d_name, target)) continue;
+        FileHandle temp(::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat held, named;
+        if (temp.fd < 0 || ::fstat(temp.fd, &held) != 0 || !S_ISREG(held.st_mode)) continue;
+        if (::flock(temp.fd, LOCK_EX | LOCK_NB) != 0) continue;
+        // Still the file we locked under that name: remove it.
+        if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+            named.st_dev == held.st_dev)
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
+HostFile CreateTemp(const DosPath& target, const fs::path& finalHost, fs::path& tempHost, FileHandle& lock) {
     fs::path dir = finalHost.parent_path();
     if (dir.empty()) dir = ".";
-    std::string pattern =
-        (dir / (std::string(ReplacingFile::kTempPrefix) + finalHost.filename().string() + "-XXXXXX")).string();
-    int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        int err = errno;
-        throw DosError(DosCodeForOpenOf(DosPath{target.dosName, finalHost}, err), FileOp::Create, target.dosName,
-                       finalHost.string(), std::strerror(err));
+    RemoveStaleTemps(dir, finalHost.filename().string());
+    for (;;) {
+        std::string pattern =
+            (dir / (std::string(ReplacingFile::kTempPrefix) + finalHost.filename().string() + "-XXXXXX")).string();
+        FileHandle created(mkostemp(pattern.data(), O_CLOEXEC));
+        if (created.fd < 0) {
+            int err = errno;
+            throw DosError(DosCodeForOpenOf(DosPath{target.dosName, finalHost}, err), FileOp::Create, target.dosName,
+                           finalHost.string(), std::strerror(err));
+        }
+        // Locked before anything is written. A run cleaning up may have
+        // taken it for a leftover in the moment before the lock: then it is
+        // gone, and we make another. Without locks (some network file
+        // systems) nobody removes it either.
+        struct stat st;
+        if (::flock(created.fd, LOCK_EX) == 0 && ::fstat(created.fd, &st) == 0 && st.st_nlink == 0) continue;
+        tempHost = pattern;
+        lock = std::move(created);
+        return HostFile::Create(DosPath{target.dosName, tempHost});
     }
-    tempHost = pattern;
-    ::close(fd);
-    return HostFile::Create(DosPath{target.dosName, tempHost});
 }
 
 }  // namespace
 
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        if (fd >= 0) ::close(fd);
+        fd = other.fd;
+        other.fd = -1;
+    }
+    return *this;
+}
+
+FileHandle::~FileHandle() {
+    if (fd >= 0) ::close(fd);
+}
+
 ReplacingFile::ReplacingFile(const DosPath& target)
-    : target_(target), finalHost_(FollowLinks(target.host)), temp_(CreateTemp(target, finalHost_, tempHost_)) {
+    : target_(target),
+      finalHost_(FollowLinks(target.host)),
+      temp_(CreateTemp(target, finalHost_, tempHost_, tempLock_)) {
     struct stat st;
     if (::stat(finalHost_.c_str(), &st) == 0) {
         // An existing directory, or a file we may not write, fails now as

@@ -7,11 +7,30 @@
 
 namespace vd {
 
+// An open file descriptor that is closed with its owner.
+struct FileHandle {
+    int fd = -1;
+    FileHandle() = default;
+    explicit FileHandle(int descriptor) : fd(descriptor) {}
+    FileHandle(FileHandle&& other) noexcept : fd(other.fd) { other.fd = -1; }
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+};
+
 // Writes a new version of a file beside the old one and puts it in place
 // only when it is complete, so a reader never sees half a file and a
 // failure leaves the old version whole. Until Commit() the new text lives
 // in a hidden temporary file in the same directory, which is removed again
 // when the object goes away uncommitted.
+//
+// A process killed while writing cannot remove its temporary. The next
+// ReplacingFile for the same name does: each temporary is locked (flock)
+// by its writer for as long as the writer lives, and a temporary of the
+// same name that nobody holds is a leftover. Runs at the same time never
+// remove each other's files, and only names of our own pattern for the
+// same target are ever touched.
 class ReplacingFile {
 public:
     // Fails as creating the file itself would: a missing directory gives
@@ -44,6 +63,7 @@ private:
     DosPath target_;
     std::filesystem::path finalHost_;  // the target with symbolic links followed
     std::filesystem::path tempHost_;
+    FileHandle tempLock_;  // holds the temporary's lock; declared before temp_, which sets it
     HostFile temp_;
     bool committed_ = false;
 };
