@@ -1,8 +1,10 @@
 #include "record_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace vd {
 
@@ -29,6 +31,14 @@ void RecordReader::Refill() {
     end_ -= begin_;
     begin_ = 0;
     end_ += file_.ReadSome(buffer_.data() + end_, buffer_.size() - end_);
+    // Part of a record is there: the BBS may be appending it this moment
+    // (a write is not atomic for a reader), so give it a little time to
+    // complete before calling the file torn.
+    const auto deadline = std::chrono::steady_clock::now() + tornRecordWait_;
+    while (end_ > 0 && end_ < recordSize_ && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        end_ += file_.ReadSome(buffer_.data() + end_, buffer_.size() - end_);
+    }
     if (end_ < recordSize_) {
         throw DosError(kReadPastEnd, FileOp::Read, file_.path().dosName, file_.path().host.string(),
                        "the file ends inside record " + std::to_string(position_ / static_cast<int64_t>(recordSize_) + 1) +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,7 +23,8 @@ public:
     // record.
     bool AtEnd();
     // The next record; a record cut short by the end of the file fails with
-    // kReadPastEnd. The span stays valid until the next call.
+    // kReadPastEnd, once a short wait has shown that no writer is still
+    // completing it. The span stays valid until the next call.
     std::span<const uint8_t> ReadRecord() {
         if (end_ - begin_ < recordSize_) Refill();
         std::span<const uint8_t> record(buffer_.data() + begin_, recordSize_);
@@ -33,6 +35,9 @@ public:
     // Whole records in the file, by its size as last seen.
     int64_t RecordCount() const { return recordCount_; }
     void Close() { file_.Close(); }
+
+    // How long a record cut short may take to complete (250 ms).
+    void SetTornRecordWait(std::chrono::milliseconds wait) { tornRecordWait_ = wait; }
 
 private:
     void Refill();  // at least one whole record in the buffer, or kReadPastEnd
@@ -45,6 +50,7 @@ private:
     std::vector<uint8_t> buffer_;
     size_t begin_ = 0;       // unread bytes are buffer_[begin_, end_)
     size_t end_ = 0;
+    std::chrono::milliseconds tornRecordWait_{250};
 };
 
 }  // namespace vd
