@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; see README.md.
-.PHONY: all build deps demo test test-sanitize bench fuzz clean
+.PHONY: all build deps demo test test-sanitize fuzz-build fuzz-smoke bench fuzz clean
 
 all: build
 
@@ -16,11 +16,27 @@ demo: build
 test: build
 	ctest --preset default
 	$(MAKE) --no-print-directory test-sanitize
+	$(MAKE) --no-print-directory fuzz-smoke
 
 test-sanitize: deps
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+
+# The libFuzzer targets (clang): a few seconds each in `make test`, as long
+# as you like with `make fuzz FUZZ_SECONDS=600` (seconds per target).
+FUZZ_SMOKE_SECONDS ?= 5
+FUZZ_SECONDS ?= 600
+
+fuzz-build: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+
+fuzz-smoke: fuzz-build
+	@scripts/fuzz.sh $(FUZZ_SMOKE_SECONDS)
+
+fuzz: fuzz-build
+	@scripts/fuzz.sh $(FUZZ_SECONDS)
 
 bench: build
 	@tools/bench/run.sh

@@ -1,0 +1,62 @@
+// VARDO.CFG as anyone may have left it: any bytes, any length.
+#include <algorithm>
+#include <cstring>
+
+#include "config_record.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using vd::ConfigRecord;
+
+constexpr size_t kPathsAt[] = {ConfigRecord::kEzycomPathAt, ConfigRecord::kAsciiPathAt, ConfigRecord::kAnsiPathAt,
+                               ConfigRecord::kAvatarPathAt, ConfigRecord::kUserbasePathAt};
+
+const ConfigRecord::Path& PathOf(const ConfigRecord& record, int i) {
+    const ConfigRecord::Path* paths[] = {&record.EzycomPath, &record.AsciiPath, &record.AnsiPath, &record.AvatarPath,
+                                         &record.UserbasePath};
+    return *paths[i];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    ConfigRecord::Bytes bytes{};
+    std::memcpy(bytes.data(), data, std::min(size, bytes.size()));
+    const ConfigRecord record = ConfigRecord::Decode(bytes);
+
+    // Each directory is the text its length byte names, never more than the
+    // field holds.
+    for (int i = 0; i < 5; ++i) {
+        const size_t at = kPathsAt[i];
+        const size_t length = std::min<size_t>(bytes[at], 60);
+        VD_FUZZ_CHECK(PathOf(record, i).text == std::string(reinterpret_cast<const char*>(&bytes[at + 1]), length));
+    }
+    VD_FUZZ_CHECK(record.MaxCallers == bytes[ConfigRecord::kMaxCallersAt]);
+    for (size_t slot = 0; slot < ConfigRecord::kSlots; ++slot)
+        VD_FUZZ_CHECK(record.Colours[slot] == bytes[ConfigRecord::kColoursAt + slot]);
+
+    // Written back over the bytes it came from, the record changes nothing
+    // but an over-long length byte, which becomes 60.
+    ConfigRecord::Bytes again = bytes;
+    record.EncodeInto(again);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bool lengthByte = std::find(std::begin(kPathsAt), std::end(kPathsAt), i) != std::end(kPathsAt);
+        VD_FUZZ_CHECK(again[i] == (lengthByte ? std::min<uint8_t>(bytes[i], 60) : bytes[i]));
+    }
+    VD_FUZZ_CHECK(ConfigRecord::Decode(again) == record);
+    VD_FUZZ_CHECK(ConfigRecord::Decode(record.Encode()) == record);
+
+    // Through a real file: the first 318 bytes count, a shorter file is a
+    // read past the end.
+    vd::fuzz::MemoryFile file("VARDO.CFG", vd::fuzz::AsText(data, size));
+    try {
+        ConfigRecord fromFile = vd::ReadConfigRecord(file.path().host.string());
+        VD_FUZZ_CHECK(size >= ConfigRecord::kSize);
+        VD_FUZZ_CHECK(fromFile == record);
+    } catch (const vd::DosError& error) {
+        VD_FUZZ_CHECK(size < ConfigRecord::kSize);
+        VD_FUZZ_CHECK(error.code() == vd::kReadPastEnd);
+    }
+    return 0;
+}
