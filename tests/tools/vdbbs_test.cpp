@@ -312,6 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"UnknownEscape", "[TODAY.BBS]\nname=\"a\\qb\"\n", 2, "unknown escape \\q in text for name"},
         BadLine{"BadHexEscape", "[TODAY.BBS]\nname=\"\\xZZ\"\n", 2, "bad \\x escape in text for name"},
         BadLine{"ActivityLetterOutOfPlace", "[TODAY.BBS]\nactivity=UN------\n", 2, "activity: letter U out of place"},
+        BadLine{"CharacterOutsideCodePage437", "[TODAY.BBS]\nname=\"Ann\" location=\"Troms\xC3\xB8?\"\n", 2,
+                "location: a character that code page 437 does not have"},
+        BadLine{"BrokenUtf8", "[TODAY.BBS]\nname=\xC3\n", 2, "name: a character that code page 437 does not have"},
         BadLine{"ElevenColours", "[VARDO.CFG]\ncolours=1,2,3,4,5,6,7,8,9,10,11\n", 2, "colours: twelve numbers expected"}),
     [](const ::testing::TestParamInfo<BadLine>& c) { return std::string(c.param.what); });
 

@@ -29,6 +29,15 @@ struct Cursor {
     }
 };
 
+// UTF-8 of the description as CP437; a character the PC cannot show is an
+// error, not a silent "?" in the files.
+std::string ToCp437(std::string_view utf8, const Cursor& at, const std::string& key) {
+    std::string cp437 = Utf8ToCp437(utf8);
+    if (std::count(cp437.begin(), cp437.end(), '?') != std::count(utf8.begin(), utf8.end(), '?'))
+        at.Fail(key + ": a character that code page 437 does not have (write its byte as \\xNN)");
+    return cp437;
+}
+
 // key=value tokens; a value is a bare word or a quoted text with escapes.
 Fields Tokenize(std::string_view text, const Cursor& at) {
     Fields fields;
@@ -59,14 +68,14 @@ Fields Tokenize(std::string_view text, const Cursor& at) {
                 if (i >= text.size()) at.Fail("lone backslash in text for " + key);
                 char e = text[i++];
                 if (e == '"' || e == '\\') {
-                    value += Utf8ToCp437(utf8);
+                    value += ToCp437(utf8, at, key);
                     utf8.clear();
                     value += e;
                 } else if (e == 'x' && i + 2 <= text.size()) {
                     unsigned byte = 0;
                     auto [p, ec] = std::from_chars(text.data() + i, text.data() + i + 2, byte, 16);
                     if (ec != std::errc() || p != text.data() + i + 2) at.Fail("bad \\x escape in text for " + key);
-                    value += Utf8ToCp437(utf8);
+                    value += ToCp437(utf8, at, key);
                     utf8.clear();
                     value += static_cast<char>(byte);
                     i += 2;
@@ -74,11 +83,11 @@ Fields Tokenize(std::string_view text, const Cursor& at) {
                     at.Fail(std::string("unknown escape \\") + e + " in text for " + key);
                 }
             }
-            value += Utf8ToCp437(utf8);
+            value += ToCp437(utf8, at, key);
         } else {
             size_t end = text.find_first_of(" \t", i);
             std::string_view word = text.substr(i, end == std::string_view::npos ? text.size() - i : end - i);
-            value = Utf8ToCp437(word);
+            value = ToCp437(word, at, key);
             i += word.size();
         }
         fields.emplace_back(key, value);
