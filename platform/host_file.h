@@ -19,6 +19,9 @@ public:
     static HostFile OpenForWriting(const DosPath& path);
     // Created, or truncated when it exists.
     static HostFile Create(const DosPath& path);
+    // Takes over a descriptor opened another way (a temporary file made
+    // with mkostemp); closed with the object.
+    static HostFile Adopt(const DosPath& path, int fd) { return HostFile(path, fd); }
 
     HostFile(HostFile&& other) noexcept;
     HostFile& operator=(HostFile&& other) noexcept;

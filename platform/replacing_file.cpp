@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace vd {
 
@@ -22,6 +23,18 @@ fs::path FollowLinks(const fs::path& path) {
     fs::path resolved = fs::weakly_canonical(path, ec);
     return ec ? path : resolved;
 }
+
+// A descriptor closed with its owner.
+struct FileHandle {
+    int fd = -1;
+    explicit FileHandle(int descriptor) : fd(descriptor) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (fd >= 0) ::close(fd);
+    }
+    int Release() { return std::exchange(fd, -1); }
+};
 
 mode_t CurrentUmask() {
     mode_t mask = umask(0);
@@ -62,7 +75,7 @@ void RemoveStaleTemps(const fs::path& dir, const std::string& target) {
     ::closedir(listing);
 }
 
-HostFile CreateTemp(const DosPath& target, const fs::path& finalHost, fs::path& tempHost, FileHandle& lock) {
+HostFile CreateTemp(const DosPath& target, const fs::path& finalHost, fs::path& tempHost) {
     fs::path dir = finalHost.parent_path();
     if (dir.empty()) dir = ".";
     RemoveStaleTemps(dir, finalHost.filename().string());
@@ -72,8 +85,11 @@ HostFile CreateTemp(const DosPath& target, const fs::path& finalHost, fs::path& 
         FileHandle created(mkostemp(pattern.data(), O_CLOEXEC));
         if (created.fd < 0) {
             int err = errno;
+            // The file itself may be writable: say where the new one goes.
+            std::string reason = std::strerror(err);
+            if (err == EACCES || err == EPERM || err == EROFS) reason += " (its new version is written in " + dir.string() + " first)";
             throw DosError(DosCodeForOpenOf(DosPath{target.dosName, finalHost}, err), FileOp::Create, target.dosName,
-                           finalHost.string(), std::strerror(err));
+                           finalHost.string(), reason);
         }
         // Locked before anything is written. A run cleaning up may have
         // taken it for a leftover in the moment before the lock: then it is
@@ -82,30 +98,16 @@ HostFile CreateTemp(const DosPath& target, const fs::path& finalHost, fs::path& 
         struct stat st;
         if (::flock(created.fd, LOCK_EX) == 0 && ::fstat(created.fd, &st) == 0 && st.st_nlink == 0) continue;
         tempHost = pattern;
-        lock = std::move(created);
-        return HostFile::Create(DosPath{target.dosName, tempHost});
+        return HostFile::Adopt(DosPath{target.dosName, tempHost}, created.Release());
     }
 }
 
 }  // namespace
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        if (fd >= 0) ::close(fd);
-        fd = other.fd;
-        other.fd = -1;
-    }
-    return *this;
-}
-
-FileHandle::~FileHandle() {
-    if (fd >= 0) ::close(fd);
-}
-
 ReplacingFile::ReplacingFile(const DosPath& target)
     : target_(target),
       finalHost_(FollowLinks(target.host)),
-      temp_(CreateTemp(target, finalHost_, tempHost_, tempLock_)) {
+      temp_(CreateTemp(target, finalHost_, tempHost_)) {
     struct stat st;
     if (::stat(finalHost_.c_str(), &st) == 0) {
         // An existing directory, or a file we may not write, fails now as
@@ -135,12 +137,14 @@ void ReplacingFile::Commit(Durability durability) {
         throw DosError(kAccessDenied, FileOp::Close, target_.dosName, tempHost_.string(), std::strerror(err));
     }
     temp_.Flush();
-    temp_.Close();
+    // Renamed while still open, so that its lock keeps a cleaning run off
+    // the complete file up to the last moment.
     if (::rename(tempHost_.c_str(), finalHost_.c_str()) != 0) {
         int err = errno;
         throw DosError(DosCodeForRename(err), FileOp::Rename, target_.dosName, finalHost_.string(), std::strerror(err));
     }
     committed_ = true;
+    temp_.Close();
     if (durability == Durability::Contents) return;
     // The rename itself reaches the disk with the directory.
     int dirFd = ::open(finalHost_.parent_path().empty() ? "." : finalHost_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

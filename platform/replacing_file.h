@@ -7,18 +7,6 @@
 
 namespace vd {
 
-// An open file descriptor that is closed with its owner.
-struct FileHandle {
-    int fd = -1;
-    FileHandle() = default;
-    explicit FileHandle(int descriptor) : fd(descriptor) {}
-    FileHandle(FileHandle&& other) noexcept : fd(other.fd) { other.fd = -1; }
-    FileHandle& operator=(FileHandle&& other) noexcept;
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle();
-};
-
 // Writes a new version of a file beside the old one and puts it in place
 // only when it is complete, so a reader never sees half a file and a
 // failure leaves the old version whole. Until Commit() the new text lives
@@ -63,8 +51,7 @@ private:
     DosPath target_;
     std::filesystem::path finalHost_;  // the target with symbolic links followed
     std::filesystem::path tempHost_;
-    FileHandle tempLock_;  // holds the temporary's lock; declared before temp_, which sets it
-    HostFile temp_;
+    HostFile temp_;  // holds the temporary's lock until it is renamed or removed
     bool committed_ = false;
 };
 
