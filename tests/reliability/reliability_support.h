@@ -1,0 +1,115 @@
+#pragma once
+
+// Helpers for the reliability tests: a program on a pseudo-terminal (for
+// vdconfig), a program in the background (to kill it or measure it), a
+// small file system that fills up.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace vd::test {
+
+// Limits and identity for a child process, as RunOptions gives them.
+void ApplyChildOptions(const RunOptions& options);
+
+// A program running in the background with its output thrown away.
+class Background {
+public:
+    Background(const std::string& program, const RunOptions& options);
+    ~Background();  // kills and reaps a child still running
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Waits for the end: the exit code or 128 + signal, and the peak
+    // resident memory of the child in KiB.
+    int Wait(long* maxRssKiB = nullptr);
+    void Kill(int signal);
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A program on a pseudo-terminal of 80 x 25, as a user at a terminal runs
+// it; TERM is xterm unless options.env says otherwise.
+class PtySession {
+public:
+    PtySession(const std::string& program, const RunOptions& options);
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void Type(const std::string& bytes);
+    // Reads what the program wrote until the text shows or the time is up.
+    bool WaitFor(const std::string& text, std::chrono::milliseconds timeout);
+    // Reads until the program ends; the exit code or 128 + signal, -1 on
+    // timeout.
+    int WaitExit(std::chrono::milliseconds timeout);
+    void Kill(int signal);
+    const std::string& output() const { return output_; }
+
+private:
+    void Drain(int timeoutMs);
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    std::string output_;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+// A tmpfs of a few KiB mounted on a directory, for a disk that fills up.
+// Needs the right to mount (root); Available() says whether it works here.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::filesystem::path& dir, size_t bytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    static bool Available();
+    // Takes up all the space that is left with a filler file.
+    void Fill();
+    // Mounted again read-only: every write is refused (EROFS).
+    void MakeReadOnly();
+
+private:
+    std::filesystem::path dir_;
+};
+
+// Sets one directory of the VARDO.CFG in dir (offset: the field's offset
+// in the record).
+void SetConfigPath(const std::filesystem::path& config, size_t offset, const std::string& directory);
+
+// The caller lines of a plain-text bulletin, newest first.
+std::vector<std::string> CallerLines(const std::string& asciiBulletin);
+// The number a plain-text bulletin shows after a label such as "Today's calls".
+long Statistic(const std::string& asciiBulletin, const std::string& label);
+
+// Every file below dir with its contents ("<dir>" for a directory).
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir);
+
+// vdconfig on a pseudo-terminal in cwd: once its form shows, the keys are
+// typed. The exit code and everything it wrote to the terminal.
+RunResult RunEditor(const RunOptions& options, const std::string& keys);
+
+// The names of our temporary files in a directory.
+std::vector<std::string> Temporaries(const std::filesystem::path& dir);
+
+// Key sequences of an xterm.
+namespace keys {
+inline const std::string kF10 = "\x1b[21~";
+inline const std::string kUp = "\x1b[A", kDown = "\x1b[B", kRight = "\x1b[C", kLeft = "\x1b[D";
+inline const std::string kHome = "\x1b[H", kEnd = "\x1b[F", kIns = "\x1b[2~", kDel = "\x1b[3~";
+inline const std::string kShiftTab = "\x1b[Z", kAltD = "\x1b" "d", kBackspace = "\x7f";
+}  // namespace keys
+
+}  // namespace vd::test
