@@ -1,0 +1,220 @@
+// vardo and vdconfig killed (SIGKILL) at any moment while they write: each
+// bulletin and VARDO.CFG is always the old or the new complete file, and
+// the temporaries of killed runs never pile up, because the next run for
+// the same file removes them. Runs at the same time leave each other alone.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <random>
+#include <thread>
+
+#include "bbs_fixture.h"
+#include "config_record.h"
+#include "reliability_support.h"
+
+namespace vd::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::microseconds;
+using std::chrono::steady_clock;
+
+const std::vector<std::string> kBulletins = {"LASTCALL.ASC", "LASTCALL.ANS", "LASTCALL.AVT"};
+
+// At most one temporary for each file: the one its last killed writer left.
+void ExpectNoPileUp(const fs::path& dir) {
+    std::map<std::string, int> perTarget;
+    for (const std::string& name : Temporaries(dir)) ++perTarget[name.substr(0, name.size() - 7)];
+    for (const auto& [target, count] : perTarget) EXPECT_LE(count, 1) << target;
+}
+
+// Waits until a temporary shows in dir (the writing has begun) or the time
+// is up.
+bool WaitForTemporary(const fs::path& dir, std::chrono::milliseconds timeout) {
+    const auto deadline = steady_clock::now() + timeout;
+    while (steady_clock::now() < deadline) {
+        if (!Temporaries(dir).empty()) return true;
+    }
+    return false;
+}
+
+class VardoKilled : public testing::Test {
+protected:
+    VardoKilled() : bbs_(GeneratedDescription(100, 100, 200)) {}
+
+    std::map<std::string, std::string> Bulletins() const {
+        std::map<std::string, std::string> out;
+        for (const auto& name : kBulletins) out[name] = ReadFile(bbs_ / "txt" / name);
+        return out;
+    }
+    void PutBulletins(const std::map<std::string, std::string>& bulletins) const {
+        for (const auto& [name, contents] : bulletins) WriteFile(bbs_ / "txt" / name, contents);
+    }
+
+    BbsFixture bbs_;
+};
+
+TEST_F(VardoKilled, EveryBulletinIsTheOldOrTheNewFile) {
+    ASSERT_EQ(bbs_.RunVardo().exitCode, 0);
+    const auto old = Bulletins();
+    // One more call today makes every new bulletin differ from the old.
+    const std::string today = ReadFile(bbs_ / "ezy/TODAY.BBS");
+    WriteFile(bbs_ / "ezy/TODAY.BBS", today + today.substr(0, 106));
+    const auto start = steady_clock::now();
+    ASSERT_EQ(bbs_.RunVardo().exitCode, 0);
+    const auto runTime = std::chrono::duration_cast<microseconds>(steady_clock::now() - start);
+    const auto fresh = Bulletins();
+    for (const auto& name : kBulletins) ASSERT_NE(old.at(name), fresh.at(name));
+
+    std::mt19937 random(20261216);
+    RunOptions options;
+    options.cwd = bbs_.root();
+    int killedWhileWriting = 0, mixed = 0;
+    for (int i = 0; i < 200; ++i) {
+        PutBulletins(old);
+        Background vardo("vardo", options);
+        if (i % 2 == 0) {
+            // Any moment of the run.
+            std::this_thread::sleep_for(microseconds(random() % (runTime.count() + 1)));
+        } else {
+            // A moment of the writing.
+            WaitForTemporary(bbs_ / "txt", std::chrono::milliseconds(runTime.count() / 200 + 100));
+            std::this_thread::sleep_for(microseconds(random() % 300));
+        }
+        vardo.Kill(SIGKILL);
+        vardo.Wait();
+
+        SCOPED_TRACE("run " + std::to_string(i));
+        const auto now = Bulletins();
+        int newOnes = 0;
+        for (const auto& name : kBulletins) {
+            ASSERT_TRUE(now.at(name) == old.at(name) || now.at(name) == fresh.at(name)) << name << " is neither";
+            newOnes += now.at(name) == fresh.at(name);
+        }
+        mixed += newOnes == 1 || newOnes == 2;
+        killedWhileWriting += !Temporaries(bbs_ / "txt").empty();
+        ExpectNoPileUp(bbs_ / "txt");
+    }
+    // The kills did land in the writing, between the bulletins and inside them.
+    EXPECT_GT(killedWhileWriting, 0);
+    EXPECT_GT(mixed, 0);
+
+    // The next whole run writes the new bulletins and leaves no temporary.
+    PutBulletins(old);
+    ASSERT_EQ(bbs_.RunVardo().exitCode, 0);
+    EXPECT_EQ(Bulletins(), fresh);
+    EXPECT_EQ(Temporaries(bbs_ / "txt"), std::vector<std::string>{});
+}
+
+TEST_F(VardoKilled, RunsAtTheSameTimeLeaveEachOtherAlone) {
+    ASSERT_EQ(bbs_.RunVardo().exitCode, 0);
+    const auto complete = Bulletins();
+    RunOptions options;
+    options.cwd = bbs_.root();
+    for (int i = 0; i < 30; ++i) {
+        Background first("vardo", options);
+        Background second("vardo", options);
+        EXPECT_EQ(first.Wait(), 0);
+        EXPECT_EQ(second.Wait(), 0);
+        EXPECT_EQ(Bulletins(), complete);
+        EXPECT_EQ(Temporaries(bbs_ / "txt"), std::vector<std::string>{});
+    }
+}
+
+TEST_F(VardoKilled, OnlyUnheldTemporariesOfTheSameFileAreRemoved) {
+    const fs::path txt = bbs_ / "txt";
+    const fs::path leftover = txt / ".vdtmp-LASTCALL.ASC-Ab3xZ9";
+    const fs::path held = txt / ".vdtmp-LASTCALL.ASC-Held01";
+    WriteFile(leftover, "half a bulletin");
+    WriteFile(held, "a live writer's bulletin");
+    const std::vector<std::string> kept = {
+        ".vdtmp-LASTCALL.ASC-Held01",      // a writer holds it
+        ".vdtmp-LASTCALL.ASC-toolong",     // not our pattern
+        ".vdtmp-LASTCALL.ASC-",            // not our pattern
+        ".vdtmp-NOTES.TXT-Ab3xZ9",         // another file's
+        ".vdtmp-LASTCALL.ANS-Dir001",      // a directory
+        ".vdtmp-LASTCALL.AVT-Lnk001",      // a link
+    };
+    WriteFile(txt / kept[1], "x");
+    WriteFile(txt / kept[2], "x");
+    WriteFile(txt / kept[3], "x");
+    fs::create_directory(txt / kept[4]);
+    WriteFile(bbs_ / "elsewhere", "not ours");
+    fs::create_symlink(bbs_ / "elsewhere", txt / kept[5]);
+
+    const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    ASSERT_EQ(bbs_.RunVardo().exitCode, 0);
+    std::vector<std::string> left = Temporaries(txt);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(ReadFile(bbs_ / "elsewhere"), "not ours");
+
+    // Its writer gone, the next run takes it away too.
+    close(holder);
+    ASSERT_EQ(bbs_.RunVardo().exitCode, 0);
+    EXPECT_FALSE(fs::exists(held));
+}
+
+TEST(VdconfigKilled, VardoCfgIsTheOldOrTheNewRecord) {
+    TempDir dir;
+    auto record = ConfigRecord::Defaults().Encode();
+    const std::string old(record.begin(), record.end());
+    std::string fresh = old;  // "C:\EZY" with an X typed at its end
+    fresh[0] = 7;
+    fresh[7] = 'X';
+    RunOptions options;
+    options.cwd = dir.path();
+
+    // How long a save takes, from the keys to the end.
+    WriteFile(dir / "VARDO.CFG", old);
+    microseconds saveTime{};
+    {
+        PtySession editor("vdconfig", options);
+        ASSERT_TRUE(editor.WaitFor("CONFIGURATION PROGRAM", std::chrono::seconds(10))) << editor.output();
+        const auto start = steady_clock::now();
+        editor.Type("X" + keys::kF10);
+        ASSERT_EQ(editor.WaitExit(std::chrono::seconds(10)), 0) << editor.output();
+        saveTime = std::chrono::duration_cast<microseconds>(steady_clock::now() - start);
+        ASSERT_EQ(ReadFile(dir / "VARDO.CFG"), fresh);
+    }
+
+    std::mt19937 random(20261216);
+    int killedWhileSaving = 0;
+    for (int i = 0; i < 60; ++i) {
+        WriteFile(dir / "VARDO.CFG", old);
+        PtySession editor("vdconfig", options);
+        ASSERT_TRUE(editor.WaitFor("CONFIGURATION PROGRAM", std::chrono::seconds(10))) << editor.output();
+        editor.Type("X" + keys::kF10);
+        if (i % 2 == 0) {
+            std::this_thread::sleep_for(microseconds(random() % (saveTime.count() + 1)));
+        } else {
+            WaitForTemporary(dir.path(), std::chrono::milliseconds(saveTime.count() / 200 + 100));
+            std::this_thread::sleep_for(microseconds(random() % 200));
+        }
+        editor.Kill(SIGKILL);
+        editor.WaitExit(std::chrono::seconds(10));
+
+        SCOPED_TRACE("run " + std::to_string(i));
+        const std::string now = ReadFile(dir / "VARDO.CFG");
+        ASSERT_TRUE(now == old || now == fresh) << "VARDO.CFG is neither";
+        killedWhileSaving += !Temporaries(dir.path()).empty();
+        ExpectNoPileUp(dir.path());
+    }
+    EXPECT_GT(killedWhileSaving, 0);
+
+    WriteFile(dir / "VARDO.CFG", old);
+    RunResult last = RunEditor(options, "X" + keys::kF10);
+    EXPECT_EQ(last.exitCode, 0) << last.out;
+    EXPECT_EQ(ReadFile(dir / "VARDO.CFG"), fresh);
+    EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace vd::test
