@@ -22,7 +22,7 @@ const ConfigRecord::Path& PathOf(const ConfigRecord& record, int i) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ConfigRecord::Bytes bytes{};
-    std::memcpy(bytes.data(), data, std::min(size, bytes.size()));
+    if (size > 0) std::memcpy(bytes.data(), data, std::min(size, bytes.size()));
     const ConfigRecord record = ConfigRecord::Decode(bytes);
 
     // Each directory is the text its length byte names, never more than the

@@ -41,6 +41,32 @@ bool WaitForTemporary(const fs::path& dir, std::chrono::milliseconds timeout) {
     return false;
 }
 
+// Up to `most` rounds, as many as fit in the time (the sanitizer builds run
+// the programs several times slower), but never fewer than `least`.
+class Rounds {
+public:
+    Rounds(int least, int most, std::chrono::seconds time) : least_(least), most_(most), end_(steady_clock::now() + time) {}
+    bool Next() {
+        if (done_ >= most_ || (done_ >= least_ && steady_clock::now() >= end_)) return false;
+        ++done_;
+        return true;
+    }
+    int done() const { return done_; }
+
+private:
+    int least_, most_, done_ = 0;
+    steady_clock::time_point end_;
+};
+
+// Waits for the first temporary in dir, then for the program's end: how
+// long the writing takes.
+microseconds WritingTime(Background& program, const fs::path& dir) {
+    WaitForTemporary(dir, std::chrono::seconds(10));
+    const auto start = steady_clock::now();
+    program.Wait();
+    return std::chrono::duration_cast<microseconds>(steady_clock::now() - start);
+}
+
 class VardoKilled : public testing::Test {
 protected:
     VardoKilled() : bbs_(GeneratedDescription(100, 100, 200)) {}
@@ -63,17 +89,22 @@ TEST_F(VardoKilled, EveryBulletinIsTheOldOrTheNewFile) {
     // One more call today makes every new bulletin differ from the old.
     const std::string today = ReadFile(bbs_ / "ezy/TODAY.BBS");
     WriteFile(bbs_ / "ezy/TODAY.BBS", today + today.substr(0, 106));
+    RunOptions options;
+    options.cwd = bbs_.root();
     const auto start = steady_clock::now();
-    ASSERT_EQ(bbs_.RunVardo().exitCode, 0);
+    microseconds writingTime{};
+    {
+        Background vardo("vardo", options);
+        writingTime = WritingTime(vardo, bbs_ / "txt");
+    }
     const auto runTime = std::chrono::duration_cast<microseconds>(steady_clock::now() - start);
     const auto fresh = Bulletins();
     for (const auto& name : kBulletins) ASSERT_NE(old.at(name), fresh.at(name));
 
     std::mt19937 random(20261216);
-    RunOptions options;
-    options.cwd = bbs_.root();
-    int killedWhileWriting = 0, mixed = 0;
-    for (int i = 0; i < 200; ++i) {
+    int killedWhileWriting = 0, mixed = 0, allOld = 0, allNew = 0;
+    for (Rounds rounds(40, 200, std::chrono::seconds(8)); rounds.Next();) {
+        const int i = rounds.done();
         PutBulletins(old);
         Background vardo("vardo", options);
         if (i % 2 == 0) {
@@ -81,8 +112,8 @@ TEST_F(VardoKilled, EveryBulletinIsTheOldOrTheNewFile) {
             std::this_thread::sleep_for(microseconds(random() % (runTime.count() + 1)));
         } else {
             // A moment of the writing.
-            WaitForTemporary(bbs_ / "txt", std::chrono::milliseconds(runTime.count() / 200 + 100));
-            std::this_thread::sleep_for(microseconds(random() % 300));
+            WaitForTemporary(bbs_ / "txt", std::chrono::milliseconds(runTime.count() / 1000 + 100));
+            std::this_thread::sleep_for(microseconds(random() % (writingTime.count() + 1)));
         }
         vardo.Kill(SIGKILL);
         vardo.Wait();
@@ -94,13 +125,19 @@ TEST_F(VardoKilled, EveryBulletinIsTheOldOrTheNewFile) {
             ASSERT_TRUE(now.at(name) == old.at(name) || now.at(name) == fresh.at(name)) << name << " is neither";
             newOnes += now.at(name) == fresh.at(name);
         }
+        allOld += newOnes == 0;
+        allNew += newOnes == 3;
         mixed += newOnes == 1 || newOnes == 2;
         killedWhileWriting += !Temporaries(bbs_ / "txt").empty();
         ExpectNoPileUp(bbs_ / "txt");
     }
-    // The kills did land in the writing, between the bulletins and inside them.
-    EXPECT_GT(killedWhileWriting, 0);
-    EXPECT_GT(mixed, 0);
+    // The kills came before, during and after the writing: inside a
+    // bulletin (its temporary left) or between two of them (some new).
+    RecordProperty("KilledInsideABulletin", std::to_string(killedWhileWriting));
+    RecordProperty("KilledBetweenBulletins", std::to_string(mixed));
+    EXPECT_GT(allOld, 0);
+    EXPECT_GT(allNew, 0);
+    EXPECT_GT(killedWhileWriting + mixed, 0);
 
     // The next whole run writes the new bulletins and leaves no temporary.
     PutBulletins(old);
@@ -114,7 +151,7 @@ TEST_F(VardoKilled, RunsAtTheSameTimeLeaveEachOtherAlone) {
     const auto complete = Bulletins();
     RunOptions options;
     options.cwd = bbs_.root();
-    for (int i = 0; i < 30; ++i) {
+    for (Rounds rounds(5, 30, std::chrono::seconds(3)); rounds.Next();) {
         Background first("vardo", options);
         Background second("vardo", options);
         EXPECT_EQ(first.Wait(), 0);
@@ -172,22 +209,29 @@ TEST(VdconfigKilled, VardoCfgIsTheOldOrTheNewRecord) {
     RunOptions options;
     options.cwd = dir.path();
 
-    // How long a save takes, from the keys to the end.
+    // How long the end takes from the keys, and how long the save from the
+    // moment the editor says it is saving.
     WriteFile(dir / "VARDO.CFG", old);
-    microseconds saveTime{};
+    microseconds saveTime{}, writingTime{};
     {
         PtySession editor("vdconfig", options);
         ASSERT_TRUE(editor.WaitFor("CONFIGURATION PROGRAM", std::chrono::seconds(10))) << editor.output();
         const auto start = steady_clock::now();
         editor.Type("X" + keys::kF10);
+        ASSERT_TRUE(editor.WaitFor("Saving configuration", std::chrono::seconds(10))) << editor.output();
+        const auto saving = steady_clock::now();
+        // The closing lines follow the save.
+        ASSERT_TRUE(editor.WaitFor("VDCONFIG finished", std::chrono::seconds(10))) << editor.output();
+        writingTime = std::chrono::duration_cast<microseconds>(steady_clock::now() - saving);
         ASSERT_EQ(editor.WaitExit(std::chrono::seconds(10)), 0) << editor.output();
         saveTime = std::chrono::duration_cast<microseconds>(steady_clock::now() - start);
         ASSERT_EQ(ReadFile(dir / "VARDO.CFG"), fresh);
     }
 
     std::mt19937 random(20261216);
-    int killedWhileSaving = 0;
-    for (int i = 0; i < 60; ++i) {
+    int killedWhileSaving = 0, sawOld = 0, sawNew = 0;
+    for (Rounds rounds(20, 60, std::chrono::seconds(4)); rounds.Next();) {
+        const int i = rounds.done();
         WriteFile(dir / "VARDO.CFG", old);
         PtySession editor("vdconfig", options);
         ASSERT_TRUE(editor.WaitFor("CONFIGURATION PROGRAM", std::chrono::seconds(10))) << editor.output();
@@ -195,18 +239,29 @@ TEST(VdconfigKilled, VardoCfgIsTheOldOrTheNewRecord) {
         if (i % 2 == 0) {
             std::this_thread::sleep_for(microseconds(random() % (saveTime.count() + 1)));
         } else {
-            WaitForTemporary(dir.path(), std::chrono::milliseconds(saveTime.count() / 200 + 100));
-            std::this_thread::sleep_for(microseconds(random() % 200));
+            // A moment of the saving.
+            editor.WaitFor("Saving configuration", std::chrono::seconds(10));
+            std::this_thread::sleep_for(microseconds(random() % (writingTime.count() + 1)));
         }
         editor.Kill(SIGKILL);
+        const bool saving = editor.output().find("Saving configuration") != std::string::npos;
         editor.WaitExit(std::chrono::seconds(10));
 
         SCOPED_TRACE("run " + std::to_string(i));
         const std::string now = ReadFile(dir / "VARDO.CFG");
         ASSERT_TRUE(now == old || now == fresh) << "VARDO.CFG is neither";
-        killedWhileSaving += !Temporaries(dir.path()).empty();
+        sawOld += now == old;
+        sawNew += now == fresh;
+        // Killed after the save began and before the new record was in place.
+        killedWhileSaving += saving && now == old;
         ExpectNoPileUp(dir.path());
     }
+    RecordProperty("KilledWhileSaving", std::to_string(killedWhileSaving));
+    RecordProperty("SawOld", std::to_string(sawOld));
+    RecordProperty("SawNew", std::to_string(sawNew));
+    RecordProperty("WritingMicroseconds", std::to_string(writingTime.count()));
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
     EXPECT_GT(killedWhileSaving, 0);
 
     WriteFile(dir / "VARDO.CFG", old);

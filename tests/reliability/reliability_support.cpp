@@ -93,14 +93,12 @@ Background::~Background() {
     }
 }
 
-int Background::Wait(long* maxRssKiB) {
+int Background::Wait() {
     int status = 0;
-    rusage usage{};
-    while (wait4(pid_, &status, 0, &usage) < 0) {
-        if (errno != EINTR) throw std::runtime_error("wait4 failed");
+    while (waitpid(pid_, &status, 0) < 0) {
+        if (errno != EINTR) throw std::runtime_error("waitpid failed");
     }
     pid_ = -1;
-    if (maxRssKiB != nullptr) *maxRssKiB = usage.ru_maxrss;
     return ExitCode(status);
 }
 
@@ -125,7 +123,7 @@ PtySession::PtySession(const std::string& program, const RunOptions& options) {
 PtySession::~PtySession() {
     if (!reaped_ && pid_ > 0) {
         kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        Reap(true);
     }
     if (master_ >= 0) close(master_);
 }
@@ -160,23 +158,35 @@ bool PtySession::WaitFor(const std::string& text, std::chrono::milliseconds time
     while (output_.find(text) == std::string::npos) {
         if (std::chrono::steady_clock::now() >= deadline || reaped_) return false;
         Drain(20);
-        if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+        Reap(false);
     }
     return true;
+}
+
+void PtySession::Settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline && !Reap(false)) {
+        const size_t before = output_.size();
+        Drain(static_cast<int>(quiet.count()));
+        if (output_.size() == before) return;
+    }
 }
 
 int PtySession::WaitExit(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!reaped_) {
         Drain(20);
-        if (waitpid(pid_, &status_, WNOHANG) == pid_) {
-            reaped_ = true;
-            break;
-        }
+        if (Reap(false)) break;
         if (std::chrono::steady_clock::now() >= deadline) return -1;
     }
     Drain(0);
     return ExitCode(status_);
+}
+
+bool PtySession::Reap(bool block) {
+    if (reaped_) return true;
+    if (waitpid(pid_, &status_, block ? 0 : WNOHANG) == pid_) reaped_ = true;
+    return reaped_;
 }
 
 void PtySession::Kill(int signal) {

@@ -28,9 +28,8 @@ public:
     Background& operator=(const Background&) = delete;
 
     pid_t pid() const { return pid_; }
-    // Waits for the end: the exit code or 128 + signal, and the peak
-    // resident memory of the child in KiB.
-    int Wait(long* maxRssKiB = nullptr);
+    // Waits for the end: the exit code or 128 + signal.
+    int Wait();
     void Kill(int signal);
 
 private:
@@ -50,6 +49,9 @@ public:
     void Type(const std::string& bytes);
     // Reads what the program wrote until the text shows or the time is up.
     bool WaitFor(const std::string& text, std::chrono::milliseconds timeout);
+    // Reads what the program writes until it has been quiet for a while
+    // (it has dealt with what was typed), or at most for the limit.
+    void Settle(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
     // Reads until the program ends; the exit code or 128 + signal, -1 on
     // timeout.
     int WaitExit(std::chrono::milliseconds timeout);
@@ -58,6 +60,7 @@ public:
 
 private:
     void Drain(int timeoutMs);
+    bool Reap(bool block);  // true once the program has ended and is reaped
 
     pid_t pid_ = -1;
     int master_ = -1;
