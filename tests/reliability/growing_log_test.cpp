@@ -7,11 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-
 #include "bbs_fixture.h"
-#include "bbs_records.h"
-#include "caller_line.h"
 #include "config_record.h"
 #include "reliability_support.h"
 
@@ -19,36 +15,6 @@ namespace vd::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Call number i, different in every cell that shows.
-std::array<uint8_t, CallLogRecord::kSize> Record(int i) {
-    CallLogRecord r;
-    r.Node = static_cast<uint8_t>(i % 250 + 1);
-    r.Name = ShortString<35>("Caller " + std::to_string(i));
-    r.Alias = ShortString<35>("Alias " + std::to_string(i));
-    r.Location = ShortString<25>("Town " + std::to_string(i % 997));
-    r.Baud = static_cast<uint16_t>(i % 5 == 0 ? 0 : 2400 * (i % 5));
-    r.LogonTime = static_cast<uint16_t>(i % 2400);
-    r.LogoffTime = static_cast<uint16_t>((i + 7) % 2400);
-    r.Activity = static_cast<uint8_t>(i * 37);
-    std::array<uint8_t, CallLogRecord::kSize> bytes{};
-    r.EncodeInto(bytes);
-    return bytes;
-}
-
-std::string Records(int from, int to) {
-    std::string out;
-    for (int i = from; i < to; ++i) {
-        auto bytes = Record(i);
-        out.append(bytes.begin(), bytes.end());
-    }
-    return out;
-}
-
-std::string LineOf(int i) {
-    auto bytes = Record(i);
-    return BuildCallerLine(CallLogRecord::Decode(bytes), false);
-}
 
 // Appends records first to last, each in two writes with a pause between,
 // as a writer caught in the middle of a record would leave the file.
@@ -58,7 +24,7 @@ pid_t StartWriter(const fs::path& log, int first, int last) {
     int fd = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) _exit(1);
     for (int i = first; i < last; ++i) {
-        auto bytes = Record(i);
+        const std::string bytes = CallRecord(i);
         if (write(fd, bytes.data(), 50) != 50) _exit(2);
         usleep(100);
         if (write(fd, bytes.data() + 50, bytes.size() - 50) != static_cast<ssize_t>(bytes.size() - 50)) _exit(3);
@@ -76,7 +42,7 @@ void ExpectWholeRecords(const std::string& bulletin, int atLeast, int atMost) {
     EXPECT_LE(today, atMost);
     const std::vector<std::string> lines = CallerLines(bulletin);
     ASSERT_EQ(lines.size(), std::min<size_t>(200, static_cast<size_t>(today)));
-    for (size_t k = 0; k < lines.size(); ++k) ASSERT_EQ(lines[k], LineOf(static_cast<int>(today) - 1 - static_cast<int>(k))) << k;
+    for (size_t k = 0; k < lines.size(); ++k) ASSERT_EQ(lines[k], CallLine(static_cast<int>(today) - 1 - static_cast<int>(k))) << k;
 }
 
 TEST(GrowingLog, EveryRunReadsWholeRecordsOnly) {
@@ -86,7 +52,7 @@ TEST(GrowingLog, EveryRunReadsWholeRecordsOnly) {
     config[ConfigRecord::kMaxCallersAt] = static_cast<char>(200);
     WriteFile(bbs / "VARDO.CFG", config);
     WriteFile(bbs / "ezy/YESTER.BBS", "");
-    WriteFile(bbs / "ezy/TODAY.BBS", Records(0, kInitial));
+    WriteFile(bbs / "ezy/TODAY.BBS", CallRecords(0, kInitial));
 
     const pid_t writer = StartWriter(bbs / "ezy/TODAY.BBS", kInitial, kFinal);
     int runs = 0, status = 0;
@@ -108,7 +74,7 @@ TEST(GrowingLog, EveryRunReadsWholeRecordsOnly) {
 // the short wait for its writer is over.
 TEST(GrowingLog, ARecordThatStaysShortIsStillAReadPastTheEnd) {
     BbsFixture bbs(FixtureText("three"));
-    WriteFile(bbs / "ezy/TODAY.BBS", Records(0, 10) + Records(10, 11).substr(0, 60));
+    WriteFile(bbs / "ezy/TODAY.BBS", CallRecords(0, 10) + CallRecord(10).substr(0, 60));
     RunResult run = bbs.RunVardo({"-q"});
     EXPECT_EQ(run.exitCode, 100) << run.err;
     EXPECT_NE(run.err.find("TODAY.BBS"), std::string::npos) << run.err;

@@ -1,5 +1,8 @@
 #include "reliability_support.h"
 
+#include "bbs_records.h"
+#include "caller_line.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -251,9 +254,11 @@ std::vector<std::string> CallerLines(const std::string& asciiBulletin) {
 }
 
 long Statistic(const std::string& asciiBulletin, const std::string& label) {
-    const size_t at = asciiBulletin.find(label + " (");
+    const size_t at = asciiBulletin.find(label);
     if (at == std::string::npos) return -1;
-    return std::stol(asciiBulletin.substr(at + label.size() + 2));
+    const size_t open = asciiBulletin.find_first_not_of(' ', at + label.size());
+    if (open == std::string::npos || asciiBulletin[open] != '(') return -1;
+    return std::stol(asciiBulletin.substr(open + 1));
 }
 
 void SmallFileSystem::MakeReadOnly() {
@@ -277,6 +282,33 @@ RunResult RunEditor(const RunOptions& options, const std::string& keys) {
     result.exitCode = editor.WaitExit(std::chrono::seconds(20));
     result.out = editor.output();
     return result;
+}
+
+std::string CallRecord(int i, const std::string& who) {
+    CallLogRecord r;
+    r.Node = static_cast<uint8_t>(i % 250 + 1);
+    r.Name = ShortString<35>(who + " " + std::to_string(i));
+    r.Alias = ShortString<35>("Alias " + std::to_string(i));
+    r.Location = ShortString<25>("Town " + std::to_string(i % 997));
+    r.Baud = static_cast<uint16_t>(i % 5 == 0 ? 0 : 2400 * (i % 5));
+    r.LogonTime = static_cast<uint16_t>(i % 2400);
+    r.LogoffTime = static_cast<uint16_t>((i + 7) % 2400);
+    r.Activity = static_cast<uint8_t>(i * 37);
+    std::string bytes(CallLogRecord::kSize, '\0');
+    r.EncodeInto(std::span<uint8_t>(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()));
+    return bytes;
+}
+
+std::string CallRecords(int from, int to, const std::string& who) {
+    std::string out;
+    for (int i = from; i < to; ++i) out += CallRecord(i, who);
+    return out;
+}
+
+std::string CallLine(int i, const std::string& who) {
+    const std::string bytes = CallRecord(i, who);
+    return BuildCallerLine(
+        CallLogRecord::Decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())), false);
 }
 
 std::vector<std::string> Temporaries(const fs::path& dir) {

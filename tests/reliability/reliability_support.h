@@ -104,6 +104,14 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir);
 // typed. The exit code and everything it wrote to the terminal.
 RunResult RunEditor(const RunOptions& options, const std::string& keys);
 
+// Call number i of a made-up log: 106 bytes, every shown cell different
+// from its neighbours'; the name is who, a space and i.
+std::string CallRecord(int i, const std::string& who = "Caller");
+// Calls from to to (not included), one after the other.
+std::string CallRecords(int from, int to, const std::string& who = "Caller");
+// The caller line of call i, as the bulletins show it (names, not aliases).
+std::string CallLine(int i, const std::string& who = "Caller");
+
 // The names of our temporary files in a directory.
 std::vector<std::string> Temporaries(const std::filesystem::path& dir);
 
