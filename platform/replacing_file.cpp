@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -48,7 +47,7 @@ bool IsTempFor(std::string_view entry, std::string_view target) {
     const std::string head = std::string(ReplacingFile::kTempPrefix) + std::string(target) + "-";
     if (entry.size() != head.size() + 6 || !entry.starts_with(head)) return false;
     for (char c : entry.substr(head.size()))
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
     return true;
 }
 

@@ -100,6 +100,8 @@ struct EditorCase {
     bool configExists;
 };
 
+std::ostream& operator<<(std::ostream& out, const EditorCase& c) { return out << c.name; }
+
 class EditorDiskFull : public testing::TestWithParam<EditorCase> {};
 
 TEST_P(EditorDiskFull, VardoCfgStaysAsBefore) {
