@@ -25,8 +25,10 @@ namespace {
 
 int OpenOrThrow(const DosPath& path, int flags, FileOp op) {
     int fd;
+    // Without waiting: a named pipe where a file belongs would otherwise
+    // hold the open until some other program opened its other end.
     do {
-        fd = ::open(path.host.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(path.host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         int err = errno;
@@ -38,6 +40,7 @@ int OpenOrThrow(const DosPath& path, int flags, FileOp op) {
         ::close(fd);
         throw DosError(kAccessDenied, op, path.dosName, path.host.string(), "Is a directory");
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

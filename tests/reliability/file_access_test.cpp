@@ -1,10 +1,11 @@
 // Rights, handles and file types that let a program down: a read-only
 // directory or file system (exit 5), no free file handle (exit 4), a
-// directory where a file should be. Each time the documented exit code, the
+// directory or a named pipe where a file should be. Each time the documented exit code, the
 // runtime error line and the line naming the file, and every file as it
 // was. (Unreadable and read-only files, missing files and directories, and
 // vardo without a free handle are in tests/generator and tests/converter.)
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -117,7 +118,15 @@ INSTANTIATE_TEST_SUITE_P(
                  fs::remove(root / "VARDO.CFG");
                  fs::create_directory(root / "VARDO.CFG");
              },
-             255, "CONFIG file not found!! Use VDCONFIG to create."}),
+             255, "CONFIG file not found!! Use VDCONFIG to create."},
+        // A named pipe with no writer: read at once as an empty file,
+        // never waited on.
+        Case{"ConfigurationIsANamedPipe",
+             [](const fs::path& root, RunOptions&, auto&) {
+                 fs::remove(root / "VARDO.CFG");
+                 ASSERT_EQ(mkfifo((root / "VARDO.CFG").c_str(), 0666), 0);
+             },
+             100, "VARDO.CFG"}),
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 class VdconvAccess : public testing::TestWithParam<Case> {};
@@ -155,7 +164,14 @@ INSTANTIATE_TEST_SUITE_P(
                  WriteFile(root / "VARDO.CFG", kOldText);
                  disk->MakeReadOnly();
              },
-             5, "VARDO$$$.CFG", true}),
+             5, "VARDO$$$.CFG", true},
+        // Opening a named pipe for writing would wait for a reader forever.
+        Case{"TemporaryIsANamedPipe",
+             [](const fs::path& root, RunOptions&, auto&) {
+                 WriteFile(root / "VARDO.CFG", kOldText);
+                 ASSERT_EQ(mkfifo((root / "VARDO$$$.CFG").c_str(), 0666), 0);
+             },
+             5, "VARDO$$$.CFG"}),
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 class VdconfigAccess : public testing::TestWithParam<Case> {};
@@ -198,7 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
              5, "VARDO.CFG", true},
         Case{"ConfigurationIsADirectory",
              [](const fs::path& root, RunOptions&, auto&) { fs::create_directory(root / "VARDO.CFG"); },
-             5, "VARDO.CFG"}),
+             5, "VARDO.CFG"},
+        Case{"ConfigurationIsANamedPipe",
+             [](const fs::path& root, RunOptions&, auto&) {
+                 ASSERT_EQ(mkfifo((root / "VARDO.CFG").c_str(), 0666), 0);
+             },
+             100, "VARDO.CFG"}),
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 // However few handles vdconfig gets, it either works or stops with exit
