@@ -12,16 +12,16 @@
 
 #include "host_path.h"
 
-namespace vd::fuzz {
-
 // A broken invariant is a crash the fuzzer keeps as an artifact.
-#define VD_FUZZ_CHECK(condition)                                                      \
-    do {                                                                              \
-        if (!(condition)) {                                                           \
+#define VD_FUZZ_CHECK(condition)                                                                 \
+    do {                                                                                         \
+        if (!(condition)) {                                                                      \
             std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                             \
-        }                                                                             \
+            std::abort();                                                                        \
+        }                                                                                        \
     } while (0)
+
+namespace vd::fuzz {
 
 // A real file with the given contents, in memory so that millions of runs
 // leave nothing on the disk; the readers open it by name like any other.
