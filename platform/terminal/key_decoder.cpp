@@ -237,7 +237,9 @@ Decoded CsiU(size_t length, const std::vector<int>& params) {
     if (mods.ctrl && code < 0x80) {
         const char c = static_cast<char>(code);
         if (c >= 'a' && c <= 'z') return code == 'c' ? Decoded{length, InputEvent{BreakEvent{}}} : Key(length, PcKey::Char(static_cast<uint8_t>(c - 'a' + 1)));
-        if (c >= '@' && c <= '_') return Key(length, PcKey::Char(static_cast<uint8_t>(c - '@')));
+        // Ctrl-@ is character 0, which the PC gives as Ctrl-2, as for the raw byte.
+        if (c == '@') return Key(length, PcKey::Scan(scan::kCtrl2));
+        if (c > '@' && c <= '_') return Key(length, PcKey::Char(static_cast<uint8_t>(c - '@')));
         return Drop(length);
     }
     if (code == 127) return Key(length, PcKey::Char(8));

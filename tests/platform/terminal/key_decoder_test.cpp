@@ -194,6 +194,7 @@ const Case kAlt[] = {
     {"fixterms_alt_e", "\x1b[101;3u", false, Sc(8, 18)},
     {"fixterms_ctrl_a", "\x1b[97;5u", false, Ch(7, 1)},
     {"fixterms_ctrl_c", "\x1b[99;5u", false, Decoded{7, InputEvent{BreakEvent{}}}},
+    {"fixterms_ctrl_at_is_ctrl_2", "\x1b[64;5u", false, Sc(7, 3)},
     {"fixterms_shift_tab", "\x1b[9;2u", false, Sc(6, 15)},
     {"fixterms_u_umlaut", "\x1b[252u", false, Ch(6, 129)},
 };
