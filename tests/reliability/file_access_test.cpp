@@ -75,6 +75,23 @@ void ExpectUnchanged(const std::map<std::string, std::string>& before, const fs:
     EXPECT_EQ(Snapshot(root), before);
 }
 
+// Arranges the case in a fresh directory, runs the program there, and checks
+// that it stopped as the case says and changed nothing.
+void ExpectStopsAndChangesNothing(const Case& c, const std::function<RunResult(const RunOptions&)>& runProgram,
+                                  bool reportsOnStandardOutput) {
+    TempDir dir;
+    const fs::path root = dir / "work";
+    fs::create_directory(root);
+    RunOptions options;
+    options.cwd = root;
+    std::unique_ptr<SmallFileSystem> disk;
+    c.arrange(root, options, disk);
+    const auto before = Snapshot(root);
+    RunResult run = runProgram(options);
+    ExpectFailure(reportsOnStandardOutput ? run.out : run.err, run.exitCode, c.exitCode, c.named);
+    ExpectUnchanged(before, root);
+}
+
 class VardoAccess : public testing::TestWithParam<Case> {};
 
 TEST_P(VardoAccess, StopsAndChangesNothing) {
@@ -134,17 +151,7 @@ class VdconvAccess : public testing::TestWithParam<Case> {};
 TEST_P(VdconvAccess, StopsAndChangesNothing) {
     const Case& c = GetParam();
     if (std::string why; Skip(c, why)) GTEST_SKIP() << why;
-    TempDir dir;
-    const fs::path root = dir / "work";
-    fs::create_directory(root);
-    RunOptions options;
-    options.cwd = root;
-    std::unique_ptr<SmallFileSystem> disk;
-    c.arrange(root, options, disk);
-    const auto before = Snapshot(root);
-    RunResult run = test::Run("vdconv", options);
-    ExpectFailure(run.err, run.exitCode, c.exitCode, c.named);
-    ExpectUnchanged(before, root);
+    ExpectStopsAndChangesNothing(c, [](const RunOptions& options) { return test::Run("vdconv", options); }, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,18 +186,9 @@ class VdconfigAccess : public testing::TestWithParam<Case> {};
 TEST_P(VdconfigAccess, StopsAndChangesNothing) {
     const Case& c = GetParam();
     if (std::string why; Skip(c, why)) GTEST_SKIP() << why;
-    TempDir dir;
-    const fs::path root = dir / "work";
-    fs::create_directory(root);
-    RunOptions options;
-    options.cwd = root;
-    std::unique_ptr<SmallFileSystem> disk;
-    c.arrange(root, options, disk);
-    const auto before = Snapshot(root);
     // An edit and F10, for the runs that get as far as the form.
-    RunResult run = RunEditor(options, "X" + keys::kF10);
-    ExpectFailure(run.out, run.exitCode, c.exitCode, c.named);
-    ExpectUnchanged(before, root);
+    ExpectStopsAndChangesNothing(c, [](const RunOptions& options) { return RunEditor(options, "X" + keys::kF10); },
+                                 true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
