@@ -216,7 +216,7 @@ TEST(VardoTerminal, AnErrorAfterAnInPlaceRowStartsOnANewRow) {
                                "'; echo exit=$?",
                            {});
     ASSERT_TRUE(tmux.WaitForText("exit=")) << tmux.Screen();
-    const std::string screen = tmux.Screen();
+    const std::string screen = tmux.History();
     EXPECT_NE(screen.find("\n" + kSquare + " Reading today's callers\nRuntime error 100 at "), std::string::npos)
         << screen;
     EXPECT_NE(screen.find("\nexit=100"), std::string::npos) << screen;
