@@ -47,10 +47,11 @@ struct ParsedCommandLine {
 };
 
 // Takes the long options (every parameter that begins with "--") out of
-// args. --help and --version are known to every program. Nothing is
-// applied, and nothing else is done, unless every long option is known and
-// accepted; the first refused one is reported on err. --help and --version
-// win over the other options and write to out.
+// args. --help and --version are known to every program. An unknown option
+// or a missing value is found before any option is applied; then --help or
+// --version, if given, writes to out and nothing is applied; otherwise the
+// options are applied in order, and the first value refused stops there.
+// Every refusal is reported on err, and the program must then stop.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const ProgramUsage& usage,
                                    const std::vector<LongOption>& options, std::ostream& out, std::ostream& err);
 
