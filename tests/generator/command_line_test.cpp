@@ -96,14 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"QuietWithAValue", {"--quiet=yes"}, 64, "", "vardo: option '--quiet' takes no value\n"}),
     [](const testing::TestParamInfo<ParameterCase>& param) { return param.param.name; });
 
-TEST(VardoParameters, VersionIsExactlyNameAndRelease) {
+TEST(VardoVersion, IsExactlyNameAndRelease) {
     BbsFixture bbs(FixtureText("three"));
     RunResult run = bbs.RunVardo({"--version"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "vardo 0.40\n");
 }
 
-TEST(VardoParameters, UsageNamesEveryOptionAndExitCode) {
+TEST(VardoUsage, NamesEveryOptionAndExitCode) {
     BbsFixture bbs(FixtureText("three"));
     RunResult run = bbs.RunVardo({"--help"});
     ASSERT_EQ(run.exitCode, 0);
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Vardo, QuietRun,
                                          std::vector<std::string>{"-a", "--quiet", "-Q"},
                                          std::vector<std::string>{"--quiet", "-q", "-A"}));
 
-TEST(QuietRun, ErrorsStillGoToStandardError) {
+TEST(VardoQuiet, ErrorsStillGoToStandardError) {
     BbsFixture bbs(FixtureText("three"));
     Append(bbs, "ezy/TODAY.BBS", std::string(50, 'x'));
     RunResult run = bbs.RunVardo({"--quiet"});
@@ -150,7 +150,7 @@ TEST(QuietRun, ErrorsStillGoToStandardError) {
 
 // Long options are taken out first: the DOS help switch is still the
 // first of the remaining parameters, and the help it asks for is shown.
-TEST(QuietRun, TheDosHelpSwitchAfterALongOptionStillShowsTheHelp) {
+TEST(VardoQuiet, TheDosHelpSwitchAfterALongOptionStillShowsTheHelp) {
     BbsFixture bbs(FixtureText("three"));
     RunResult run = bbs.RunVardo({"--quiet", "-?"});
     EXPECT_EQ(run.exitCode, 249);
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Vardo, ConsoleGone,
                          });
 
 // The pipeline a sysop types: the first line is shown, the run completes.
-TEST(ConsoleGone, VardoIntoHeadWritesAllThreeBulletins) {
+TEST(VardoPipeline, IntoHeadWritesAllThreeBulletins) {
     BbsFixture bbs(FixtureText("three"));
     const fs::path status = bbs / "status";
     RunOptions options;
