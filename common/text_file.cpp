@@ -1,12 +1,20 @@
 #include "text_file.h"
 
+#include <utility>
+
 namespace vd {
 
 namespace {
 constexpr int kCtrlZ = 26;
-}
+constexpr size_t kBufferSize = 4096;
+}  // namespace
 
-TextReader::TextReader(const DosPath& path) : file_(HostFile::OpenForReading(path)), buffer_(4096) {}
+TextReader::TextReader(const DosPath& path) : file_(HostFile::OpenForReading(path)), buffer_(kBufferSize) {}
+
+TextReader::TextReader(HostFile file, std::string_view head)
+    : file_(std::move(file)), buffer_(head.begin(), head.end()), end_(head.size()) {
+    if (buffer_.size() < kBufferSize) buffer_.resize(kBufferSize);
+}
 
 int TextReader::Peek() {
     if (ended_) return -1;
@@ -41,6 +49,7 @@ std::string TextReader::ReadLine(size_t maxKeep) {
             if (Peek() == '\n') Next();
             break;
         }
+        if (c == '\n') break;
         if (line.size() < maxKeep) line += static_cast<char>(c);
     }
     return line;

@@ -2,19 +2,22 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host_file.h"
 
 namespace vd {
 
-// A DOS text file read line by line: a line ends at CR, and a LF right
-// after the CR goes with it; Ctrl-Z or the physical end ends the input,
-// after which every line reads as empty. A LF alone is an ordinary
-// character.
+// A DOS text file read line by line: a line ends at CR, at CR LF or at a
+// LF alone (a file that passed through dos2unix, a text-mode transfer or a
+// git checkout); Ctrl-Z or the physical end ends the input, after which
+// every line reads as empty.
 class TextReader {
 public:
     explicit TextReader(const DosPath& path);
+    // A file already open, whose first bytes were read as head.
+    TextReader(HostFile file, std::string_view head);
 
     // The next line, at most maxKeep characters of it; the rest of an
     // over-long line is skipped so the next read starts on the next line.

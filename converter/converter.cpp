@@ -1,6 +1,8 @@
 #include "converter.h"
 
 #include <ostream>
+#include <string>
+#include <utility>
 
 #include "config_record.h"
 #include "cp437.h"
@@ -11,13 +13,28 @@
 
 namespace vd {
 
-int RunConverter(std::ostream& console) {
-    console << Cp437ToUtf8(kConverterBanner) << "\r\n";
-    console.flush();
+int RunConverter(std::ostream& console, std::ostream& errors, const ConverterOptions& options) {
+    if (!options.quiet) {
+        console << Cp437ToUtf8(kConverterBanner) << "\r\n";
+        console.flush();
+    }
 
     // The old file is opened before the temporary file is created, so a
     // missing VARDO.CFG leaves nothing behind.
-    TextReader oldText(ResolveDosName(kConfigFileName, FileOp::Open));
+    HostFile oldFile = HostFile::OpenForReading(ResolveDosName(kConfigFileName, FileOp::Open));
+    // One byte more than a record tells a record from a longer text.
+    std::string head(ConfigRecord::kSize + 1, '\0');
+    head.resize(oldFile.ReadSome(head.data(), head.size()));
+    if (IsConfigRecord(head)) {
+        oldFile.Close();
+        errors << Cp437ToUtf8("\xFE VARDO.CFG is already a 0.40 configuration record; nothing was converted or "
+                              "changed. Edit it with VDCONFIG.")
+               << "\n";
+        errors.flush();
+        return kExitAlreadyConverted;
+    }
+    TextReader oldText(std::move(oldFile), head);
+
     HostFile temp = HostFile::Create(ResolveDosName(kConverterTempName, FileOp::Create));
     ConfigRecord record = ReadOldConfig(oldText);
     oldText.Close();

@@ -1,8 +1,47 @@
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "command_line.h"
 #include "converter.h"
 #include "program_guard.h"
 
-int main() {
-    return vd::GuardedMain([] { return vd::RunConverter(std::cout); });
+namespace {
+
+const vd::ProgramUsage& ConverterUsage() {
+    static const vd::ProgramUsage usage{
+        "vdconv",
+        {"vdconv [OPTION]..."},
+        {"Converts VARDO.CFG in the current directory from the text of release 0.31 to",
+         "the record of release 0.40, keeping the old text as VARDOOLD.CFG.",
+         "Any other parameter is refused, and nothing is converted."},
+        {},
+        {"  0                 the configuration was converted",
+         "  2-5, 100, 101     a file operation failed: the DOS error number",
+         "  64                an unknown option or parameter; nothing was done",
+         "  65                VARDO.CFG is already converted; nothing was done"},
+    };
+    return usage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vd::GuardedMain([&] {
+        vd::ConverterOptions options;
+        const std::vector<vd::LongOption> longOptions = {
+            {"--quiet", "", "nothing on standard output when all goes well",
+             [&](std::string_view) {
+                 options.quiet = true;
+                 return std::string();
+             }},
+        };
+        const vd::ParsedCommandLine commandLine = vd::ParseCommandLine(
+            std::vector<std::string>(argv + 1, argv + argc), ConverterUsage(), longOptions, std::cout, std::cerr);
+        if (commandLine.action != vd::CommandLineAction::Run) return vd::CommandLineExitCode(commandLine);
+        // vdconv takes no parameters: whatever else is given was meant for
+        // something else, and a one-shot conversion must not start on a guess.
+        if (!commandLine.rest.empty()) return vd::RefuseParameter(ConverterUsage(), commandLine.rest.front(), std::cerr);
+        return vd::RunConverter(std::cout, std::cerr, options);
+    });
 }

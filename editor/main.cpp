@@ -1,14 +1,51 @@
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "command_line.h"
 #include "config_editor.h"
 #include "ncurses_terminal.h"
+#include "program_exit.h"
 #include "program_guard.h"
 #include "screen.h"
 
-int main() {
-    return vd::GuardedMain([] {
-        auto terminal = std::make_unique<vd::terminal::NcursesTerminal>("VDCONFIG");
+namespace {
+
+const vd::ProgramUsage& EditorUsage() {
+    static const vd::ProgramUsage usage{
+        "vdconfig",
+        {"vdconfig [OPTION]..."},
+        {"Edits VARDO.CFG in the current directory in a full-screen form (80 x 25),",
+         "creating it with the default settings when it is missing."},
+        {},
+        {"  0                 the form was left, saved or not",
+         "  1                 no terminal, or one smaller than 80 x 25",
+         "  2-5, 100, 101     a file operation failed: the DOS error number",
+         "  10                a form definition error",
+         "  64                an unknown long option; nothing was done",
+         "  255               Ctrl-C"},
+    };
+    return usage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vd::GuardedMain([&] {
+        // Parameters other than long options are ignored, as they always were.
+        const vd::ParsedCommandLine commandLine = vd::ParseCommandLine(
+            std::vector<std::string>(argv + 1, argv + argc), EditorUsage(), {}, std::cout, std::cerr);
+        if (commandLine.action != vd::CommandLineAction::Run) return vd::CommandLineExitCode(commandLine);
+
+        std::unique_ptr<vd::terminal::NcursesTerminal> terminal;
+        try {
+            terminal = std::make_unique<vd::terminal::NcursesTerminal>("VDCONFIG");
+        } catch (vd::ProgramExit& refused) {
+            // No usable terminal: an error, which a cron job's mail or a log shows.
+            refused.toStandardError = true;
+            throw;
+        }
         vd::Screen screen(*terminal);
         screen.InitVideo();
         screen.InitScreen();

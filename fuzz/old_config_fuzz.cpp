@@ -1,7 +1,7 @@
 // The 0.31 text configuration with any bytes in it, read the way vdconv
 // reads it (through the shared text reader on a real file), against a
-// plain model of the line rules: a line ends at CR, a LF right after the CR
-// goes with it, Ctrl-Z or the end ends the input, missing lines are empty.
+// plain model of the line rules: a line ends at CR, CR LF or LF alone,
+// Ctrl-Z or the end ends the input, missing lines are empty.
 #include <string>
 #include <vector>
 
@@ -18,14 +18,14 @@ std::vector<std::string> ModelLines(std::string_view text) {
     std::vector<std::string> lines;
     size_t at = 0;
     while (at < text.size()) {
-        size_t cr = text.find('\r', at);
-        if (cr == std::string_view::npos) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) {
             lines.emplace_back(text.substr(at));
             break;
         }
-        lines.emplace_back(text.substr(at, cr - at));
-        at = cr + 1;
-        if (at < text.size() && text[at] == '\n') ++at;
+        lines.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+        if (text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
     }
     return lines;
 }

@@ -9,10 +9,15 @@ namespace vd {
 // The generator's console. On a terminal, phases replace each other in
 // place on one row and the user-base scan shows its percentage; redirected
 // (a cron job, a log), each phase is one plain line and no control codes
-// are written. Texts are CP437 and shown as UTF-8.
+// are written. Quiet (--quiet), nothing is shown but what was asked for
+// and errors. Texts are CP437 and shown as UTF-8.
+//
+// Output is best effort: a console that is gone (a closed pipe) fails its
+// writes silently and the run goes on.
 class Console {
 public:
-    Console(std::ostream& out, bool isTerminal) : out_(out), terminal_(isTerminal) {}
+    Console(std::ostream& out, bool isTerminal);
+    Console(std::ostream& out, std::ostream& errors, bool isTerminal, bool quiet);
 
     void ClearScreen();
     void Line(std::string_view text);
@@ -25,9 +30,20 @@ public:
     // "(nnn%)" at column 20; written only when it changes.
     void Progress(int percent);
 
+    // A line the user asked for (the help text): shown even when quiet.
+    void Reply(std::string_view text);
+    // A line of an error, on the error stream, after EndOpenRow.
+    void Error(std::string_view text);
+    // Ends a phase row left open on the terminal, so that what follows (an
+    // error on the same screen) starts on a row of its own.
+    void EndOpenRow();
+
 private:
     std::ostream& out_;
+    std::ostream& errors_;
     bool terminal_;
+    bool quiet_ = false;
+    bool rowOpen_ = false;  // text on the terminal's current row without a line end
     int shownPercent_ = -1;
 };
 

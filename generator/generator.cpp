@@ -1,5 +1,8 @@
 #include "generator.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "bbs_records.h"
 #include "bulletin_layout.h"
 #include "caller_line.h"
@@ -35,6 +38,14 @@ DosPath FileIn(const std::string& directory, std::string_view name, FileOp op) {
     return ResolveDosName(directory + "\\" + std::string(name), op);
 }
 
+// Where the configuration was looked for, and what to do about it.
+std::string MissingConfigHint() {
+    std::error_code error;
+    std::string directory = std::filesystem::current_path(error).string();
+    if (error) directory = "the current directory";
+    return "No VARDO.CFG in " + directory + ": run vardo in the directory that holds it, or create it there with vdconfig.";
+}
+
 }  // namespace
 
 int Generator::Run(const std::vector<std::string>& args) {
@@ -42,7 +53,7 @@ int Generator::Run(const std::vector<std::string>& args) {
     for (const char* line : kBanner) console_.Line(line);
 
     if (!args.empty() && (args[0] == "-?" || args[0] == "/?" || args[0] == "?")) {
-        for (const char* line : kHelp) console_.Line(line);
+        for (const char* line : kHelp) console_.Reply(line);
         return kExitHelp;
     }
     for (const std::string& arg : args) {
@@ -57,7 +68,8 @@ int Generator::Run(const std::vector<std::string>& args) {
     // The generator only ever reads the configuration, so a read-only file
     // is as good as any.
     if (!ConfigFileExists(kConfigFileName, ConfigAccess::ReadOnly)) {
-        console_.Line("CONFIG file not found!! Use VDCONFIG to create.");
+        console_.Error("CONFIG file not found!! Use VDCONFIG to create.");
+        console_.Error(MissingConfigHint());
         return kExitNoConfig;
     }
     LoadConfiguration();

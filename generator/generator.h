@@ -9,6 +9,7 @@
 #include "caller_table.h"
 #include "colour_codes.h"
 #include "console.h"
+#include "vardo_options.h"
 
 namespace vd {
 
@@ -16,10 +17,11 @@ namespace vd {
 // run starts from a clean state.
 class Generator {
 public:
-    explicit Generator(Console& console) : console_(console) {}
+    explicit Generator(Console& console, VardoOptions options = {}) : console_(console), options_(options) {}
 
-    // The whole run; returns the exit code. Failed file operations throw
-    // DosError.
+    // The whole run; returns the exit code. args are the parameters left
+    // after the long options, read as the switches. Failed file operations
+    // throw DosError.
     int Run(const std::vector<std::string>& args);
 
 private:
@@ -29,6 +31,7 @@ private:
     void WriteBulletin(std::string_view kind);
 
     Console& console_;
+    VardoOptions options_;  // what the long options asked for
     bool useAliases_ = false;
     bool quickMode_ = false;
     std::string nameModeMessage_ = "\xFE Using real names";

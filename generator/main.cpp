@@ -4,14 +4,28 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "console.h"
 #include "generator.h"
 #include "program_guard.h"
+#include "vardo_options.h"
 
 int main(int argc, char** argv) {
     return vd::GuardedMain([&] {
-        vd::Console console(std::cout, isatty(STDOUT_FILENO) != 0);
-        vd::Generator generator(console);
-        return generator.Run(std::vector<std::string>(argv + 1, argv + argc));
+        vd::VardoOptions options;
+        const vd::ParsedCommandLine commandLine =
+            vd::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), vd::VardoUsage(),
+                                 vd::VardoLongOptions(options), std::cout, std::cerr);
+        if (commandLine.action != vd::CommandLineAction::Run) return vd::CommandLineExitCode(commandLine);
+
+        vd::Console console(std::cout, std::cerr, isatty(STDOUT_FILENO) != 0, options.quiet);
+        vd::Generator generator(console, options);
+        try {
+            return generator.Run(commandLine.rest);
+        } catch (...) {
+            // The runtime error lines follow on a row of their own.
+            console.EndOpenRow();
+            throw;
+        }
     });
 }

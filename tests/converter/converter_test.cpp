@@ -183,16 +183,44 @@ std::vector<ConversionCase> ConversionCases() {
                      TextFile(std::vector<std::string>(kWellFormedLines.begin() + 9, kWellFormedLines.end()));
         cases.push_back({"CtrlZInsideLine9", text, r});
     }
+    // A file that lost its CRs on the way (dos2unix, a text-mode transfer,
+    // a git checkout) reads the same as the DOS original.
+    cases.push_back({"LfAloneEndsLines", lfText, WellFormedRecord()});
     {
-        ConfigRecord r;
-        r.EzycomPath = ConfigRecord::Path(lfText.substr(0, 60));
-        cases.push_back({"LfAloneIsOneLine", lfText, r});
+        Bytes mixed;
+        const char* ends[] = {"\r\n", "\n", "\r"};
+        for (size_t i = 0; i < kWellFormedLines.size(); ++i) mixed += kWellFormedLines[i] + ends[i % 3];
+        cases.push_back({"MixedLineEnds", mixed, WellFormedRecord()});
+    }
+    {
+        // LF CR is two line ends: the empty line between them shifts the rest.
+        ConfigRecord r = WellFormedRecord();
+        r.AsciiPath = ConfigRecord::Path("");
+        r.AnsiPath = ConfigRecord::Path("D:\\BBS\\ASCII");
+        r.AvatarPath = ConfigRecord::Path("D:\\BBS\\ANSI");
+        r.UserbasePath = ConfigRecord::Path("D:\\BBS\\AVATAR");
+        r.MaxCallers = 0;  // the user-base line is no number
+        r.Colours = {25, 15, 14, 1, 11, 2, 13, 12, 9, 7, 8, 10};
+        const std::vector<std::string> afterFirst(kWellFormedLines.begin() + 1, kWellFormedLines.end());
+        cases.push_back({"LfCrIsTwoLineEnds", kWellFormedLines[0] + "\n\r" + TextFile(afterFirst), r});
     }
     {
         // Directory lines are taken as they are, a tab included.
         ConfigRecord r;
         r.AsciiPath = ConfigRecord::Path("\tC:\\TAB");
         cases.push_back({"OnlyTwoLines", TextFile({"", "\tC:\\TAB"}), r});
+    }
+    {
+        // Exactly as long as a record, but text: converted like any text.
+        // Its first line begins with "/" (47), so only the text decides.
+        std::vector<std::string> lines = kWellFormedLines;
+        lines[0] = "/srv/bbs/";
+        lines[0] += std::string(ConfigRecord::kSize - TextFile(lines).size(), 'x');
+        ConfigRecord r = WellFormedRecord();
+        r.EzycomPath = ConfigRecord::Path(lines[0].substr(0, 60));
+        const Bytes text = TextFile(lines);
+        EXPECT_EQ(text.size(), ConfigRecord::kSize);
+        cases.push_back({"TextOfExactlyOneRecordsLength", text, r});
     }
     cases.push_back({"EmptyFile", "", ConfigRecord{}});
     cases.push_back({"CtrlZFirst", "\x1A" + TextFile(kWellFormedLines), ConfigRecord{}});
@@ -371,29 +399,155 @@ TEST_P(Failure, StopsAtFailedStep) {
 INSTANTIATE_TEST_SUITE_P(Converter, Failure, testing::ValuesIn(FailureCases()),
                          CaseName<FailureCase>);
 
-// The second run reads the binary record as text. The length byte of
-// "D:\BBS\AVATAR" (13) and colour 13 are CRs, so the record is three lines:
-// bytes 0-182, 184-310 and 312-317; the first two are cut to 60.
-TEST(Converter, SecondRunStopsAtExistingBackup) {
+// A second run finds the record of the first: nothing is converted again,
+// and every file stays as the first run left it.
+TEST(Converter, SecondRunLeavesTheConvertedFileAlone) {
     TempDir dir;
     WriteFile(dir / kOld, kOldText);
     ASSERT_EQ(RunConverterIn(dir.path()).exitCode, 0);
-    const Bytes firstRecord = ReadFile(dir / kOld);
-    ASSERT_EQ(firstRecord.find('\r'), ConfigRecord::kAvatarPathAt);
-    ASSERT_EQ(firstRecord.find('\r', ConfigRecord::kAvatarPathAt + 1), ConfigRecord::kColoursAt + 5);
-    ASSERT_EQ(firstRecord.find_first_of("\r\x1A", ConfigRecord::kColoursAt + 6), std::string::npos);
+    const std::map<std::string, Bytes> converted = Contents(dir.path());
 
     RunResult result = RunConverterIn(dir.path());
-    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_EQ(result.exitCode, 65);
     EXPECT_EQ(result.out, kBanner);
-    EXPECT_EQ(result.err.rfind("Runtime error 005 at ", 0), 0u) << result.err;
-    ConfigRecord fromBinary;
-    fromBinary.EzycomPath = ConfigRecord::Path(firstRecord.substr(0, 60));
-    fromBinary.AsciiPath = ConfigRecord::Path(firstRecord.substr(ConfigRecord::kAvatarPathAt + 1, 60));
-    fromBinary.AnsiPath = ConfigRecord::Path(firstRecord.substr(ConfigRecord::kColoursAt + 6));
-    std::map<std::string, Bytes> wanted = {{kOld, firstRecord}, {kBackup, kOldText}, {kTemp, Encoded(fromBinary)}};
+    EXPECT_EQ(result.err,
+              "\xE2\x96\xA0 VARDO.CFG is already a 0.40 configuration record; nothing was converted or changed. "
+              "Edit it with VDCONFIG.\n");
+    EXPECT_EQ(Contents(dir.path()), converted);
+}
+
+struct RecordCase {
+    std::string name;
+    Bytes record;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<RecordCase> RecordCases() {
+    ConfigRecord full = WellFormedRecord();
+    full.EzycomPath = ConfigRecord::Path(std::string(60, 'E'));
+    full.UserbasePath = ConfigRecord::Path("/srv/bbs/users");
+    full.MaxCallers = 13;                        // a CR where a line could end
+    full.Colours = {10, 13, 26, 0, 1, 2, 3, 4, 5, 6, 7, 8};  // LF, CR and Ctrl-Z
+    Bytes junkAfterTexts = Encoded(WellFormedRecord());
+    std::fill(junkAfterTexts.begin() + 1 + 6, junkAfterTexts.begin() + 61, '\r');  // not significant
+    return {
+        {"EditorDefaults", Encoded(ConfigRecord::Defaults())},
+        {"LineEndBytesOutsideTheTexts", Encoded(full)},
+        {"LineEndsAfterADirectorysText", junkAfterTexts},
+        {"AllZero", Bytes(ConfigRecord::kSize, '\0')},
+    };
+}
+
+class AlreadyConverted : public testing::TestWithParam<RecordCase> {};
+
+// No backup, no temporary: without the check the record would be read as
+// text and turned into junk.
+TEST_P(AlreadyConverted, StopsAndWritesNothing) {
+    TempDir dir;
+    WriteFile(dir / kOld, GetParam().record);
+    RunOptions options;
+    options.args = {"--quiet"};
+    RunResult result = RunConverterIn(dir.path(), options);
+    EXPECT_EQ(result.exitCode, 65);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("already a 0.40 configuration record"), std::string::npos) << result.err;
+    std::map<std::string, Bytes> wanted = {{kOld, GetParam().record}};
     EXPECT_EQ(Contents(dir.path()), wanted);
 }
+
+INSTANTIATE_TEST_SUITE_P(Converter, AlreadyConverted, testing::ValuesIn(RecordCases()), CaseName<RecordCase>);
+
+// Parameters that end the program before anything is converted.
+struct ParameterCase {
+    std::string name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;  // exactly, or (ending in "...") how it begins
+    std::string err;  // how it begins
+};
+
+void PrintTo(const ParameterCase& c, std::ostream* out) { *out << c.name; }
+
+class Parameters : public testing::TestWithParam<ParameterCase> {};
+
+TEST_P(Parameters, DoNotStartAConversion) {
+    const ParameterCase& c = GetParam();
+    TempDir dir;
+    WriteFile(dir / kOld, kOldText);
+    RunOptions options;
+    options.args = c.args;
+    RunResult result = RunConverterIn(dir.path(), options);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    if (c.out.ends_with("...")) {
+        EXPECT_EQ(result.out.rfind(c.out.substr(0, c.out.size() - 3), 0), 0u) << result.out;
+    } else {
+        EXPECT_EQ(result.out, c.out);
+    }
+    EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << result.err;
+    if (c.exitCode != 0) {
+        EXPECT_NE(result.err.find("Try 'vdconv --help'"), std::string::npos) << result.err;
+    }
+    std::map<std::string, Bytes> wanted = {{kOld, kOldText}};
+    EXPECT_EQ(Contents(dir.path()), wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Converter, Parameters,
+    testing::Values(ParameterCase{"Help", {"--help"}, 0, "Usage: vdconv [OPTION]...", ""},
+                    ParameterCase{"HelpWithQuiet", {"--quiet", "--help"}, 0, "Usage: vdconv [OPTION]...", ""},
+                    ParameterCase{"Version", {"--version"}, 0, "vdconv 0.40\n", ""},
+                    ParameterCase{"UnknownLongOption", {"--bogus"}, 64, "", "vdconv: unknown option '--bogus'\n"},
+                    ParameterCase{"UnknownAfterHelp", {"--help", "--force"}, 64, "", "vdconv: unknown option '--force'\n"},
+                    ParameterCase{"DoubleDash", {"--"}, 64, "", "vdconv: unknown option '--'\n"},
+                    ParameterCase{"QuietWithAValue", {"--quiet=yes"}, 64, "", "vdconv: option '--quiet' takes no value\n"},
+                    ParameterCase{"AFileName", {"VARDO.CFG"}, 64, "", "vdconv: unexpected parameter 'VARDO.CFG'\n"},
+                    ParameterCase{"DosHelpSwitch", {"/?"}, 64, "", "vdconv: unexpected parameter '/?'\n"},
+                    ParameterCase{"ShortHelpSwitch", {"-h"}, 64, "", "vdconv: unexpected parameter '-h'\n"}),
+    CaseName<ParameterCase>);
+
+TEST(Converter, QuietWritesNothingToStandardOutput) {
+    TempDir dir;
+    WriteFile(dir / kOld, kOldText);
+    RunOptions options;
+    options.args = {"--quiet"};
+    RunResult result = RunConverterIn(dir.path(), options);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    std::map<std::string, Bytes> wanted = {{kOld, Encoded(WellFormedRecord())}, {kBackup, kOldText}};
+    EXPECT_EQ(Contents(dir.path()), wanted);
+
+    // A failure is reported as before, on standard error only.
+    fs::remove(dir / kOld);
+    RunResult missing = RunConverterIn(dir.path(), options);
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err.rfind("Runtime error 002 at ", 0), 0u) << missing.err;
+}
+
+class ConsoleGone : public testing::TestWithParam<test::StandardOutput> {};
+
+// A reader that went away, or no standard output at all, changes nothing
+// of the conversion.
+TEST_P(ConsoleGone, TheConversionIsComplete) {
+    TempDir dir;
+    WriteFile(dir / kOld, kOldText);
+    RunOptions options;
+    options.standardOutput = GetParam();
+    RunResult result = RunConverterIn(dir.path(), options);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::map<std::string, Bytes> wanted = {{kOld, Encoded(WellFormedRecord())}, {kBackup, kOldText}};
+    EXPECT_EQ(Contents(dir.path()), wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Converter, ConsoleGone,
+                         testing::Values(test::StandardOutput::BrokenPipe, test::StandardOutput::Closed),
+                         [](const testing::TestParamInfo<test::StandardOutput>& param) {
+                             return param.param == test::StandardOutput::BrokenPipe ? std::string("BrokenPipe")
+                                                                                    : std::string("Closed");
+                         });
 
 }  // namespace
 }  // namespace vd

@@ -127,8 +127,9 @@ TEST(VardoMessages, MissingConfigurationIsReportedInOwnWords) {
     fs::remove(bbs / "VARDO.CFG");
     RunResult run = bbs.RunVardo();
     EXPECT_EQ(run.exitCode, 255);
-    EXPECT_NE(run.out.find("\nCONFIG file not found!! Use VDCONFIG to create.\n"), std::string::npos) << run.out;
-    EXPECT_EQ(run.err, "");
+    // An error, so on standard error, with a line naming where it was looked for.
+    EXPECT_EQ(run.err.rfind("CONFIG file not found!! Use VDCONFIG to create.\nNo VARDO.CFG in ", 0), 0u) << run.err;
+    EXPECT_EQ(run.out.find("CONFIG file not found"), std::string::npos) << run.out;
 }
 
 TEST(VardoMessages, HelpTextFollowsTheBanner) {

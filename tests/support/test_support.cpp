@@ -82,6 +82,17 @@ RunResult Run(const std::string& program, const RunOptions& options) {
         dup2(inPipe[0], 0);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
+        // As a shell starts it: the ignored SIGPIPE of this process must
+        // not carry over to the program.
+        signal(SIGPIPE, SIG_DFL);
+        if (options.standardOutput == StandardOutput::BrokenPipe) {
+            int gone[2];
+            if (pipe(gone) != 0) _exit(124);
+            close(gone[0]);
+            dup2(gone[1], 1);
+        } else if (options.standardOutput == StandardOutput::Closed) {
+            close(1);
+        }
         // Only the three standard streams go over, so limits on open files mean what they say.
         close_range(3, ~0u, 0);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);

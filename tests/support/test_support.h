@@ -32,6 +32,13 @@ struct RunResult {
     std::string err;     // standard error
 };
 
+// Where a program's standard output goes.
+enum class StandardOutput {
+    Captured,    // into RunResult::out
+    BrokenPipe,  // a pipe whose reader is gone before the start: every write fails (EPIPE, SIGPIPE)
+    Closed,      // no standard output at all (as after `>&-`)
+};
+
 struct RunOptions {
     std::filesystem::path cwd;
     std::vector<std::string> args;
@@ -41,6 +48,7 @@ struct RunOptions {
     long openFilesLimit = -1;                // RLIMIT_NOFILE, -1 for none
     bool unprivileged = false;               // when run as root, run the program as user nobody,
                                              // so that permission tests mean something under CI
+    StandardOutput standardOutput = StandardOutput::Captured;
 };
 
 // Path of one of the built programs (vardo, vdconfig, vdconv, tools).

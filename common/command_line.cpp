@@ -1,0 +1,124 @@
+#include "command_line.h"
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+
+#include "vd_release.h"
+
+namespace vd {
+
+namespace {
+
+constexpr std::string_view kHelpOption = "--help";
+constexpr std::string_view kVersionOption = "--version";
+constexpr size_t kHelpColumn = 20;  // where the help texts of the option lines start
+
+struct Given {
+    const LongOption* option;
+    std::string value;
+};
+
+std::string OptionLine(std::string_view left, std::string_view help) {
+    std::string line = "  " + std::string(left);
+    line += line.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - line.size(), ' ') : "  ";
+    return line + std::string(help);
+}
+
+void Refuse(const ProgramUsage& usage, std::ostream& err, const std::string& why) {
+    err << usage.name << ": " << why << "\n"
+        << "Try '" << usage.name << " --help' for its options.\n";
+    err.flush();
+}
+
+}  // namespace
+
+int RefuseParameter(const ProgramUsage& usage, std::string_view parameter, std::ostream& err) {
+    Refuse(usage, err, "unexpected parameter '" + std::string(parameter) + "'");
+    return kExitUsage;
+}
+
+std::string VersionText(std::string_view programName) { return std::string(programName) + " " + std::string(kRelease); }
+
+std::string UsageText(const ProgramUsage& usage, const std::vector<LongOption>& options) {
+    std::string text;
+    for (size_t i = 0; i < usage.synopsis.size(); ++i)
+        text += (i == 0 ? "Usage: " : "       ") + std::string(usage.synopsis[i]) + "\n";
+    for (std::string_view line : usage.about) text += std::string(line) + "\n";
+    if (!usage.switches.empty()) {
+        text += "\n";
+        for (std::string_view line : usage.switches) text += std::string(line) + "\n";
+    }
+    text += "\nOptions:\n";
+    for (const LongOption& option : options) {
+        std::string left(option.name);
+        if (!option.valueName.empty()) left += " " + std::string(option.valueName);
+        text += OptionLine(left, option.help) + "\n";
+    }
+    text += OptionLine(kHelpOption, "show this text and exit") + "\n";
+    text += OptionLine(kVersionOption, "show the name and release and exit") + "\n";
+    if (!usage.exitCodes.empty()) {
+        text += "\nExit codes:\n";
+        for (std::string_view line : usage.exitCodes) text += std::string(line) + "\n";
+    }
+    return text;
+}
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const ProgramUsage& usage,
+                                   const std::vector<LongOption>& options, std::ostream& out, std::ostream& err) {
+    ParsedCommandLine parsed;
+    std::vector<Given> given;
+    bool help = false, version = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!arg.starts_with("--")) {
+            parsed.rest.push_back(arg);
+            continue;
+        }
+        const size_t equals = arg.find('=');
+        const std::string_view name = std::string_view(arg).substr(0, equals);
+        std::optional<std::string> inlineValue;
+        if (equals != std::string::npos) inlineValue = arg.substr(equals + 1);
+
+        if ((name == kHelpOption || name == kVersionOption) && !inlineValue) {
+            (name == kHelpOption ? help : version) = true;
+            continue;
+        }
+        auto known = std::find_if(options.begin(), options.end(), [&](const LongOption& o) { return o.name == name; });
+        if (known == options.end()) {
+            Refuse(usage, err, "unknown option '" + arg + "'");
+            return {CommandLineAction::Refused, {}};
+        }
+        if (known->valueName.empty()) {
+            if (inlineValue) {
+                Refuse(usage, err, "option '" + std::string(name) + "' takes no value");
+                return {CommandLineAction::Refused, {}};
+            }
+            given.push_back({&*known, ""});
+        } else if (inlineValue) {
+            given.push_back({&*known, *inlineValue});
+        } else if (i + 1 < args.size()) {
+            given.push_back({&*known, args[++i]});
+        } else {
+            Refuse(usage, err, "option '" + std::string(name) + "' needs a value (" + std::string(known->valueName) + ")");
+            return {CommandLineAction::Refused, {}};
+        }
+    }
+    if (help) {
+        out << UsageText(usage, options) << std::flush;
+        return {CommandLineAction::Help, {}};
+    }
+    if (version) {
+        out << VersionText(usage.name) << "\n" << std::flush;
+        return {CommandLineAction::Version, {}};
+    }
+    for (const Given& g : given) {
+        if (std::string why = g.option->apply(g.value); !why.empty()) {
+            Refuse(usage, err, std::string(g.option->name) + ": " + why);
+            return {CommandLineAction::Refused, {}};
+        }
+    }
+    return parsed;
+}
+
+}  // namespace vd

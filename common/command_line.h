@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vd {
+
+// The exit code of a command line we cannot make sense of (an unknown long
+// option, a missing value). No other failure of any of our programs uses it.
+inline constexpr int kExitUsage = 64;
+
+// One long option of a program, as its table lists it. Adding an option to
+// a program is one entry in that program's table.
+struct LongOption {
+    std::string_view name;       // "--quiet"
+    std::string_view valueName;  // "FILE" when it takes a value ("--html FILE" or "--html=FILE"), else empty
+    std::string_view help;       // its line in --help
+    // Takes the value (empty for a flag); returns why it is refused, or an
+    // empty text when it is accepted.
+    std::function<std::string(std::string_view value)> apply;
+};
+
+// What --help shows of a program besides its long options.
+struct ProgramUsage {
+    std::string_view name;                    // "vardo", as installed
+    std::vector<std::string_view> synopsis;   // lines after "Usage: "
+    std::vector<std::string_view> about;      // a few lines of what it does
+    std::vector<std::string_view> switches;   // its own switches, already formatted; may be empty
+    std::vector<std::string_view> exitCodes;  // already formatted
+};
+
+enum class CommandLineAction {
+    Run,      // go on with the remaining parameters
+    Help,     // --help: usage was written, exit 0
+    Version,  // --version: name and release were written, exit 0
+    Refused,  // a hint was written to standard error, exit kExitUsage
+};
+
+struct ParsedCommandLine {
+    CommandLineAction action = CommandLineAction::Run;
+    // The parameters that are not long options, in their order: the
+    // program's own switches work on these exactly as before.
+    std::vector<std::string> rest;
+};
+
+// Takes the long options (every parameter that begins with "--") out of
+// args. --help and --version are known to every program. An unknown option
+// or a missing value is found before any option is applied; then --help or
+// --version, if given, writes to out and nothing is applied; otherwise the
+// options are applied in order, and the first value refused stops there.
+// Every refusal is reported on err, and the program must then stop.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const ProgramUsage& usage,
+                                   const std::vector<LongOption>& options, std::ostream& out, std::ostream& err);
+
+// The exit code of a parse that ends the program: 0 after --help and
+// --version, kExitUsage after a refusal.
+inline int CommandLineExitCode(const ParsedCommandLine& parsed) {
+    return parsed.action == CommandLineAction::Refused ? kExitUsage : 0;
+}
+
+// For a program that takes no other parameters: reports parameter on err
+// as the parser reports an unknown option, and returns kExitUsage.
+int RefuseParameter(const ProgramUsage& usage, std::string_view parameter, std::ostream& err);
+
+// The --help text.
+std::string UsageText(const ProgramUsage& usage, const std::vector<LongOption>& options);
+
+// "vardo 0.40"
+std::string VersionText(std::string_view programName);
+
+}  // namespace vd

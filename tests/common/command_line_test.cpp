@@ -1,0 +1,141 @@
+// The long-option parser the programs share, with a table like the ones
+// the programs will grow: a flag, an option with a value, one that checks
+// its value.
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vd {
+namespace {
+
+struct Settings {
+    bool quiet = false;
+    std::vector<std::string> files;
+    int minutes = -1;
+};
+
+const ProgramUsage kUsage{"prog", {"prog [OPTION]..."}, {"Does one thing."}, {"  -x                do it twice"},
+                          {"  0                 done"}};
+
+std::vector<LongOption> Table(Settings& s) {
+    return {
+        {"--quiet", "", "say nothing",
+         [&s](std::string_view) {
+             s.quiet = true;
+             return std::string();
+         }},
+        {"--html", "FILE", "also write FILE",
+         [&s](std::string_view value) {
+             s.files.emplace_back(value);
+             return std::string();
+         }},
+        {"--collapse", "MINUTES", "join calls closer than MINUTES",
+         [&s](std::string_view value) {
+             int n = 0;
+             auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+             if (error != std::errc() || end != value.data() + value.size() || value.empty())
+                 return "'" + std::string(value) + "' is no number of minutes";
+             s.minutes = n;
+             return std::string();
+         }},
+    };
+}
+
+struct ParseCase {
+    std::string name;
+    std::vector<std::string> args;
+    CommandLineAction action;
+    std::vector<std::string> rest;
+    bool quiet;
+    std::vector<std::string> files;
+    int minutes;
+    std::string err;  // exactly
+};
+
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
+
+class Parse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(Parse, TakesOutTheLongOptionsAndAppliesThemOnlyWhenAllAreGood) {
+    const ParseCase& c = GetParam();
+    Settings settings;
+    std::ostringstream out, err;
+    ParsedCommandLine parsed = ParseCommandLine(c.args, kUsage, Table(settings), out, err);
+    EXPECT_EQ(parsed.action, c.action);
+    EXPECT_EQ(parsed.rest, c.rest);
+    EXPECT_EQ(settings.quiet, c.quiet);
+    EXPECT_EQ(settings.files, c.files);
+    EXPECT_EQ(settings.minutes, c.minutes);
+    EXPECT_EQ(err.str(), c.err);
+    EXPECT_EQ(CommandLineExitCode(parsed), c.action == CommandLineAction::Refused ? 64 : 0);
+    if (c.action == CommandLineAction::Run) {
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+const std::string kHint = "Try 'prog --help' for its options.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Parse,
+    testing::Values(
+        ParseCase{"Nothing", {}, CommandLineAction::Run, {}, false, {}, -1, ""},
+        ParseCase{"SwitchesKeepTheirOrder", {"-a", "x", "-?"}, CommandLineAction::Run, {"-a", "x", "-?"}, false, {}, -1, ""},
+        ParseCase{"Mixed",
+                  {"-a", "--quiet", "--html", "a.htm", "-q", "--html=b.htm", "--collapse=5"},
+                  CommandLineAction::Run, {"-a", "-q"}, true, {"a.htm", "b.htm"}, 5, ""},
+        // A value is taken as it comes, even one that looks like an option.
+        ParseCase{"ValueLikeAnOption", {"--html", "--quiet"}, CommandLineAction::Run, {}, false, {"--quiet"}, -1, ""},
+        ParseCase{"EmptyValue", {"--html="}, CommandLineAction::Run, {}, false, {""}, -1, ""},
+        ParseCase{"Unknown", {"--quiet", "--bogus"}, CommandLineAction::Refused, {}, false, {}, -1,
+                  "prog: unknown option '--bogus'\n" + kHint},
+        ParseCase{"CaseMatters", {"--QUIET"}, CommandLineAction::Refused, {}, false, {}, -1,
+                  "prog: unknown option '--QUIET'\n" + kHint},
+        ParseCase{"PrefixIsNoAbbreviation", {"--qui"}, CommandLineAction::Refused, {}, false, {}, -1,
+                  "prog: unknown option '--qui'\n" + kHint},
+        ParseCase{"MissingValue", {"--html"}, CommandLineAction::Refused, {}, false, {}, -1,
+                  "prog: option '--html' needs a value (FILE)\n" + kHint},
+        ParseCase{"FlagWithValue", {"--quiet=1"}, CommandLineAction::Refused, {}, false, {}, -1,
+                  "prog: option '--quiet' takes no value\n" + kHint},
+        // Values are applied in order up to the refused one; the program then stops.
+        ParseCase{"BadValue", {"--quiet", "--collapse", "ten"}, CommandLineAction::Refused, {}, true, {}, -1,
+                  "prog: --collapse: 'ten' is no number of minutes\n" + kHint},
+        ParseCase{"HelpWinsOverVersion", {"--version", "--help"}, CommandLineAction::Help, {}, false, {}, -1, ""},
+        ParseCase{"UnknownWinsOverHelp", {"--help", "--bogus"}, CommandLineAction::Refused, {}, false, {}, -1,
+                  "prog: unknown option '--bogus'\n" + kHint},
+        ParseCase{"HelpAppliesNothing", {"--quiet", "--help"}, CommandLineAction::Help, {}, false, {}, -1, ""},
+        ParseCase{"Version", {"--version"}, CommandLineAction::Version, {}, false, {}, -1, ""}),
+    [](const testing::TestParamInfo<ParseCase>& param) { return param.param.name; });
+
+TEST(CommandLine, UsageListsTheTableAndTheBuiltInOptions) {
+    Settings settings;
+    EXPECT_EQ(UsageText(kUsage, Table(settings)),
+              "Usage: prog [OPTION]...\n"
+              "Does one thing.\n"
+              "\n"
+              "  -x                do it twice\n"
+              "\n"
+              "Options:\n"
+              "  --quiet           say nothing\n"
+              "  --html FILE       also write FILE\n"
+              "  --collapse MINUTES  join calls closer than MINUTES\n"
+              "  --help            show this text and exit\n"
+              "  --version         show the name and release and exit\n"
+              "\n"
+              "Exit codes:\n"
+              "  0                 done\n");
+}
+
+TEST(CommandLine, VersionAndRefusedParameter) {
+    EXPECT_EQ(VersionText("vdconv"), "vdconv 0.40");
+    std::ostringstream err;
+    EXPECT_EQ(RefuseParameter(kUsage, "file", err), 64);
+    EXPECT_EQ(err.str(), "prog: unexpected parameter 'file'\n" + kHint);
+}
+
+}  // namespace
+}  // namespace vd

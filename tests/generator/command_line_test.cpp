@@ -1,0 +1,226 @@
+// vardo's long options, a quiet run, errors on standard error and a
+// console that goes away: the real program on a small BBS.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bbs_fixture.h"
+#include "test_support.h"
+#include "tmux_session.h"
+
+namespace vd {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BbsFixture;
+using test::FixtureText;
+using test::RunOptions;
+using test::RunResult;
+
+const std::string kSquare = "\xE2\x96\xA0";
+const std::string kBannerStart = kSquare + " Vardo 0.40 - Last callers bulletin generator";
+const std::vector<std::string> kBulletins = {"txt/LASTCALL.ASC", "txt/LASTCALL.ANS", "txt/LASTCALL.AVT"};
+
+// The bulletins of an ordinary run with the same switches on the same BBS.
+std::map<std::string, std::string> BulletinsOfAnOrdinaryRun(const std::vector<std::string>& switches) {
+    BbsFixture bbs(FixtureText("three"));
+    RunResult run = bbs.RunVardo(switches);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::map<std::string, std::string> bulletins;
+    for (const std::string& name : kBulletins) bulletins[name] = test::ReadFile(bbs / name);
+    return bulletins;
+}
+
+std::map<std::string, std::string> Bulletins(const BbsFixture& bbs) {
+    std::map<std::string, std::string> bulletins;
+    for (const std::string& name : kBulletins) bulletins[name] = test::ReadFile(bbs / name);
+    return bulletins;
+}
+
+void Append(const BbsFixture& bbs, const std::string& file, const std::string& bytes) {
+    std::ofstream out(bbs / file, std::ios::binary | std::ios::app);
+    out << bytes;
+}
+
+// Parameters that end vardo before it reads or writes anything.
+struct ParameterCase {
+    std::string name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;  // how standard output begins; empty: nothing at all
+    std::string err;  // how standard error begins; empty: nothing at all
+};
+
+void PrintTo(const ParameterCase& c, std::ostream* out) { *out << c.name; }
+
+class VardoParameters : public testing::TestWithParam<ParameterCase> {};
+
+TEST_P(VardoParameters, EndTheRunBeforeAnythingIsRead) {
+    const ParameterCase& c = GetParam();
+    BbsFixture bbs(FixtureText("three"));
+    // Nothing is read either: the configuration is not even there.
+    fs::rename(bbs / "VARDO.CFG", bbs / "VARDO.SAV");
+    const auto before = bbs.Snapshot();
+    RunResult run = bbs.RunVardo(c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    if (c.out.empty()) {
+        EXPECT_EQ(run.out, "");
+    } else {
+        EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+    }
+    if (c.err.empty()) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("Try 'vardo --help'"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(bbs.Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vardo, VardoParameters,
+    testing::Values(
+        ParameterCase{"Help", {"--help"}, 0, "Usage: vardo [-A] [-Q] [OPTION]...\n", ""},
+        ParameterCase{"HelpAmongSwitches", {"-a", "--help", "-Q"}, 0, "Usage: vardo", ""},
+        ParameterCase{"Version", {"--version"}, 0, "vardo 0.40\n", ""},
+        ParameterCase{"UnknownLongOption", {"--bogus"}, 64, "", "vardo: unknown option '--bogus'\n"},
+        // An unknown option wins over everything, the DOS help switch and --help included.
+        ParameterCase{"UnknownAfterDosHelp", {"-?", "--aliases"}, 64, "", "vardo: unknown option '--aliases'\n"},
+        ParameterCase{"UnknownAfterHelp", {"--help", "--Quiet"}, 64, "", "vardo: unknown option '--Quiet'\n"},
+        ParameterCase{"DoubleDash", {"--", "-a"}, 64, "", "vardo: unknown option '--'\n"},
+        ParameterCase{"QuietWithAValue", {"--quiet=yes"}, 64, "", "vardo: option '--quiet' takes no value\n"}),
+    [](const testing::TestParamInfo<ParameterCase>& param) { return param.param.name; });
+
+TEST(VardoVersion, IsExactlyNameAndRelease) {
+    BbsFixture bbs(FixtureText("three"));
+    RunResult run = bbs.RunVardo({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "vardo 0.40\n");
+}
+
+TEST(VardoUsage, NamesEveryOptionAndExitCode) {
+    BbsFixture bbs(FixtureText("three"));
+    RunResult run = bbs.RunVardo({"--help"});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.find(kBannerStart), std::string::npos) << "--help does nothing else";
+    for (const char* text : {"\n  -A, -a ", "\n  -Q, -q ", "\n  -?, /?, ? ", "\n  --quiet ", "\n  --help ",
+                             "\n  --version ", "\n  64 ", "\n  249 ", "\n  255 "})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+}
+
+class QuietRun : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(QuietRun, WritesTheSameBulletinsAndNothingElse) {
+    std::vector<std::string> args = GetParam();
+    std::vector<std::string> switches;
+    for (const std::string& arg : args)
+        if (arg != "--quiet") switches.push_back(arg);
+    BbsFixture bbs(FixtureText("three"));
+    RunResult run = bbs.RunVardo(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Bulletins(bbs), BulletinsOfAnOrdinaryRun(switches));
+}
+
+INSTANTIATE_TEST_SUITE_P(Vardo, QuietRun,
+                         testing::Values(std::vector<std::string>{"--quiet"},
+                                         std::vector<std::string>{"-a", "--quiet", "-Q"},
+                                         std::vector<std::string>{"--quiet", "-q", "-A"}));
+
+TEST(VardoQuiet, ErrorsStillGoToStandardError) {
+    BbsFixture bbs(FixtureText("three"));
+    Append(bbs, "ezy/TODAY.BBS", std::string(50, 'x'));
+    RunResult run = bbs.RunVardo({"--quiet"});
+    EXPECT_EQ(run.exitCode, 100);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("Runtime error 100 at ", 0), 0u) << run.err;
+
+    fs::remove(bbs / "VARDO.CFG");
+    RunResult missing = bbs.RunVardo({"--quiet"});
+    EXPECT_EQ(missing.exitCode, 255);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err.rfind("CONFIG file not found!! Use VDCONFIG to create.\n", 0), 0u) << missing.err;
+}
+
+// Long options are taken out first: the DOS help switch is still the
+// first of the remaining parameters, and the help it asks for is shown.
+TEST(VardoQuiet, TheDosHelpSwitchAfterALongOptionStillShowsTheHelp) {
+    BbsFixture bbs(FixtureText("three"));
+    RunResult run = bbs.RunVardo({"--quiet", "-?"});
+    EXPECT_EQ(run.exitCode, 249);
+    EXPECT_EQ(run.out,
+              "\nCommand line parameters:\n\n-A  Use aliases instead of real names\n"
+              "-Q  Use quick mode, do not read user base\n    (Do not write extended statistics)\n");
+}
+
+TEST(VardoErrors, AMissingConfigurationNamesTheDirectoryOnStandardError) {
+    BbsFixture bbs(FixtureText("three"));
+    fs::remove(bbs / "VARDO.CFG");
+    RunResult run = bbs.RunVardo();
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.err, "CONFIG file not found!! Use VDCONFIG to create.\nNo VARDO.CFG in " +
+                           fs::canonical(bbs.root()).string() +
+                           ": run vardo in the directory that holds it, or create it there with vdconfig.\n");
+    EXPECT_EQ(run.out.find("CONFIG"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.rfind(kBannerStart, 0), 0u) << run.out;
+}
+
+class ConsoleGone : public testing::TestWithParam<test::StandardOutput> {};
+
+// Console output is best effort; the bulletins are not.
+TEST_P(ConsoleGone, TheRunWritesAllThreeBulletins) {
+    BbsFixture bbs(FixtureText("three"));
+    RunOptions options;
+    options.standardOutput = GetParam();
+    RunResult run = bbs.RunVardo({}, options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Bulletins(bbs), BulletinsOfAnOrdinaryRun({}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Vardo, ConsoleGone,
+                         testing::Values(test::StandardOutput::BrokenPipe, test::StandardOutput::Closed),
+                         [](const testing::TestParamInfo<test::StandardOutput>& param) {
+                             return param.param == test::StandardOutput::BrokenPipe ? std::string("BrokenPipe")
+                                                                                    : std::string("Closed");
+                         });
+
+// The pipeline a sysop types: the first line is shown, the run completes.
+TEST(VardoPipeline, IntoHeadWritesAllThreeBulletins) {
+    BbsFixture bbs(FixtureText("three"));
+    const fs::path status = bbs / "status";
+    RunOptions options;
+    options.cwd = bbs.root();
+    options.args = {"-c", "'" + test::ProgramPath("vardo").string() + "' | head -1; echo \"${PIPESTATUS[0]}\" > status"};
+    RunResult run = test::Run("/bin/bash", options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, kBannerStart + " for Ezycom V1.02\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(test::ReadFile(status), "0\n");
+    EXPECT_EQ(Bulletins(bbs), BulletinsOfAnOrdinaryRun({}));
+}
+
+// On a terminal, the in-place phase row is ended before the error lines,
+// which would otherwise run on after its text.
+TEST(VardoTerminal, AnErrorAfterAnInPlaceRowStartsOnANewRow) {
+    if (test::TmuxSession::TmuxPath().empty()) GTEST_SKIP() << "tmux is not installed";
+    BbsFixture bbs(FixtureText("three"));
+    Append(bbs, "ezy/TODAY.BBS", std::string(50, 'x'));
+    test::TmuxSession tmux("cd '" + bbs.root().string() + "' && '" + test::ProgramPath("vardo").string() +
+                               "'; echo exit=$?",
+                           {});
+    ASSERT_TRUE(tmux.WaitForText("exit=")) << tmux.Screen();
+    const std::string screen = tmux.History();
+    EXPECT_NE(screen.find("\n" + kSquare + " Reading today's callers\nRuntime error 100 at "), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("\nexit=100"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace vd
