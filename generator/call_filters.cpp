@@ -62,11 +62,13 @@ void ListedCalls::Offer(CallLogRecord record, CallDay day) {
     if (Hidden(record)) return;
 
     ListedCall call;
-    int logon = MinuteOfDay(record.LogonTime);
-    // A log-off earlier in the day than the log-on was after midnight.
-    int length = ((MinuteOfDay(record.LogoffTime) - logon) % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
-    call.logonMinute = (day == CallDay::Today ? kMinutesPerDay : 0) + logon;
-    call.logoffMinute = call.logonMinute + length;
+    // A record is written when the caller logs off (it holds the log-off
+    // time and all activities), so the log it is in is the day of its
+    // log-off; a log-on later in the day than the log-off was the day before.
+    int logoff = MinuteOfDay(record.LogoffTime);
+    int length = ((logoff - MinuteOfDay(record.LogonTime)) % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
+    call.logoffMinute = (day == CallDay::Today ? kMinutesPerDay : 0) + logoff;
+    call.logonMinute = call.logoffMinute - length;
     call.day = day;
 
     if (filters_.collapseMinutes && count_ > 0) {

@@ -41,9 +41,10 @@ enum class CallDay { Yesterday, Today };
 // every activity).
 struct ListedCall {
     CallLogRecord record;
-    CallDay day = CallDay::Today;  // the day of the (first) log-on
+    CallDay day = CallDay::Today;  // the log of the (first) call
     int calls = 1;
-    // Minutes since the start of yesterday, for rolling up across midnight.
+    // Minutes since the start of yesterday, for rolling up across midnight
+    // (a call that began the evening before yesterday is below 0).
     int logonMinute = 0;
     int logoffMinute = 0;
 };

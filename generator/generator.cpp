@@ -179,8 +179,10 @@ void Generator::WriteBulletin(std::string_view kind) {
 // the same replacement: a reader sees the old file or the new one, whole.
 void Generator::WriteModernOutputs() {
     BulletinData data{callers_, maxCallers_, quickMode_, stats_, colourCodes_, title_};
-    // The page and the JSON name the board as the sysop wrote it.
-    std::string title = options_.title ? *options_.title : Cp437ToUtf8(kTitleText.substr(1, kTitleText.size() - 2));
+    // The page and the JSON name the board as the sysop wrote it; a page
+    // needs a title that says something, so a blank one gives ours.
+    bool ownTitle = options_.title && options_.title->find_first_not_of(' ') != std::string::npos;
+    std::string title = ownTitle ? *options_.title : Cp437ToUtf8(kTitleText.substr(1, kTitleText.size() - 2));
     auto write = [](const std::string& file, const std::string& contents) {
         ReplacingFile out(DosPath{file, file});
         out.Write(contents);

@@ -364,7 +364,8 @@ TEST_P(BoardTitle, TakesTheTitlesPlaceAndMovesNoColumn) {
     }
     std::string html = ReadFile(bbs / "page.html");
     std::string escaped;
-    for (char ch : c.title) {
+    // A blank title would leave the page without one: it keeps ours.
+    for (char ch : c.title.empty() ? ownTitle.substr(1, 41) : c.title) {
         if (ch == '<') escaped += "&lt;";
         else if (ch == '>') escaped += "&gt;";
         else if (ch == '&') escaped += "&amp;";
