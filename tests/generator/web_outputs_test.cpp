@@ -5,6 +5,7 @@
 // ANSI bulletin, cell by cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "bbs_fixture.h"
@@ -441,6 +442,18 @@ TEST(LongOptions, OutputsFailLikeTheBulletinsAndAfterThem) {
     EXPECT_NE((run.out + run.err).find("Runtime error 003"), std::string::npos) << run.out << run.err;
     EXPECT_NE(run.err.find("missing/page.html"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::exists(bbs / "txt/LASTCALL.AVT"));
+
+    // An existing output is replaced whole, and no temporary stays beside it.
+    fs::create_directories(bbs / "www");
+    for (const char* name : {"page.html", "calls.json", "motd"}) WriteFile(bbs / "www" / name, "old");
+    ASSERT_EQ(bbs.RunVardo({"--html", "www/page.html", "--json", "www/calls.json", "--text", "www/motd"}).exitCode, 0);
+    EXPECT_TRUE(ReadFile(bbs / "www/page.html").starts_with("<!DOCTYPE html>\n"));
+    EXPECT_TRUE(ReadFile(bbs / "www/calls.json").starts_with("{\n  \"format\": \"vardo-last-callers\""));
+    EXPECT_TRUE(ReadFile(bbs / "www/motd").starts_with("                  \u25A0 Vardo 0.40"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(bbs / "www")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"calls.json", "motd", "page.html"}));
 }
 
 }  // namespace
