@@ -15,7 +15,10 @@ constexpr std::array<std::string_view, 16> kPcColours = {
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
 };
 
+// Control characters have no place in a page; none comes from a bulletin,
+// but a title from the command line may hold one.
 void AppendEscaped(std::string& out, char32_t c) {
+    if (c < 0x20 || c == 0x7F) c = U'?';
     switch (c) {
         case U'&': out += "&amp;"; break;
         case U'<': out += "&lt;"; break;
@@ -27,7 +30,8 @@ void AppendEscaped(std::string& out, char32_t c) {
 
 void AppendEscaped(std::string& out, std::string_view utf8) {
     for (char c : utf8) {
-        if (c == '&' || c == '<' || c == '>' || c == '"') AppendEscaped(out, static_cast<char32_t>(c));
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) AppendEscaped(out, static_cast<char32_t>(byte));
         else out += c;
     }
 }

@@ -246,6 +246,15 @@ TEST(HtmlPage, EscapesEveryCallerTextAndNeedsNothingFromOutside) {
     for (const char* outside : {"src=", "href=", "url(", "@import", "http"}) EXPECT_EQ(html.find(outside), std::string::npos) << outside;
 }
 
+TEST(HtmlPage, TitleWithControlCharactersStillValidates) {
+    if (std::string why = PythonMissing(true); !why.empty()) GTEST_SKIP() << why;
+    BbsFixture bbs(FixtureText("three"));
+    ASSERT_EQ(bbs.RunVardo({"--title", "Bell\x07 & <Tab>\t\x7F", "--html", "page.html"}).exitCode, 0);
+    Page page = ReadPage(bbs / "page.html");
+    EXPECT_EQ(page.title, "Bell? & <Tab>??");
+    EXPECT_NE(ReadFile(bbs / "txt/LASTCALL.ASC").find("Bell? & <Tab>??"), std::string::npos);
+}
+
 TEST(TextOutput, IsThePlainBulletinInUtf8WithLfLineEnds) {
     BbsFixture bbs(kWebBbs);
     ASSERT_EQ(bbs.RunVardo({"--text", "motd"}).exitCode, 0);
