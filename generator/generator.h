@@ -19,7 +19,6 @@ namespace vd {
 // run starts from a clean state.
 class Generator {
 public:
-
     // errors: where a wrong long option is reported.
     explicit Generator(Console& console, std::ostream& errors = std::cerr) : console_(console), errors_(errors) {}
 
