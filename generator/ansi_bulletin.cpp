@@ -21,7 +21,7 @@ std::string ComposeAnsiBulletin(const BulletinData& d) {
     style.run = [](char ch, size_t count) { return RepeatChar(ch, count); };
     style.skip = CursorForward;
     style.titleLine = std::string(kClearScreen) + CursorForward(kTitleIndent) + " " + c.SlotAnsi(12) + kSquareChar +
-                      c.SlotAnsi(1) + std::string(kTitleText) + c.SlotAnsi(12) + kSquareChar;
+                      c.SlotAnsi(1) + std::string(d.title) + c.SlotAnsi(12) + kSquareChar;
     return ComposeColouredBulletin(d, style);
 }
 

@@ -8,7 +8,7 @@ std::string ComposeAsciiBulletin(const BulletinData& d) {
     out += kFormFeed;
     out += RepeatChar(' ', kTitleIndent);
     out += kSquareChar;
-    out += kTitleText;
+    out += d.title;
     out += kSquareChar;
     out += kLineEnd;
 

@@ -20,7 +20,7 @@ std::string ComposeAvatarBulletin(const BulletinData& d) {
     style.run = Repeat;
     style.skip = [](size_t columns) { return Repeat(' ', columns); };
     style.titleLine = std::string(1, kAvatarClearScreen) + Repeat(' ', kTitleIndent) + c.AvatarSlotCode(12) +
-                      kSquareChar + ' ' + c.AvatarSlotCode(1) + std::string(kTitleText.substr(1)) +
+                      kSquareChar + ' ' + c.AvatarSlotCode(1) + std::string(d.title.substr(1)) +
                       c.AvatarSlotCode(12) + kSquareChar;
     return ComposeColouredBulletin(d, style);
 }

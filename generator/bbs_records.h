@@ -15,7 +15,8 @@
 //      105     1  Activity    flags N U D R S O C P, lowest bit first
 //
 // USERS.BBS, 128-byte records:
-//       91     1  UserFlags   bit 4 (0x10): left out of the statistics
+//        0    36  Name        short string, capacity 35
+//       91     1  UserFlags   bit 4 (0x10): "exclude user", left out of the statistics
 //
 // USERSEXT.BBS, 192-byte records, parallel to USERS.BBS:
 //       34     2  messages posted       16-bit unsigned
@@ -58,6 +59,7 @@ static_assert(CallLogRecord::kActivityAt + 1 == CallLogRecord::kSize);
 
 struct UserRecord {
     static constexpr size_t kSize = 128;
+    static constexpr size_t kNameAt = 0;
     static constexpr size_t kFlagsAt = 91;
     static constexpr uint8_t kNoStatistics = 0x10;
 };

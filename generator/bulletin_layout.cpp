@@ -1,5 +1,7 @@
 #include "bulletin_layout.h"
 
+#include "short_string.h"
+
 namespace vd {
 
 std::vector<StatsRow> StatisticsRows(const CallStats& s, bool quickMode) {
@@ -10,6 +12,16 @@ std::vector<StatsRow> StatisticsRows(const CallStats& s, bool quickMode) {
         rows.push_back({"Uploads KB    ", s.UploadsKB, "Downloads KB      ", s.DownloadsKB});
     }
     return rows;
+}
+
+std::string TitleText(std::string_view title) {
+    constexpr size_t inner = kTitleText.size() - 2;
+    title = title.substr(0, inner);
+    size_t left = (inner - title.size()) / 2;
+    std::string text = RepeatChar(' ', 1 + left);
+    for (unsigned char c : title) text += (c < 32 || c == 127) ? '?' : static_cast<char>(c);
+    text += RepeatChar(' ', inner - title.size() - left + 1);
+    return text;
 }
 
 size_t StatsGap(int32_t leftValue) { return 13 - std::to_string(leftValue).size(); }

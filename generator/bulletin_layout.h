@@ -19,6 +19,11 @@ namespace vd {
 inline constexpr std::string_view kTitleText = " Vardo 0.40 - Last callers for Ezycom 1.02 ";
 static_assert(kTitleText.size() == 43, "the column positions of the title line assume 43 characters");
 
+// A board's own title (CP437) in the title text's place: centred between
+// the blanks at each end and cut to fit, so no column moves. Control
+// characters show as "?", as in the caller lines.
+std::string TitleText(std::string_view title);
+
 inline constexpr std::string_view kColumnTitles =
     "Name                   Location              Node  Baud   Did what  Log on/off";
 static_assert(kColumnTitles.size() == 78);
@@ -72,10 +77,16 @@ struct BulletinData {
     bool quickMode;
     const CallStats& stats;
     const ColourCodes& colours;
+    std::string_view title = kTitleText;  // 43 characters, one blank at each end
 };
 
 std::string ComposeAsciiBulletin(const BulletinData& data);
 std::string ComposeAnsiBulletin(const BulletinData& data);
 std::string ComposeAvatarBulletin(const BulletinData& data);
+
+// The bulletin for today's screens and programs: the plain one in UTF-8
+// with LF line ends, the ANSI one as a web page, and the listed calls as JSON.
+std::string ComposeUtf8TextBulletin(const BulletinData& data);
+std::string ComposeHtmlBulletin(const BulletinData& data, std::string_view pageTitle);
 
 }  // namespace vd

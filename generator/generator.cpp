@@ -7,6 +7,8 @@
 #include "bulletin_layout.h"
 #include "caller_line.h"
 #include "config_record.h"
+#include "cp437.h"
+#include "json_bulletin.h"
 #include "record_file.h"
 #include "replacing_file.h"
 #include "user_base.h"
@@ -56,6 +58,7 @@ int Generator::Run(const std::vector<std::string>& args) {
         for (const char* line : kHelp) console_.Reply(line);
         return kExitHelp;
     }
+    title_ = options_.title ? TitleText(Utf8ToCp437(*options_.title)) : std::string(kTitleText);
     for (const std::string& arg : args) {
         if (arg == "-A" || arg == "-a") {
             useAliases_ = true;
@@ -79,20 +82,28 @@ int Generator::Run(const std::vector<std::string>& args) {
     if (quickMode_) console_.Line("\xFE Quick mode - Not reading user base");
     else ReadUserBase();
 
+    if (options_.filters.hideExcluded) ReadExcludedUsers();
+    else listed_ = ListedCalls(options_.filters, {});
+
     stats_.YesterdayCalls = stats_.TodayCalls = 0;
     console_.InPlace("\xFE Reading yesterday's callers");
-    stats_.YesterdayCalls = ReadCallLog("YESTER.BBS");
+    stats_.YesterdayCalls = ReadCallLog("YESTER.BBS", CallDay::Yesterday);
     console_.ClearRow();
     console_.InPlace("\xFE Reading today's callers");
-    stats_.TodayCalls = ReadCallLog("TODAY.BBS");
+    stats_.TodayCalls = ReadCallLog("TODAY.BBS", CallDay::Today);
     console_.ClearRow();
     console_.InPlace("\xFE Writing text files");
+
+    // Lines are made only for the calls that are listed, after filtering:
+    // MaxCallers counts those.
+    for (size_t k = 1; k <= listed_.Count(); ++k) callers_.Add(BuildCallerLine(listed_.At(k).record, useAliases_));
 
     int lineCount = static_cast<int>(callers_.Count());
     if (lineCount < maxCallers_) maxCallers_ = lineCount;
     WriteBulletin("ASC");
     WriteBulletin("ANS");
     WriteBulletin("AVT");
+    WriteModernOutputs();
 
     console_.ReturnToColumnOne();
     console_.Line("\xFE Processing successful - Vardo finished");
@@ -124,11 +135,20 @@ void Generator::ReadUserBase() {
     sysInfo.Close();
 }
 
-int16_t Generator::ReadCallLog(const char* fileName) {
+// The names the sysop flagged "exclude user": read from USERS.BBS only when
+// asked for, in quick mode too.
+void Generator::ReadExcludedUsers() {
+    RecordReader users(FileIn(userbasePath_, "USERS.BBS", FileOp::Open), UserRecord::kSize);
+    std::unordered_set<std::string> excluded = ExcludedUserNames(users);
+    users.Close();
+    listed_ = ListedCalls(options_.filters, std::move(excluded));
+}
+
+int16_t Generator::ReadCallLog(const char* fileName, CallDay day) {
     RecordReader log(FileIn(ezycomPath_, fileName, FileOp::Open), CallLogRecord::kSize);
     int16_t calls = 0;
     while (!log.AtEnd()) {
-        callers_.Add(BuildCallerLine(CallLogRecord::Decode(log.ReadRecord()), useAliases_));
+        listed_.Offer(CallLogRecord::Decode(log.ReadRecord()), day);
         calls = static_cast<int16_t>(calls + 1);
     }
     log.Close();
@@ -136,7 +156,7 @@ int16_t Generator::ReadCallLog(const char* fileName) {
 }
 
 void Generator::WriteBulletin(std::string_view kind) {
-    BulletinData data{callers_, maxCallers_, quickMode_, stats_, colourCodes_};
+    BulletinData data{callers_, maxCallers_, quickMode_, stats_, colourCodes_, title_};
     const std::string* directory = nullptr;
     std::string (*compose)(const BulletinData&) = nullptr;
     if (kind == "ASC") {
@@ -156,6 +176,24 @@ void Generator::WriteBulletin(std::string_view kind) {
     // A bulletin is made anew on every run: after a power failure the
     // previous complete one is as good, so only the contents are flushed.
     file.Commit(ReplacingFile::Durability::Contents);
+}
+
+// The outputs asked for by long options, after the three bulletins and with
+// the same replacement: a reader sees the old file or the new one, whole.
+void Generator::WriteModernOutputs() {
+    BulletinData data{callers_, maxCallers_, quickMode_, stats_, colourCodes_, title_};
+    // The page and the JSON name the board as the sysop wrote it; a page
+    // needs a title that says something, so a blank one gives ours.
+    bool ownTitle = options_.title && options_.title->find_first_not_of(' ') != std::string::npos;
+    std::string title = ownTitle ? *options_.title : Cp437ToUtf8(kTitleText.substr(1, kTitleText.size() - 2));
+    auto write = [](const std::string& file, const std::string& contents) {
+        ReplacingFile out(DosPath{file, file});
+        out.Write(contents);
+        out.Commit(ReplacingFile::Durability::Contents);
+    };
+    if (options_.textFile) write(*options_.textFile, ComposeUtf8TextBulletin(data));
+    if (options_.htmlFile) write(*options_.htmlFile, ComposeHtmlBulletin(data, title));
+    if (options_.jsonFile) write(*options_.jsonFile, ComposeJsonBulletin(data, listed_, useAliases_, title));
 }
 
 }  // namespace vd

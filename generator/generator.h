@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "call_filters.h"
 #include "call_stats.h"
 #include "caller_table.h"
 #include "colour_codes.h"
@@ -27,8 +29,10 @@ public:
 private:
     void LoadConfiguration();
     void ReadUserBase();
-    int16_t ReadCallLog(const char* fileName);
+    void ReadExcludedUsers();
+    int16_t ReadCallLog(const char* fileName, CallDay day);
     void WriteBulletin(std::string_view kind);
+    void WriteModernOutputs();
 
     Console& console_;
     VardoOptions options_;  // what the long options asked for
@@ -41,6 +45,8 @@ private:
     std::array<uint8_t, ColourCodes::kSlots> colours_{};
     ColourCodes colourCodes_;
 
+    std::string title_;  // the bulletins' title text, 43 characters
+    ListedCalls listed_;
     CallerTable callers_;
     CallStats stats_;
 };

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "call_filters.h"
 #include "command_line.h"
 
 namespace vd {
@@ -9,14 +12,21 @@ namespace vd {
 // What vardo's long options ask for, beside the switches of its own
 // (-A, -Q, -?), which the generator reads from the remaining parameters.
 struct VardoOptions {
-    bool quiet = false;  // nothing on standard output when all goes well
+    bool quiet = false;                   // nothing on standard output when all goes well
+    std::optional<std::string> htmlFile;  // host paths, as given
+    std::optional<std::string> jsonFile;
+    std::optional<std::string> textFile;
+    std::optional<std::string> title;  // as given (UTF-8)
+    CallFilters filters;               // names converted to CP437
 };
 
 // vardo's --help text apart from the option lines.
 const ProgramUsage& VardoUsage();
 
 // vardo's long options, each writing into options. A new option is one
-// entry here and, if it needs one, a field of VardoOptions.
+// entry here and, if it needs one, a field of VardoOptions. A value is the
+// option's even when it looks like a switch: "--hide -a" hides a caller
+// named -a.
 std::vector<LongOption> VardoLongOptions(VardoOptions& options);
 
 }  // namespace vd

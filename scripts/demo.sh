@@ -20,10 +20,11 @@ rmdir "$demo/bbs"
 sed 's/$/\r/' "$root/demo/vardo031.cfg" > "$demo/VARDO.CFG"
 cd "$demo"
 "$bin/vdconv"
-"$bin/vardo"
+"$bin/vardo" --html "$demo/lastcallers.html" --title "The Sample BBS"
 
 echo
 echo "LASTCALL.ANS as a caller with an ANSI terminal sees it:"
 iconv -f CP437 -t UTF-8 "$demo/drive_c/EZY/TXT/LASTCALL.ANS" | sed 's/\x1b\[2J//; s/\x01$//'
 printf '\033[0m\n\n'
 echo "All three bulletins: $demo/drive_c/EZY/TXT/"
+echo "The web page: $demo/lastcallers.html"

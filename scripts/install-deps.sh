@@ -3,7 +3,8 @@
 # installs what is missing; otherwise it names the packages to install.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libncurses-dev tmux ncurses-term)
+# python3-html5lib: the tests read the web page back with a strict HTML5 parser.
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libncurses-dev tmux ncurses-term python3 python3-html5lib)
 
 missing=()
 for p in "${packages[@]}"; do

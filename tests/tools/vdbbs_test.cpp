@@ -161,9 +161,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "[VARDO.CFG]\nmaxcallers=3\ntrailing=1\n"},
         RoundTripCase{"UsersExtMissing",
                       "[USERS.BBS]\nflags=0 messages=1\nflags=0x10 messages=2\nflags=0xEF messages=3\nusersext-missing=2\n"},
+        RoundTripCase{"UserNames", "[USERS.BBS]\nusername=\"Sysop\" flags=0x10 messages=1\nflags=0 messages=2\n"
+                                   "username=\"Åse Öberg\" flags=0 messages=3\n"},
         RoundTripCase{"AllByteValues", "[TODAY.BBS]\n" + AllBytesAsEscapes()},
         RoundTripCase{"EmptyFiles", "[TODAY.BBS]\n[YESTER.BBS]\n[USERS.BBS]\n"}),
     [](const ::testing::TestParamInfo<RoundTripCase>& c) { return std::string(c.param.name); });
+
+TEST_F(Vdbbs, UserNameIsAtTheStartOfTheUserRecord) {
+    Files files = Build("[USERS.BBS]\nusername=\"Sysop\" flags=0x10\n");
+    Bytes user(128, '\0');
+    user.replace(0, 6, "\x05Sysop");
+    user[91] = '\x10';
+    EXPECT_EQ(files["USERS.BBS"], user);
+}
 
 TEST_F(Vdbbs, DamagedLengthByteIsWrittenAsGivenAndDumpedWithTheText) {
     Files files = Build("[TODAY.BBS]\nnode=1 name=\"Ann\" namelen=40\n");

@@ -163,7 +163,8 @@ void UserRecords(const Fields& fields, const Cursor& at, std::string& users, std
     std::vector<uint8_t> user(UserRecord::kSize, 0);
     UserExtRecord ext;
     for (const auto& [key, value] : fields) {
-        if (key == "flags") user[UserRecord::kFlagsAt] = static_cast<uint8_t>(Number(key, value, 0, 255, at));
+        if (key == "username") PutText(std::span<uint8_t>(user).subspan(UserRecord::kNameAt, 36), value, -1, at, key);
+        else if (key == "flags") user[UserRecord::kFlagsAt] = static_cast<uint8_t>(Number(key, value, 0, 255, at));
         else if (key == "messages") ext.MessagesPosted = static_cast<uint16_t>(Number(key, value, 0, 65535, at));
         else if (key == "uploads") ext.Uploads = static_cast<uint16_t>(Number(key, value, 0, 65535, at));
         else if (key == "downloads") ext.Downloads = static_cast<uint16_t>(Number(key, value, 0, 65535, at));
@@ -356,6 +357,8 @@ std::string DescribeFile(const std::string& fileName, const std::string& content
         size_t users = contents.size() / UserRecord::kSize;
         size_t exts = usersExt.size() / UserExtRecord::kSize;
         for (size_t i = 0; i < users; ++i) {
+            auto name = Bytes(contents, i * UserRecord::kSize, UserRecord::kSize).subspan(UserRecord::kNameAt, 36);
+            if (name[0] != 0) out << TextField("username", name) << " ";
             out << "flags=0x" << std::hex << int{Bytes(contents, i * UserRecord::kSize, UserRecord::kSize)[UserRecord::kFlagsAt]}
                 << std::dec;
             if (i < exts) {

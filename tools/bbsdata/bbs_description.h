@@ -9,6 +9,7 @@
 //   trailing=50                     50 zero bytes after the records (a torn record)
 //   [USERS.BBS]                     one line per user; writes USERS.BBS and USERSEXT.BBS
 //   flags=0x10 messages=12 uploads=3 downloads=7 uploadkb=250 downloadkb=1200
+//   username="Sysop" flags=0x10     the user's name (left out when empty)
 //   usersext-missing=1              leave out the last USERSEXT.BBS record
 //   [SYSINFO.BBS]
 //   totalcalls=12345

@@ -1,0 +1,101 @@
+#include "call_filters.h"
+
+#include <algorithm>
+
+namespace vd {
+
+namespace {
+
+constexpr int kMinutesPerDay = 24 * 60;
+
+// The PC character set's own lower-case letters that have an upper-case
+// form in it, with that form.
+constexpr std::pair<uint8_t, uint8_t> kCp437Upper[] = {
+    {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},  // ü é ä å
+    {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},  // ç æ ö ñ
+};
+
+char UpperCp437(char c) {
+    auto byte = static_cast<uint8_t>(c);
+    if (byte >= 'a' && byte <= 'z') return static_cast<char>(byte - 'a' + 'A');
+    for (auto [lower, upper] : kCp437Upper)
+        if (byte == lower) return static_cast<char>(upper);
+    return c;
+}
+
+}  // namespace
+
+std::string NameKey(std::string_view name) {
+    size_t begin = name.find_first_not_of(' ');
+    if (begin == std::string_view::npos) return {};
+    name = name.substr(begin, name.find_last_not_of(' ') - begin + 1);
+    std::string key(name);
+    std::transform(key.begin(), key.end(), key.begin(), UpperCp437);
+    return key;
+}
+
+std::unordered_set<std::string> ExcludedUserNames(RecordReader& users) {
+    std::unordered_set<std::string> names;
+    while (!users.AtEnd()) {
+        std::span<const uint8_t> user = users.ReadRecord();
+        if (user[UserRecord::kFlagsAt] & UserRecord::kNoStatistics)
+            names.insert(NameKey(ShortString<35>::Decode(user.subspan(UserRecord::kNameAt, 36)).text));
+    }
+    return names;
+}
+
+int MinuteOfDay(uint16_t hhmm) {
+    std::string digits = std::to_string(hhmm);
+    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+    return ((digits[0] - '0') * 10 + (digits[1] - '0')) * 60 + (digits[2] - '0') * 10 + (digits[3] - '0');
+}
+
+bool ListedCalls::Hidden(const CallLogRecord& r) const {
+    if (filters_.hideLocal && r.Baud == 0) return true;
+    if (hidden_.empty() && !filters_.hideExcluded) return false;
+    std::string name = NameKey(r.Name.text);
+    if (hidden_.contains(name) || hidden_.contains(NameKey(r.Alias.text))) return true;
+    return filters_.hideExcluded && excluded_.contains(name);
+}
+
+void ListedCalls::Offer(CallLogRecord record, CallDay day) {
+    if (Hidden(record)) return;
+
+    ListedCall call;
+    // A record is written when the caller logs off (it holds the log-off
+    // time and all activities), so the log it is in is the day of its
+    // log-off; a log-on later in the day than the log-off was the day before.
+    int logoff = MinuteOfDay(record.LogoffTime);
+    int length = ((logoff - MinuteOfDay(record.LogonTime)) % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
+    call.logoffMinute = (day == CallDay::Today ? kMinutesPerDay : 0) + logoff;
+    call.logonMinute = call.logoffMinute - length;
+    call.day = day;
+
+    if (filters_.collapseMinutes && count_ > 0) {
+        ListedCall& previous = Newest();
+        // Called again within the time after the last log-off, or already
+        // while that call was still on (a second node).
+        if (call.logonMinute >= previous.logonMinute &&
+            call.logonMinute <= previous.logoffMinute + *filters_.collapseMinutes &&
+            NameKey(record.Name.text) == NameKey(previous.record.Name.text)) {
+            record.LogonTime = previous.record.LogonTime;
+            if (previous.logoffMinute > call.logoffMinute) record.LogoffTime = previous.record.LogoffTime;
+            record.Activity = static_cast<uint8_t>(record.Activity | previous.record.Activity);
+            previous.logoffMinute = std::max(previous.logoffMinute, call.logoffMinute);
+            previous.record = std::move(record);
+            ++previous.calls;
+            return;
+        }
+    }
+
+    call.record = std::move(record);
+    if (count_ < kCapacity) {
+        slots_[(first_ + count_) % kCapacity] = std::move(call);
+        ++count_;
+    } else {
+        slots_[first_] = std::move(call);
+        first_ = (first_ + 1) % kCapacity;
+    }
+}
+
+}  // namespace vd

@@ -1,0 +1,99 @@
+#include "json_bulletin.h"
+
+#include <array>
+#include <cstdio>
+
+#include "cp437.h"
+
+namespace vd {
+
+namespace {
+
+constexpr int kFormatVersion = 1;
+
+constexpr std::array<std::string_view, 8> kActivityNames = {
+    "New User", "Upload", "Download", "Read Mail", "Sent Mail", "Outside", "Chatted", "Paged",
+};
+
+// A JSON string of UTF-8 text.
+std::string Quoted(std::string_view utf8) {
+    std::string out = "\"";
+    for (char c : utf8) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string QuotedCp437(std::string_view cp437) { return Quoted(Cp437ToUtf8(cp437)); }
+
+// As the caller line shows it: HH:MM from the first four digits.
+std::string TimeText(uint16_t hhmm) {
+    std::string digits = std::to_string(hhmm);
+    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+    return digits.substr(0, 2) + ":" + digits.substr(2, 2);
+}
+
+std::string Caller(const ListedCall& call, bool useAliases) {
+    const CallLogRecord& r = call.record;
+    std::string out = "    {\n";
+    out += "      \"node\": " + std::to_string(r.Node) + ",\n";
+    out += "      \"name\": " + QuotedCp437(useAliases ? r.Alias.text : r.Name.text) + ",\n";
+    out += "      \"location\": " + QuotedCp437(r.Location.text) + ",\n";
+    out += "      \"baud\": " + (r.Baud == 0 ? std::string("\"Local\"") : std::to_string(r.Baud)) + ",\n";
+    out += "      \"activities\": [";
+    bool first = true;
+    for (size_t bit = 0; bit < kActivityNames.size(); ++bit) {
+        if (!((r.Activity >> bit) & 1)) continue;
+        out += (first ? "" : ", ") + Quoted(kActivityNames[bit]);
+        first = false;
+    }
+    out += "],\n";
+    out += "      \"logon\": " + Quoted(TimeText(r.LogonTime)) + ",\n";
+    out += "      \"logoff\": " + Quoted(TimeText(r.LogoffTime)) + ",\n";
+    out += "      \"day\": " + Quoted(call.day == CallDay::Today ? "today" : "yesterday") + ",\n";
+    out += "      \"calls\": " + std::to_string(call.calls) + "\n";
+    out += "    }";
+    return out;
+}
+
+}  // namespace
+
+std::string ComposeJsonBulletin(const BulletinData& d, const ListedCalls& calls, bool useAliases,
+                                std::string_view title) {
+    std::string out = "{\n";
+    out += "  \"format\": \"vardo-last-callers\",\n";
+    out += "  \"version\": " + std::to_string(kFormatVersion) + ",\n";
+    out += "  \"title\": " + Quoted(title) + ",\n";
+    out += std::string("  \"names\": ") + (useAliases ? "\"aliases\"" : "\"real\"") + ",\n";
+    out += "  \"callers\": [";
+    std::vector<size_t> shown = ShownSlots(static_cast<int>(calls.Count()), d.maxCallers);
+    for (size_t i = 0; i < shown.size(); ++i) out += (i ? ",\n" : "\n") + Caller(calls.At(shown[i]), useAliases);
+    out += shown.empty() ? "],\n" : "\n  ],\n";
+
+    // Quick mode leaves the user base unread: those numbers are unknown, not 0.
+    auto extended = [&](int32_t value) { return d.quickMode ? std::string("null") : std::to_string(value); };
+    const CallStats& s = d.stats;
+    out += "  \"statistics\": {\n";
+    out += "    \"todayCalls\": " + std::to_string(s.TodayCalls) + ",\n";
+    out += "    \"yesterdayCalls\": " + std::to_string(s.YesterdayCalls) + ",\n";
+    out += "    \"totalCalls\": " + extended(s.TotalCalls) + ",\n";
+    out += "    \"messagesPosted\": " + extended(s.MessagesPosted) + ",\n";
+    out += "    \"uploads\": " + extended(s.Uploads) + ",\n";
+    out += "    \"downloads\": " + extended(s.Downloads) + ",\n";
+    out += "    \"uploadsKB\": " + extended(s.UploadsKB) + ",\n";
+    out += "    \"downloadsKB\": " + extended(s.DownloadsKB) + "\n";
+    out += "  }\n}\n";
+    return out;
+}
+
+}  // namespace vd

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Reads a bulletin page with a strict HTML5 parser and prints what a
+browser shows of it, cell by cell, for the generator's tests:
+
+    ENCODING <encoding the parser used>
+    LANG <lang of the html element>
+    TITLE <text of the title element>
+    ROW <text of one row of the pre block>
+    COL <the colour of each of its cells, "-" for the page's default>
+
+Exits 2 with the parser's message when the page is not valid HTML5, and 3
+when it holds a script or loads anything from outside.
+"""
+import re
+import sys
+
+import html5lib
+
+FORBIDDEN_ELEMENTS = {"script", "link", "img", "iframe", "object", "embed", "audio", "video", "source", "base"}
+
+
+def fail(code, message):
+    print(message)
+    sys.exit(code)
+
+
+def main(path):
+    data = open(path, "rb").read()
+    parser = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False)
+    try:
+        document = parser.parse(data)
+    except html5lib.html5parser.ParseError as error:
+        fail(2, "PARSE ERROR %s" % error)
+    encoding = parser.tokenizer.stream.charEncoding[0].name
+
+    for element in document.iter():
+        if element.tag in FORBIDDEN_ELEMENTS:
+            fail(3, "FORBIDDEN element %s" % element.tag)
+        for name in element.attrib:
+            if name in ("src", "href", "srcset") or name.startswith("on"):
+                fail(3, "FORBIDDEN attribute %s" % name)
+    style = "".join(s.text or "" for s in document.iter("style"))
+    if "url(" in style or "@import" in style:
+        fail(3, "FORBIDDEN outside resource in the stylesheet")
+    colours = dict(re.findall(r"\.(c\d+)\{color:(#[0-9a-f]{6})\}", style))
+
+    blocks = list(document.iter("pre"))
+    if len(blocks) != 1:
+        fail(4, "expected one pre block, found %d" % len(blocks))
+    cells = []  # (character, colour)
+
+    def add(text, colour):
+        for ch in text or "":
+            cells.append((ch, colour))
+
+    pre = blocks[0]
+    add(pre.text, "-")
+    for child in pre:
+        if child.tag != "span" or len(child):
+            fail(4, "unexpected %s inside the block" % child.tag)
+        classes = child.get("class", "").split()
+        if len(classes) != 1 or classes[0] not in colours:
+            fail(4, "span without a colour class: %r" % child.get("class"))
+        add(child.text, colours[classes[0]])
+        add(child.tail, "-")
+
+    print("ENCODING %s" % encoding)
+    print("LANG %s" % document.get("lang", ""))
+    titles = list(document.iter("title"))
+    print("TITLE %s" % (titles[0].text if titles else ""))
+    row = []
+    for ch, colour in cells + [("\n", "-")]:
+        if ch == "\n":
+            print("ROW " + "".join(c for c, _ in row))
+            print("COL " + " ".join(c for _, c in row))
+            row = []
+        else:
+            row.append((ch, colour))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

@@ -1,0 +1,466 @@
+// The outputs for today's uses (--html, --json, --text) and --title, run as
+// the real program on small BBSes. The page is read back by a real HTML5
+// parser (Debian's python3-html5lib, strict), its text compared with the
+// plain bulletin and its colours with what an ANSI terminal shows of the
+// ANSI bulletin, cell by cell.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "bbs_fixture.h"
+#include "cp437.h"
+
+namespace vd::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+// Why the helpers written in Python cannot run here, or empty when they can.
+std::string PythonMissing(bool needHtml5lib) {
+    if (!fs::exists(kPython)) return "python3 is not installed (scripts/install-deps.sh installs it)";
+    if (needHtml5lib) {
+        RunOptions probe;
+        probe.args = {"-c", "import html5lib"};
+        if (Run(kPython, probe).exitCode != 0) return "python3-html5lib is not installed (scripts/install-deps.sh installs it)";
+    }
+    return {};
+}
+
+RunResult RunScript(const std::string& script, const fs::path& file) {
+    RunOptions options;
+    options.args = {SourcePath("tests/generator/" + script).string(), file.string()};
+    return Run(kPython, options);
+}
+
+std::vector<std::string> SplitLines(const std::string& text, std::string_view end) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t found; (found = text.find(end, at)) != std::string::npos; at = found + end.size())
+        lines.push_back(text.substr(at, found - at));
+    lines.push_back(text.substr(at));
+    return lines;
+}
+
+// The plain bulletin's rows in Unicode, without the form feed that starts
+// it and the Ctrl-A that ends it.
+std::vector<std::string> AsciiRows(const Bytes& asc) {
+    std::string text = asc;
+    if (!text.empty() && text.front() == '\x0C') text.erase(0, 1);
+    if (!text.empty() && text.back() == '\x01') text.pop_back();
+    std::vector<std::string> rows;
+    for (const std::string& line : SplitLines(text, "\r\n")) rows.push_back(Cp437ToUtf8(line));
+    return rows;
+}
+
+// What an ANSI terminal shows of the ANSI bulletin: for each row, the colour
+// of each cell that was written (the VGA colour), "-" where nothing was.
+// Written here on its own, not taken from the generator.
+std::vector<std::vector<std::string>> AnsiColours(const Bytes& ans) {
+    static const char* vga[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa",
+                                  "#aa5500", "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff",
+                                  "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+    static const int sgrToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    std::vector<std::vector<std::string>> rows(1);
+    size_t column = 0;
+    int colour = 7;
+    auto cell = [&]() -> std::string& {
+        auto& row = rows.back();
+        if (row.size() <= column) row.resize(column + 1, "-");
+        return row[column];
+    };
+    for (size_t i = 0; i < ans.size(); ++i) {
+        char c = ans[i];
+        if (c == '\x1b') {
+            size_t end = ans.find_first_of("JCm", i);
+            std::string params = ans.substr(i + 2, end - i - 2);
+            if (ans[end] == 'J') {
+                rows.assign(1, {});
+                column = 0;
+            } else if (ans[end] == 'C') {
+                column += std::stoul(params);
+            } else {
+                int bold = params[0] - '0';
+                colour = sgrToPc[std::stoi(params.substr(2)) - 30] + 8 * bold;
+            }
+            i = end;
+        } else if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            rows.emplace_back();
+        } else if (c != '\x01') {
+            cell() = vga[colour];
+            ++column;
+        }
+    }
+    return rows;
+}
+
+struct Page {
+    std::string encoding, lang, title;
+    std::vector<std::string> rows;
+    std::vector<std::vector<std::string>> colours;
+};
+
+Page ReadPage(const fs::path& html) {
+    RunResult parsed = RunScript("html_cells.py", html);
+    EXPECT_EQ(parsed.exitCode, 0) << parsed.out << parsed.err;
+    Page page;
+    for (const std::string& line : SplitLines(parsed.out, "\n")) {
+        std::string_view l = line;
+        auto value = [&](std::string_view key) { return std::string(l.substr(key.size())); };
+        if (l.starts_with("ENCODING ")) page.encoding = value("ENCODING ");
+        else if (l.starts_with("LANG ")) page.lang = value("LANG ");
+        else if (l.starts_with("TITLE ")) page.title = value("TITLE ");
+        else if (l.starts_with("ROW ")) page.rows.push_back(value("ROW "));
+        else if (l.starts_with("COL ")) {
+            std::istringstream in(value("COL "));
+            page.colours.emplace_back();
+            for (std::string c; in >> c;) page.colours.back().push_back(c);
+        }
+    }
+    return page;
+}
+
+// One code point per element, so cells line up with columns.
+std::vector<std::string> Cells(const std::string& utf8) {
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t n = 1;
+        auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead >= 0xF0) n = 4;
+        else if (lead >= 0xE0) n = 3;
+        else if (lead >= 0xC0) n = 2;
+        cells.push_back(utf8.substr(i, n));
+        i += n;
+    }
+    return cells;
+}
+
+// Names and places with what HTML must escape and CP437 letters to convert.
+const char* kWebBbs = R"(# Callers whose texts mean something to HTML.
+[VARDO.CFG]
+ezycom="ezy" ascii="txt" ansi="txt" avatar="txt" userbase="users" maxcallers=10
+colours=0,2,3,4,5,6,7,8,9,10,12,13
+[YESTER.BBS]
+node=1 name="Jürgen Weiß" alias="Schneekönig" location="Göttingen, Germany" baud=14400 logon=2215 logoff=2250 activity=--DR----
+[TODAY.BBS]
+node=2 name="<script>&amp;" alias="</pre><b>" location="\"Quotes\" & <Co>" baud=0 logon=815 logoff=840 activity=NUDRSOCP
+node=12 name="Clara Meyer" alias="Cee" location="Kiel, Germany" baud=9600 logon=1201 logoff=1230 activity=0
+[USERS.BBS]
+flags=0x00 messages=10 uploads=1 downloads=2 uploadkb=100 downloadkb=200
+[SYSINFO.BBS]
+totalcalls=77
+)";
+
+struct PageCase {
+    std::string name;
+    std::string description;
+    std::vector<std::string> args;
+};
+
+std::ostream& operator<<(std::ostream& out, const PageCase& c) { return out << c.name; }
+
+class HtmlPage : public testing::TestWithParam<PageCase> {};
+
+TEST_P(HtmlPage, ShowsThePlainTextInTheAnsiColoursCellByCell) {
+    if (std::string why = PythonMissing(true); !why.empty()) GTEST_SKIP() << why;
+    const PageCase& c = GetParam();
+    BbsFixture bbs(c.description);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--html", "page.html"});
+    RunResult run = bbs.RunVardo(args);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    Page page = ReadPage(bbs / "page.html");
+    EXPECT_EQ(page.encoding, "utf-8");
+    EXPECT_EQ(page.lang, "en");
+    EXPECT_EQ(page.title, "Vardo 0.40 - Last callers for Ezycom 1.02");
+
+    std::vector<std::string> asc = AsciiRows(ReadFile(bbs / "txt/LASTCALL.ASC"));
+    ASSERT_EQ(page.rows.size(), asc.size());
+    // The ANSI bulletin puts the title one column further right than the
+    // plain one; every other row is the plain bulletin's.
+    EXPECT_EQ(page.rows[0], " " + asc[0]);
+    for (size_t r = 1; r < asc.size(); ++r) EXPECT_EQ(page.rows[r], asc[r]) << "row " << r + 1;
+
+    std::vector<std::vector<std::string>> ans = AnsiColours(ReadFile(bbs / "txt/LASTCALL.ANS"));
+    ASSERT_EQ(page.colours.size(), ans.size());
+    size_t coloured = 0;
+    for (size_t r = 0; r < ans.size(); ++r) {
+        std::vector<std::string> cells = Cells(page.rows[r]);
+        ASSERT_EQ(page.colours[r].size(), cells.size()) << "row " << r + 1;
+        for (size_t col = 0; col < cells.size(); ++col) {
+            // A blank shows no colour; every other character must be in the
+            // colour the terminal gives it.
+            if (cells[col] == " ") continue;
+            ASSERT_LT(col, ans[r].size()) << "row " << r + 1;
+            EXPECT_EQ(page.colours[r][col], ans[r][col]) << "row " << r + 1 << ", column " << col + 1;
+            ++coloured;
+        }
+    }
+    EXPECT_GT(coloured, 300u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HtmlPage,
+                         testing::Values(PageCase{"three_full", FixtureText("three"), {}},
+                                         PageCase{"colours_aliases_quick", FixtureText("colours"), {"-A", "-Q"}},
+                                         PageCase{"escapes_and_letters", kWebBbs, {}},
+                                         PageCase{"escapes_as_aliases", kWebBbs, {"-a"}},
+                                         PageCase{"many_callers", GeneratedDescription(30, 40, 25), {}}),
+                         [](const testing::TestParamInfo<PageCase>& param) { return param.param.name; });
+
+TEST(HtmlPageChecker, RejectsWhatIsNotValidHtml5) {
+    if (std::string why = PythonMissing(true); !why.empty()) GTEST_SKIP() << why;
+    TempDir dir;
+    const std::pair<const char*, int> pages[] = {
+        {"<html><title>x</title><pre>a</pre>", 2},  // no doctype
+        {"<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>x</title></head>"
+         "<body><pre>a <b>c</pre></body></html>", 2},  // an unescaped tag
+        {"<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>x</title>"
+         "<script>1</script></head><body><pre>a</pre></body></html>", 3},
+    };
+    for (const auto& [html, code] : pages) {
+        WriteFile(dir / "p.html", html);
+        EXPECT_EQ(RunScript("html_cells.py", dir / "p.html").exitCode, code) << html;
+    }
+}
+
+TEST(HtmlPage, EscapesEveryCallerTextAndNeedsNothingFromOutside) {
+    BbsFixture bbs(kWebBbs);
+    ASSERT_EQ(bbs.RunVardo({"--html", "page.html"}).exitCode, 0);
+    std::string html = ReadFile(bbs / "page.html");
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("</pre><b>"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;&amp;amp;"), std::string::npos) << html;
+    EXPECT_NE(html.find("&quot;Quotes&quot; &amp; &lt;Co&gt;"), std::string::npos);
+    EXPECT_NE(html.find("Jürgen Weiß"), std::string::npos);
+    EXPECT_NE(html.find("■"), std::string::npos);
+    EXPECT_NE(html.find("───"), std::string::npos);
+    // Phones: the block scrolls sideways and keeps its columns.
+    EXPECT_NE(html.find("name=\"viewport\""), std::string::npos);
+    EXPECT_NE(html.find("overflow-x:auto"), std::string::npos);
+    EXPECT_NE(html.find("white-space:pre"), std::string::npos);
+    for (const char* outside : {"src=", "href=", "url(", "@import", "http"}) EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+}
+
+TEST(HtmlPage, TitleWithControlCharactersStillValidates) {
+    if (std::string why = PythonMissing(true); !why.empty()) GTEST_SKIP() << why;
+    BbsFixture bbs(FixtureText("three"));
+    ASSERT_EQ(bbs.RunVardo({"--title", "Bell\x07 & <Tab>\t\x7F", "--html", "page.html"}).exitCode, 0);
+    Page page = ReadPage(bbs / "page.html");
+    EXPECT_EQ(page.title, "Bell? & <Tab>??");
+    EXPECT_NE(ReadFile(bbs / "txt/LASTCALL.ASC").find("Bell? & <Tab>??"), std::string::npos);
+}
+
+TEST(TextOutput, IsThePlainBulletinInUtf8WithLfLineEnds) {
+    BbsFixture bbs(kWebBbs);
+    ASSERT_EQ(bbs.RunVardo({"--text", "motd"}).exitCode, 0);
+    std::string text = ReadFile(bbs / "motd");
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.find('\x0C'), std::string::npos);
+    EXPECT_EQ(text.find('\x01'), std::string::npos);
+    // Every row of the plain bulletin but the closing "[ENTER]" prompt,
+    // which nothing would answer.
+    std::vector<std::string> asc = AsciiRows(ReadFile(bbs / "txt/LASTCALL.ASC"));
+    ASSERT_EQ(asc.back(), "[ENTER]");
+    asc.pop_back();
+    std::string expected;
+    for (const std::string& row : asc) expected += row + "\n";
+    EXPECT_EQ(text, expected);
+    EXPECT_NE(text.find("Jürgen Weiß            Göttingen, Germany    1     14400  --DR----  22:15-22:50\n"), std::string::npos);
+}
+
+TEST(JsonOutput, ListsTheShownCallsFromTheRecordsAndTheStatistics) {
+    if (std::string why = PythonMissing(false); !why.empty()) GTEST_SKIP() << why;
+    BbsFixture bbs(kWebBbs);
+    ASSERT_EQ(bbs.RunVardo({"--json", "calls.json"}).exitCode, 0);
+    RunResult flat = RunScript("json_flat.py", bbs / "calls.json");
+    ASSERT_EQ(flat.exitCode, 0) << flat.err;
+    EXPECT_EQ(flat.out,
+              "format=\"vardo-last-callers\"\n"
+              "version=1\n"
+              "title=\"Vardo 0.40 - Last callers for Ezycom 1.02\"\n"
+              "names=\"real\"\n"
+              "callers[0].node=12\n"
+              "callers[0].name=\"Clara Meyer\"\n"
+              "callers[0].location=\"Kiel, Germany\"\n"
+              "callers[0].baud=9600\n"
+              "callers[0].activities=[]\n"
+              "callers[0].logon=\"12:01\"\n"
+              "callers[0].logoff=\"12:30\"\n"
+              "callers[0].day=\"today\"\n"
+              "callers[0].calls=1\n"
+              "callers[1].node=2\n"
+              "callers[1].name=\"<script>&amp;\"\n"
+              "callers[1].location=\"\\\"Quotes\\\" & <Co>\"\n"
+              "callers[1].baud=\"Local\"\n"
+              "callers[1].activities=[\"New User\", \"Upload\", \"Download\", \"Read Mail\", \"Sent Mail\", \"Outside\", "
+              "\"Chatted\", \"Paged\"]\n"
+              "callers[1].logon=\"08:15\"\n"
+              "callers[1].logoff=\"08:40\"\n"
+              "callers[1].day=\"today\"\n"
+              "callers[1].calls=1\n"
+              "callers[2].node=1\n"
+              "callers[2].name=\"Jürgen Weiß\"\n"
+              "callers[2].location=\"Göttingen, Germany\"\n"
+              "callers[2].baud=14400\n"
+              "callers[2].activities=[\"Download\", \"Read Mail\"]\n"
+              "callers[2].logon=\"22:15\"\n"
+              "callers[2].logoff=\"22:50\"\n"
+              "callers[2].day=\"yesterday\"\n"
+              "callers[2].calls=1\n"
+              "statistics.todayCalls=2\n"
+              "statistics.yesterdayCalls=1\n"
+              "statistics.totalCalls=77\n"
+              "statistics.messagesPosted=10\n"
+              "statistics.uploads=1\n"
+              "statistics.downloads=2\n"
+              "statistics.uploadsKB=100\n"
+              "statistics.downloadsKB=200\n");
+}
+
+TEST(JsonOutput, AliasesQuickModeAndNoCallers) {
+    if (std::string why = PythonMissing(false); !why.empty()) GTEST_SKIP() << why;
+    BbsFixture bbs(kWebBbs);
+    ASSERT_EQ(bbs.RunVardo({"-A", "-Q", "--json=calls.json", "--title", "Café \"Nord\""}).exitCode, 0);
+    std::string flat = RunScript("json_flat.py", bbs / "calls.json").out;
+    EXPECT_NE(flat.find("names=\"aliases\"\n"), std::string::npos) << flat;
+    EXPECT_NE(flat.find("title=\"Café \\\"Nord\\\"\"\n"), std::string::npos) << flat;
+    EXPECT_NE(flat.find("callers[1].name=\"</pre><b>\"\n"), std::string::npos) << flat;
+    EXPECT_NE(flat.find("callers[2].name=\"Schneekönig\"\n"), std::string::npos) << flat;
+    // Quick mode never read the user base: those numbers are unknown.
+    EXPECT_NE(flat.find("statistics.todayCalls=2\nstatistics.yesterdayCalls=1\nstatistics.totalCalls=null\n"
+                        "statistics.messagesPosted=null\n"),
+              std::string::npos)
+        << flat;
+
+    BbsFixture empty(FixtureText("empty"));
+    ASSERT_EQ(empty.RunVardo({"--json", "calls.json"}).exitCode, 0);
+    RunResult none = RunScript("json_flat.py", empty / "calls.json");
+    ASSERT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_NE(none.out.find("callers=[]\n"), std::string::npos) << none.out;
+}
+
+struct TitleCase {
+    std::string name;
+    std::string title;      // as given, UTF-8
+    std::string shown;      // the 43 characters of the title text, UTF-8
+};
+
+std::ostream& operator<<(std::ostream& out, const TitleCase& c) { return out << c.name; }
+
+class BoardTitle : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(BoardTitle, TakesTheTitlesPlaceAndMovesNoColumn) {
+    const TitleCase& c = GetParam();
+    BbsFixture bbs(FixtureText("three"));
+    BbsFixture plain(FixtureText("three"));
+    ASSERT_EQ(plain.RunVardo().exitCode, 0);
+    ASSERT_EQ(bbs.RunVardo({"--title", c.title, "--html", "page.html"}).exitCode, 0);
+    std::string title = Utf8ToCp437(c.shown);
+    ASSERT_EQ(title.size(), 43u);
+    std::string ownTitle = " Vardo 0.40 - Last callers for Ezycom 1.02 ";
+    for (const char* kind : {"ASC", "ANS", "AVT"}) {
+        std::string file = std::string("txt/LASTCALL.") + kind;
+        std::string expected = ReadFile(plain / file);
+        // The AVATAR bulletin writes the title without its leading blank.
+        size_t at = kind == std::string("AVT") ? expected.find(ownTitle.substr(1)) : expected.find(ownTitle);
+        ASSERT_NE(at, std::string::npos);
+        expected.replace(at, kind == std::string("AVT") ? 42 : 43, kind == std::string("AVT") ? title.substr(1) : title);
+        EXPECT_EQ(ReadFile(bbs / file), expected) << kind;
+    }
+    std::string html = ReadFile(bbs / "page.html");
+    std::string escaped;
+    // A blank title would leave the page without one: it keeps ours.
+    for (char ch : c.title.empty() ? ownTitle.substr(1, 41) : c.title) {
+        if (ch == '<') escaped += "&lt;";
+        else if (ch == '>') escaped += "&gt;";
+        else if (ch == '&') escaped += "&amp;";
+        else escaped += ch;
+    }
+    EXPECT_NE(html.find("<title>" + escaped + "</title>"), std::string::npos) << html.substr(0, 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoardTitle,
+    testing::Values(
+        TitleCase{"Centred", "The Cellar BBS", "              The Cellar BBS               "},
+        TitleCase{"OddLengthPadsRight", "Café <Nord> & Co", "             Café <Nord> & Co              "},
+        TitleCase{"CutToFit", "The Very Long Name Of A Bulletin Board System In Göteborg",
+                  " The Very Long Name Of A Bulletin Board Sy "},
+        TitleCase{"Empty", "", "                                           "}),
+    [](const testing::TestParamInfo<TitleCase>& param) { return param.param.name; });
+
+struct BadOptionCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string message;
+};
+
+std::ostream& operator<<(std::ostream& out, const BadOptionCase& c) { return out << c.name; }
+
+class BadLongOption : public testing::TestWithParam<BadOptionCase> {};
+
+TEST_P(BadLongOption, StopsBeforeReadingAnythingAndWritesNothing) {
+    const BadOptionCase& c = GetParam();
+    BbsFixture bbs(FixtureText("three"));
+    auto before = bbs.Snapshot();
+    RunResult run = bbs.RunVardo(c.args);
+    EXPECT_EQ(run.exitCode, 64);
+    EXPECT_EQ(run.err, "vardo: " + c.message + "\nTry 'vardo --help' for its options.\n");
+    EXPECT_EQ(bbs.Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadLongOption,
+    testing::Values(BadOptionCase{"HtmlWithoutFile", {"-a", "--html"}, "option '--html' needs a value (FILE)"},
+                    BadOptionCase{"EmptyJsonFile", {"--json="}, "--json: a file name is needed"},
+                    BadOptionCase{"SwitchWithValue", {"--hide-local=yes"}, "option '--hide-local' takes no value"},
+                    BadOptionCase{"CollapseNotANumber", {"--collapse", "ten"},
+                                  "--collapse: a number of minutes from 0 to 1440 expected, not \"ten\""},
+                    BadOptionCase{"CollapseNegative", {"--collapse=-5"},
+                                  "--collapse: a number of minutes from 0 to 1440 expected, not \"-5\""},
+                    BadOptionCase{"CollapseOverADay", {"--collapse", "1441"},
+                                  "--collapse: a number of minutes from 0 to 1440 expected, not \"1441\""},
+                    BadOptionCase{"TitleOutsideCp437", {"--title", "Board \xE2\x98\x83"},
+                                  "--title: the text has a character the PC character set does not have"},
+                    BadOptionCase{"HideOutsideCp437", {"--hide", "\xE5\x90\x8D"},
+                                  "--hide: the name has a character the PC character set does not have"}),
+    [](const testing::TestParamInfo<BadOptionCase>& param) { return param.param.name; });
+
+TEST(LongOptions, AValueIsTheOptionsEvenWhenItLooksLikeASwitch) {
+    // "-a" here is a name to hide, not the alias switch.
+    BbsFixture bbs(FixtureText("three"));
+    ASSERT_EQ(bbs.RunVardo({"--hide", "-a"}).exitCode, 0);
+    BbsFixture plain(FixtureText("three"));
+    ASSERT_EQ(plain.RunVardo().exitCode, 0);
+    for (const char* file : {"txt/LASTCALL.ASC", "txt/LASTCALL.ANS", "txt/LASTCALL.AVT"})
+        EXPECT_EQ(ReadFile(bbs / file), ReadFile(plain / file)) << file;
+}
+
+TEST(LongOptions, OutputsFailLikeTheBulletinsAndAfterThem) {
+    BbsFixture bbs(FixtureText("three"));
+    RunResult run = bbs.RunVardo({"--html", "missing/page.html"});
+    EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find("Runtime error 003"), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.err.find("missing/page.html"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(bbs / "txt/LASTCALL.AVT"));
+
+    // An existing output is replaced whole, and no temporary stays beside it.
+    fs::create_directories(bbs / "www");
+    for (const char* name : {"page.html", "calls.json", "motd"}) WriteFile(bbs / "www" / name, "old");
+    ASSERT_EQ(bbs.RunVardo({"--html", "www/page.html", "--json", "www/calls.json", "--text", "www/motd"}).exitCode, 0);
+    EXPECT_TRUE(ReadFile(bbs / "www/page.html").starts_with("<!DOCTYPE html>\n"));
+    EXPECT_TRUE(ReadFile(bbs / "www/calls.json").starts_with("{\n  \"format\": \"vardo-last-callers\""));
+    EXPECT_TRUE(ReadFile(bbs / "www/motd").starts_with("                  \u25A0 Vardo 0.40"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(bbs / "www")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"calls.json", "motd", "page.html"}));
+}
+
+}  // namespace
+}  // namespace vd::test
