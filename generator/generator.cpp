@@ -1,5 +1,7 @@
 #include "generator.h"
 
+#include <iostream>
+
 #include "bbs_records.h"
 #include "bulletin_layout.h"
 #include "caller_line.h"
@@ -12,6 +14,7 @@ namespace vd {
 
 namespace {
 
+constexpr int kExitBadOption = 1;
 constexpr int kExitHelp = 249;
 constexpr int kExitNoConfig = 255;
 
@@ -45,7 +48,14 @@ int Generator::Run(const std::vector<std::string>& args) {
         for (const char* line : kHelp) console_.Line(line);
         return kExitHelp;
     }
-    for (const std::string& arg : args) {
+    std::vector<std::string> switches = args;
+    HostReleaseOption release = TakeHostReleaseOption(switches);
+    if (!release.error.empty()) {
+        std::cerr << "vardo: " << release.error << "\n";
+        return kExitBadOption;
+    }
+    statedRelease_ = release.release;
+    for (const std::string& arg : switches) {
         if (arg == "-A" || arg == "-a") {
             useAliases_ = true;
             nameModeMessage_ = "\xFE Using aliases   ";
@@ -67,13 +77,7 @@ int Generator::Run(const std::vector<std::string>& args) {
     if (quickMode_) console_.Line("\xFE Quick mode - Not reading user base");
     else ReadUserBase();
 
-    stats_.YesterdayCalls = stats_.TodayCalls = 0;
-    console_.InPlace("\xFE Reading yesterday's callers");
-    stats_.YesterdayCalls = ReadCallLog("YESTER.BBS");
-    console_.ClearRow();
-    console_.InPlace("\xFE Reading today's callers");
-    stats_.TodayCalls = ReadCallLog("TODAY.BBS");
-    console_.ClearRow();
+    ReadCallLogs();
     console_.InPlace("\xFE Writing text files");
 
     int lineCount = static_cast<int>(callers_.Count());
@@ -100,7 +104,12 @@ void Generator::LoadConfiguration() {
 
 void Generator::ReadUserBase() {
     RecordReader users(FileIn(userbasePath_, "USERS.BBS", FileOp::Open), UserRecord::kSize);
-    RecordReader usersExt(FileIn(userbasePath_, "USERSEXT.BBS", FileOp::Open), UserExtRecord::kSize);
+    HostFile extFile = HostFile::OpenForReading(FileIn(userbasePath_, "USERSEXT.BBS", FileOp::Open));
+    HostRelease extRelease = UsersExtRelease(users.RecordCount(), extFile.Size());
+    if (users.RecordCount() > 0) userBaseRelease_ = extRelease;
+    // A stated release is taken at its word: a file too short for it fails
+    // as a read past its end.
+    RecordReader usersExt(std::move(extFile), UserExtRecord::Size(statedRelease_.value_or(extRelease)));
     console_.InPlace("\xFE Reading userbase");
     ScanUserBase(users, usersExt, stats_, console_);
     users.Close();
@@ -112,12 +121,75 @@ void Generator::ReadUserBase() {
     sysInfo.Close();
 }
 
-int16_t Generator::ReadCallLog(const char* fileName) {
-    RecordReader log(FileIn(ezycomPath_, fileName, FileOp::Open), CallLogRecord::kSize);
+namespace {
+
+// The size of a file, or nothing when it cannot be opened: its own open
+// reports that later, in its turn.
+std::optional<int64_t> SizeIfReadable(const std::string& directory, std::string_view name) {
+    try {
+        return HostFile::OpenForReading(FileIn(directory, name, FileOp::Open)).Size();
+    } catch (const DosError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<LogSize> Classified(std::optional<int64_t> size) {
+    if (!size) return std::nullopt;
+    return ClassifyCallLogSize(*size);
+}
+
+}  // namespace
+
+void Generator::ReadCallLogs() {
+    stats_.YesterdayCalls = stats_.TodayCalls = 0;
+    console_.InPlace("\xFE Reading yesterday's callers");
+    // Both logs are read with one release, chosen once YESTER.BBS is open;
+    // TODAY.BBS is only sized here and opened in its turn.
+    HostFile yesterday = HostFile::OpenForReading(FileIn(ezycomPath_, "YESTER.BBS", FileOp::Open));
+    CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(SizeIfReadable(ezycomPath_, "TODAY.BBS")),
+                             userBaseRelease_};
+    CallLogDecision decision = DecideCallLogRelease(statedRelease_, evidence, [&] {
+        std::vector<DosPath> logs = {yesterday.path()};
+        try {
+            logs.push_back(FileIn(ezycomPath_, "TODAY.BBS", FileOp::Open));
+        } catch (const DosError&) {
+        }
+        return CheckCallLogRecords(logs);
+    });
+    stats_.YesterdayCalls = ReadCallLog(std::move(yesterday), decision);
+    console_.ClearRow();
+    console_.InPlace("\xFE Reading today's callers");
+    stats_.TodayCalls = ReadCallLog(HostFile::OpenForReading(FileIn(ezycomPath_, "TODAY.BBS", FileOp::Open)), decision);
+    console_.ClearRow();
+}
+
+int16_t Generator::ReadCallLog(HostFile file, const CallLogDecision& decision) {
+    const CallLogLayout& layout = CallLogRecord::Layout(decision.release);
+    const LogSize sizeSays = ClassifyCallLogSize(file.Size());
+    RecordReader log(std::move(file), layout.size);
     int16_t calls = 0;
-    while (!log.AtEnd()) {
-        callers_.Add(BuildCallerLine(CallLogRecord::Decode(log.ReadRecord()), useAliases_));
-        calls = static_cast<int16_t>(calls + 1);
+    try {
+        while (!log.AtEnd()) {
+            callers_.Add(BuildCallerLine(CallLogRecord::Decode(log.ReadRecord(), layout), useAliases_));
+            calls = static_cast<int16_t>(calls + 1);
+        }
+    } catch (const DosError& error) {
+        // A log of the other release ends inside a record of this one; say
+        // so rather than only where it ends.
+        const HostRelease other = OtherRelease(decision.release);
+        if (error.code() != kReadPastEnd ||
+            sizeSays != (other == HostRelease::V1_02 ? LogSize::Only102 : LogSize::Only148))
+            throw;
+        std::string reason = "its size fits only the " + std::to_string(CallLogRecord::Layout(other).size) +
+                             "-byte records of release " + ReleaseName(other) + ", ";
+        if (decision.by == CallLogDecision::By::Stated)
+            reason += std::string("not release ") + ReleaseName(decision.release) + " as --host-release says";
+        else if (decision.mixed)
+            reason += std::string("but YESTER.BBS holds those of release ") + ReleaseName(decision.release) +
+                      " (a log of each release)";
+        else
+            reason += std::string("but the other files are of release ") + ReleaseName(decision.release);
+        throw DosError(error.code(), error.op(), error.dosName(), error.hostPath(), reason);
     }
     log.Close();
     return calls;

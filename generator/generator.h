@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "caller_table.h"
 #include "colour_codes.h"
 #include "console.h"
+#include "host_file.h"
+#include "host_release.h"
 
 namespace vd {
 
@@ -25,12 +28,15 @@ public:
 private:
     void LoadConfiguration();
     void ReadUserBase();
-    int16_t ReadCallLog(const char* fileName);
+    void ReadCallLogs();
+    int16_t ReadCallLog(HostFile file, const CallLogDecision& decision);
     void WriteBulletin(std::string_view kind);
 
     Console& console_;
     bool useAliases_ = false;
     bool quickMode_ = false;
+    std::optional<HostRelease> statedRelease_;    // --host-release
+    std::optional<HostRelease> userBaseRelease_;  // what the user base's sizes said, when it has users
     std::string nameModeMessage_ = "\xFE Using real names";
 
     std::string ezycomPath_, asciiPath_, ansiPath_, avatarPath_, userbasePath_;
