@@ -175,20 +175,19 @@ int16_t Generator::ReadCallLog(HostFile file, const CallLogDecision& decision) {
         }
     } catch (const DosError& error) {
         // A log of the other release ends inside a record of this one; say
-        // so rather than only where it ends.
+        // so rather than only where it ends. (Where the records chose the
+        // release against the size, the size was a record caught half
+        // written, and where it ends is the news.)
         const HostRelease other = OtherRelease(decision.release);
-        if (error.code() != kReadPastEnd ||
-            sizeSays != (other == HostRelease::V1_02 ? LogSize::Only102 : LogSize::Only148))
-            throw;
+        const bool otherBySize = sizeSays == (other == HostRelease::V1_02 ? LogSize::Only102 : LogSize::Only148);
+        const bool stated = decision.by == CallLogDecision::By::Stated;
+        if (error.code() != kReadPastEnd || !otherBySize || !(stated || decision.mixed)) throw;
         std::string reason = "its size fits only the " + std::to_string(CallLogRecord::Layout(other).size) +
                              "-byte records of release " + ReleaseName(other) + ", ";
-        if (decision.by == CallLogDecision::By::Stated)
-            reason += std::string("not release ") + ReleaseName(decision.release) + " as --host-release says";
-        else if (decision.mixed)
+        if (stated) reason += std::string("not release ") + ReleaseName(decision.release) + " as --host-release says";
+        else
             reason += std::string("but YESTER.BBS holds those of release ") + ReleaseName(decision.release) +
                       " (a log of each release)";
-        else
-            reason += std::string("but the other files are of release ") + ReleaseName(decision.release);
         throw DosError(error.code(), error.op(), error.dosName(), error.hostPath(), reason);
     }
     log.Close();
