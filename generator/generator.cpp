@@ -185,9 +185,9 @@ int16_t Generator::ReadCallLog(HostFile file, const CallLogDecision& decision) {
         std::string reason = "its size fits only the " + std::to_string(CallLogRecord::Layout(other).size) +
                              "-byte records of release " + ReleaseName(other) + ", ";
         if (stated) reason += std::string("not release ") + ReleaseName(decision.release) + " as --host-release says";
-        else
-            reason += std::string("but YESTER.BBS holds those of release ") + ReleaseName(decision.release) +
-                      " (a log of each release)";
+        else reason += std::string("but YESTER.BBS holds those of release ") + ReleaseName(decision.release);
+        // Where it ends still tells a torn log of this release from a log of the other.
+        reason += "; read as " + std::string(ReleaseName(decision.release)) + ", " + error.reason();
         throw DosError(error.code(), error.op(), error.dosName(), error.hostPath(), reason);
     }
     log.Close();
