@@ -211,6 +211,25 @@ INSTANTIATE_TEST_SUITE_P(
                                        "release 1.02\n[USERS.BBS]\nflags=0 messages=4\n"}),
     [](const ::testing::TestParamInfo<RoundTripCase>& c) { return std::string(c.param.name); });
 
+// Files whose sizes cannot tell their release (a torn log, a user base
+// short of a record) are described as the release the sysop names.
+TEST_F(Vdbbs, DumpReadsTheReleaseGiven) {
+    const std::string description =
+        "release 1.48\n[TODAY.BBS]\nnode=1 name=\"Ann\" baud=70000 logon=905\nnode=2 name=\"Bo\"\ntrailing=50\n"
+        "[USERS.BBS]\nflags=0 messages=1\nflags=0 messages=2\nusersext-missing=1\n";
+    Files first = Build(description, "first");
+    std::string told = Dump({"--release", "1.48", "first"});
+    EXPECT_EQ(told.rfind("release 1.48\n[TODAY.BBS]\nnode=1 name=\"Ann\" alias=\"\" location=\"\" baud=70000 logon=905", 0), 0u)
+        << told;
+    EXPECT_EQ(Build(told, "second"), first);
+    // Left to the sizes, the same files read as 1.02: which is why the option is there.
+    EXPECT_EQ(Dump({"first"}).find("release"), std::string::npos);
+
+    RunResult bad = RunVdbbs({"dump", "--release", "2.0", "first"});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.err, "vdbbs: --release 2.0: not a release of the host (1.02, or 1.10 to 1.48)\n");
+}
+
 TEST_F(Vdbbs, DamagedLengthByteIsWrittenAsGivenAndDumpedWithTheText) {
     Files files = Build("[TODAY.BBS]\nnode=1 name=\"Ann\" namelen=40\n");
     const Bytes& record = files["TODAY.BBS"];

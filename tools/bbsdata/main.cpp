@@ -16,7 +16,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vdbbs build DESCRIPTION [DIRECTORY]   write the files a description names\n"
-    "       vdbbs dump FILE|DIRECTORY...          describe existing files as text\n";
+    "       vdbbs dump [--release RELEASE] FILE|DIRECTORY...\n"
+    "                                             describe existing files as text, read as\n"
+    "                                             their release or the one given (1.02, 1.48)\n";
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -44,7 +46,8 @@ struct Releases {
     vd::HostRelease yesterday = vd::HostRelease::V1_02, today = vd::HostRelease::V1_02, users = vd::HostRelease::V1_02;
 };
 
-Releases RecogniseReleases(const fs::path& dir) {
+Releases RecogniseReleases(const fs::path& dir, std::optional<vd::HostRelease> stated) {
+    if (stated) return {*stated, *stated, *stated};
     auto found = [&](const char* name) { return FindFile(dir, name); };
     auto size = [](const fs::path& path) -> std::optional<int64_t> {
         if (path.empty()) return std::nullopt;
@@ -85,6 +88,8 @@ Releases RecogniseReleases(const fs::path& dir) {
 // the release changes (none for files of release 1.02 only).
 class Dumper {
 public:
+    explicit Dumper(std::optional<vd::HostRelease> stated) : stated_(stated) {}
+
     void DumpFile(const fs::path& path) {
         std::string name = Upper(path.filename().string());
         if (name == "USERSEXT.BBS") return;  // described with USERS.BBS
@@ -96,7 +101,7 @@ public:
         }
         vd::HostRelease release = current_;
         if (name == "YESTER.BBS" || name == "TODAY.BBS" || name == "USERS.BBS") {
-            Releases releases = RecogniseReleases(dir);
+            Releases releases = RecogniseReleases(dir, stated_);
             release = name == "YESTER.BBS" ? releases.yesterday : name == "TODAY.BBS" ? releases.today : releases.users;
         }
         if (release != current_) std::cout << "release " << vd::ReleaseName(release) << "\n";
@@ -105,6 +110,7 @@ public:
     }
 
 private:
+    std::optional<vd::HostRelease> stated_;
     vd::HostRelease current_ = vd::HostRelease::V1_02;
 };
 
@@ -125,9 +131,16 @@ int main(int argc, char** argv) {
     std::string command = argc > 1 ? argv[1] : "";
     try {
         if (command == "build" && (argc == 3 || argc == 4)) return Build(argv[2], argc == 4 ? argv[3] : ".");
-        if (command == "dump" && argc >= 3) {
-            Dumper dumper;
-            for (int i = 2; i < argc; ++i) {
+        int first = 2;
+        std::optional<vd::HostRelease> stated;
+        if (command == "dump" && argc >= 4 && std::string(argv[2]) == "--release") {
+            stated = vd::ParseHostRelease(argv[3]);
+            if (!stated) throw vd::DescriptionError(std::string("--release ") + argv[3] + ": not a release of the host (1.02, or 1.10 to 1.48)");
+            first = 4;
+        }
+        if (command == "dump" && argc > first) {
+            Dumper dumper(stated);
+            for (int i = first; i < argc; ++i) {
                 fs::path path = argv[i];
                 if (!fs::is_directory(path)) {
                     dumper.DumpFile(path);
