@@ -1,7 +1,10 @@
 // Which host release vardo reads the call logs and the user base as: told
 // from the files' sizes, the other log, the user base and the records
 // themselves, or stated with --host-release.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <regex>
 #include <sstream>
@@ -340,6 +343,37 @@ TEST(ReleaseRecognitionRace, HalfWrittenRecordIsNotTakenForTheLaterRelease) {
     EXPECT_EQ(run.exitCode, 100) << run.err;
     EXPECT_NE(run.err.find("TODAY.BBS"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("record 44 (records are 106 bytes)"), std::string::npos) << run.err;
+}
+
+// The same half-written record while YESTER.BBS is of release 1.02 by its
+// size: the two logs look like a mix of releases. Today's log is read with
+// yesterday's release, so the record its writer completes a moment later
+// (within the reader's wait for a torn record) is read whole: no mix.
+TEST(ReleaseRecognitionRace, RecordCompletedMomentsLaterIsNoMixOfReleases) {
+    BbsFixture whole(kConfig + Log("YESTER.BBS", "1.02", 3) + Log("TODAY.BBS", "1.02", 44) + kSys);
+    const std::string today = ReadFile(whole / "ezy/TODAY.BBS");
+    ASSERT_EQ(whole.RunVardo({"-q"}).exitCode, 0);
+
+    BbsFixture bbs(kConfig + Log("YESTER.BBS", "1.02", 3) + Log("TODAY.BBS", "1.02", 1) + kSys);
+    WriteFile(bbs / "ezy/TODAY.BBS", today.substr(0, 43 * 106 + 50));
+    ASSERT_EQ(ClassifyCallLogSize(43 * 106 + 50), LogSize::Only148);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        // The rest of the record, 50 ms on: by then vardo has usually sized
+        // and read the log (if not, it finds the record whole, which proves
+        // nothing but passes), and it waits for a torn record 250 ms.
+        usleep(50 * 1000);
+        int fd = open((bbs / "ezy/TODAY.BBS").c_str(), O_WRONLY | O_APPEND);
+        ssize_t rest = static_cast<ssize_t>(today.size() - (43 * 106 + 50));
+        _exit(fd >= 0 && write(fd, today.data() + 43 * 106 + 50, static_cast<size_t>(rest)) == rest ? 0 : 1);
+    }
+    RunResult run = bbs.RunVardo({"-q"});
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Bulletins(bbs), Bulletins(whole));
 }
 
 // A 1.02 user base and 1.48 logs are each read as what they are.
