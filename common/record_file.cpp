@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace vd {
 
@@ -13,7 +14,10 @@ constexpr size_t kBufferRecords = 512;
 }
 
 RecordReader::RecordReader(const DosPath& path, size_t recordSize)
-    : file_(HostFile::OpenForReading(path)),
+    : RecordReader(HostFile::OpenForReading(path), recordSize) {}
+
+RecordReader::RecordReader(HostFile file, size_t recordSize)
+    : file_(std::move(file)),
       recordSize_(recordSize),
       knownSize_(file_.Size()),
       recordCount_(knownSize_ / static_cast<int64_t>(recordSize)),

@@ -16,6 +16,8 @@ namespace vd {
 class RecordReader {
 public:
     RecordReader(const DosPath& path, size_t recordSize);
+    // A file already open, when its size chooses the record size.
+    RecordReader(HostFile file, size_t recordSize);
 
     // True when the position is at or beyond the file's size at the moment
     // of the test. The size is asked afresh whenever the position reaches

@@ -1,5 +1,6 @@
 #include "caller_line.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "short_string.h"
@@ -27,6 +28,14 @@ std::string TimeText(uint16_t time) {
 
 }  // namespace
 
+std::string BaudText(int32_t baud) {
+    if (baud == 0) return "Local";
+    // Six digits at most, so the cell keeps a blank before the activity
+    // letters; no modem gives a negative number, so none is shown.
+    if (baud < 0) return "?";
+    return std::to_string(std::min(baud, kBaudShownMax));
+}
+
 std::string BuildCallerLine(const CallLogRecord& record, bool useAliases) {
     std::string line;
     line.reserve(CallerLine::kLength);
@@ -34,7 +43,7 @@ std::string BuildCallerLine(const CallLogRecord& record, bool useAliases) {
     AppendCell(line, record.Location.text, CallerLine::kLocationWidth, CallerLine::kLocationCell);
     std::string node = std::to_string(record.Node);
     line += node + RepeatChar(' ', 6 - node.size());
-    std::string baud = record.Baud == 0 ? "Local" : std::to_string(record.Baud);
+    std::string baud = BaudText(record.Baud);
     line += baud + RepeatChar(' ', 7 - baud.size());
     for (int bit = 0; bit < 8; ++bit) line += (record.Activity >> bit) & 1 ? kActivityLetters[bit] : '-';
     line += "  ";

@@ -6,7 +6,7 @@
 //     1-23     23   name or alias, at most 22 characters, blank filled
 //    24-45     22   location, at most 21 characters, blank filled
 //    46-51      6   node, decimal, left-aligned
-//    52-58      7   baud, decimal or "Local", left-aligned
+//    52-58      7   baud, decimal or "Local", left-aligned (see BaudText)
 //    59-66      8   activity letters N U D R S O C P, "-" for a clear bit
 //    67-68      2   blanks
 //    69-73      5   log-on time HH:MM
@@ -14,6 +14,7 @@
 //    75-79      5   log-off time HH:MM
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "bbs_records.h"
@@ -28,6 +29,12 @@ struct CallerLine {
     static constexpr size_t kNameWidth = 22, kNameCell = 23;
     static constexpr size_t kLocationWidth = 21, kLocationCell = 22;
 };
+
+// The baud cell's text: "Local" for 0, the decimal number up to 999999,
+// 999999 for any higher number and "?" for a negative one (a damaged record;
+// only the 32-bit field of the later releases can hold either).
+constexpr int32_t kBaudShownMax = 999999;
+std::string BaudText(int32_t baud);
 
 // The line for one call. Control bytes that callers typed into their name,
 // alias or location are shown as "?": they would otherwise act on the

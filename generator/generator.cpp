@@ -58,6 +58,7 @@ int Generator::Run(const std::vector<std::string>& args) {
         for (const char* line : kHelp) console_.Reply(line);
         return kExitHelp;
     }
+    statedRelease_ = options_.hostRelease;
     title_ = options_.title ? TitleText(Utf8ToCp437(*options_.title)) : std::string(kTitleText);
     for (const std::string& arg : args) {
         if (arg == "-A" || arg == "-a") {
@@ -85,13 +86,7 @@ int Generator::Run(const std::vector<std::string>& args) {
     if (options_.filters.hideExcluded) ReadExcludedUsers();
     else listed_ = ListedCalls(options_.filters, {});
 
-    stats_.YesterdayCalls = stats_.TodayCalls = 0;
-    console_.InPlace("\xFE Reading yesterday's callers");
-    stats_.YesterdayCalls = ReadCallLog("YESTER.BBS", CallDay::Yesterday);
-    console_.ClearRow();
-    console_.InPlace("\xFE Reading today's callers");
-    stats_.TodayCalls = ReadCallLog("TODAY.BBS", CallDay::Today);
-    console_.ClearRow();
+    ReadCallLogs();
     console_.InPlace("\xFE Writing text files");
 
     // Lines are made only for the calls that are listed, after filtering:
@@ -123,7 +118,12 @@ void Generator::LoadConfiguration() {
 
 void Generator::ReadUserBase() {
     RecordReader users(FileIn(userbasePath_, "USERS.BBS", FileOp::Open), UserRecord::kSize);
-    RecordReader usersExt(FileIn(userbasePath_, "USERSEXT.BBS", FileOp::Open), UserExtRecord::kSize);
+    HostFile extFile = HostFile::OpenForReading(FileIn(userbasePath_, "USERSEXT.BBS", FileOp::Open));
+    HostRelease extRelease = UsersExtRelease(users.RecordCount(), extFile.Size());
+    if (users.RecordCount() > 0) userBaseRelease_ = extRelease;
+    // A stated release is taken at its word: a file too short for it fails
+    // as a read past its end.
+    RecordReader usersExt(std::move(extFile), UserExtRecord::Size(statedRelease_.value_or(extRelease)));
     console_.InPlace("\xFE Reading userbase");
     ScanUserBase(users, usersExt, stats_, console_);
     users.Close();
@@ -144,12 +144,74 @@ void Generator::ReadExcludedUsers() {
     listed_ = ListedCalls(options_.filters, std::move(excluded));
 }
 
-int16_t Generator::ReadCallLog(const char* fileName, CallDay day) {
-    RecordReader log(FileIn(ezycomPath_, fileName, FileOp::Open), CallLogRecord::kSize);
+namespace {
+
+// The size of a file, or nothing when it cannot be opened: its own open
+// reports that later, in its turn.
+std::optional<int64_t> SizeIfReadable(const std::string& directory, std::string_view name) {
+    try {
+        return HostFile::OpenForReading(FileIn(directory, name, FileOp::Open)).Size();
+    } catch (const DosError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<LogSize> Classified(std::optional<int64_t> size) {
+    if (!size) return std::nullopt;
+    return ClassifyCallLogSize(*size);
+}
+
+}  // namespace
+
+void Generator::ReadCallLogs() {
+    stats_.YesterdayCalls = stats_.TodayCalls = 0;
+    console_.InPlace("\xFE Reading yesterday's callers");
+    // Both logs are read with one release, chosen once YESTER.BBS is open;
+    // TODAY.BBS is only sized here and opened in its turn.
+    HostFile yesterday = HostFile::OpenForReading(FileIn(ezycomPath_, "YESTER.BBS", FileOp::Open));
+    CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(SizeIfReadable(ezycomPath_, "TODAY.BBS")),
+                             userBaseRelease_};
+    CallLogDecision decision = DecideCallLogRelease(statedRelease_, evidence, [&] {
+        std::vector<DosPath> logs = {yesterday.path()};
+        try {
+            logs.push_back(FileIn(ezycomPath_, "TODAY.BBS", FileOp::Open));
+        } catch (const DosError&) {
+        }
+        return CheckCallLogRecords(logs);
+    });
+    stats_.YesterdayCalls = ReadCallLog(std::move(yesterday), decision, CallDay::Yesterday);
+    console_.ClearRow();
+    console_.InPlace("\xFE Reading today's callers");
+    stats_.TodayCalls = ReadCallLog(HostFile::OpenForReading(FileIn(ezycomPath_, "TODAY.BBS", FileOp::Open)), decision, CallDay::Today);
+    console_.ClearRow();
+}
+
+int16_t Generator::ReadCallLog(HostFile file, const CallLogDecision& decision, CallDay day) {
+    const CallLogLayout& layout = CallLogRecord::Layout(decision.release);
+    const LogSize sizeSays = ClassifyCallLogSize(file.Size());
+    RecordReader log(std::move(file), layout.size);
     int16_t calls = 0;
-    while (!log.AtEnd()) {
-        listed_.Offer(CallLogRecord::Decode(log.ReadRecord()), day);
-        calls = static_cast<int16_t>(calls + 1);
+    try {
+        while (!log.AtEnd()) {
+            listed_.Offer(CallLogRecord::Decode(log.ReadRecord(), layout), day);
+            calls = static_cast<int16_t>(calls + 1);
+        }
+    } catch (const DosError& error) {
+        // A log of the other release ends inside a record of this one; say
+        // so rather than only where it ends. (Where the records chose the
+        // release against the size, the size was a record caught half
+        // written, and where it ends is the news.)
+        const HostRelease other = OtherRelease(decision.release);
+        const bool otherBySize = sizeSays == (other == HostRelease::V1_02 ? LogSize::Only102 : LogSize::Only148);
+        const bool stated = decision.by == CallLogDecision::By::Stated;
+        if (error.code() != kReadPastEnd || !otherBySize || !(stated || decision.mixed)) throw;
+        std::string reason = "its size fits only the " + std::to_string(CallLogRecord::Layout(other).size) +
+                             "-byte records of release " + ReleaseName(other) + ", ";
+        if (stated) reason += std::string("not release ") + ReleaseName(decision.release) + " as --host-release says";
+        else reason += std::string("but YESTER.BBS holds those of release ") + ReleaseName(decision.release);
+        // Where it ends still tells a torn log of this release from a log of the other.
+        reason += "; read as " + std::string(ReleaseName(decision.release)) + ", " + error.reason();
+        throw DosError(error.code(), error.op(), error.dosName(), error.hostPath(), reason);
     }
     log.Close();
     return calls;

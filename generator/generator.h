@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "colour_codes.h"
 #include "console.h"
 #include "vardo_options.h"
+#include "host_file.h"
+#include "host_release.h"
 
 namespace vd {
 
@@ -30,7 +33,8 @@ private:
     void LoadConfiguration();
     void ReadUserBase();
     void ReadExcludedUsers();
-    int16_t ReadCallLog(const char* fileName, CallDay day);
+    void ReadCallLogs();
+    int16_t ReadCallLog(HostFile file, const CallLogDecision& decision, CallDay day);
     void WriteBulletin(std::string_view kind);
     void WriteModernOutputs();
 
@@ -38,6 +42,8 @@ private:
     VardoOptions options_;  // what the long options asked for
     bool useAliases_ = false;
     bool quickMode_ = false;
+    std::optional<HostRelease> statedRelease_;    // --host-release
+    std::optional<HostRelease> userBaseRelease_;  // what the user base's sizes said, when it has users
     std::string nameModeMessage_ = "\xFE Using real names";
 
     std::string ezycomPath_, asciiPath_, ansiPath_, avatarPath_, userbasePath_;

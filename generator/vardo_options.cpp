@@ -55,6 +55,13 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options) {
     };
     return {
         {"--quiet", "", "nothing on standard output when all goes well", flag(options.quiet)},
+        {"--host-release", "RELEASE", "read the BBS's files as release 1.02, or 1.10 to 1.48",
+         [&options](std::string_view value) {
+             options.hostRelease = ParseHostRelease(value);
+             if (!options.hostRelease)
+                 return "\"" + std::string(value) + "\" is not a release this program reads (1.02, or 1.10 to 1.48)";
+             return std::string();
+         }},
         {"--html", "FILE", "also write the coloured bulletin as an HTML page", file(options.htmlFile)},
         {"--json", "FILE", "also write the callers and statistics as JSON", file(options.jsonFile)},
         {"--text", "FILE", "also write the plain bulletin in UTF-8 with LF line ends", file(options.textFile)},

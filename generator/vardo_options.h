@@ -6,6 +6,7 @@
 
 #include "call_filters.h"
 #include "command_line.h"
+#include "host_release.h"
 
 namespace vd {
 
@@ -18,6 +19,7 @@ struct VardoOptions {
     std::optional<std::string> textFile;
     std::optional<std::string> title;  // as given (UTF-8)
     CallFilters filters;               // names converted to CP437
+    std::optional<HostRelease> hostRelease;  // as stated; otherwise recognised from the files
 };
 
 // vardo's --help text apart from the option lines.

@@ -51,6 +51,35 @@ TEST_P(BulletinGolden, MatchesExpectedFiles) {
     EXPECT_EQ(written, (std::vector<std::string>{"LASTCALL.ANS", "LASTCALL.ASC", "LASTCALL.AVT"}));
 }
 
+// The same calls, users and system record in the files of host release
+// 1.48 (128-byte calls, 320-byte USERSEXT.BBS records) give the same
+// bulletins, byte for byte, as the 1.02 files above.
+TEST_P(BulletinGolden, Release148FilesGiveTheSameBulletins) {
+    const GoldenCase& c = GetParam();
+    BbsFixture old(c.description());
+    BbsFixture later("release 1.48\n" + c.description());
+    // The fixture really is of the later release.
+    for (const char* log : {"ezy/TODAY.BBS", "ezy/YESTER.BBS"}) {
+        size_t oldSize = fs::file_size(old / log), laterSize = fs::file_size(later / log);
+        EXPECT_EQ(oldSize % 106, 0u) << log;
+        EXPECT_EQ(laterSize, oldSize / 106 * 128) << log;
+    }
+    size_t users = fs::file_size(later / "users/USERS.BBS") / 128;
+    EXPECT_EQ(fs::file_size(later / "users/USERSEXT.BBS"), users * 320);
+
+    RunResult oldRun = old.RunVardo(c.args);
+    RunResult laterRun = later.RunVardo(c.args);
+    ASSERT_EQ(oldRun.exitCode, 0) << oldRun.err;
+    ASSERT_EQ(laterRun.exitCode, 0) << laterRun.err;
+    EXPECT_EQ(laterRun.out, oldRun.out);
+    for (const char* kind : {"ASC", "ANS", "AVT"}) {
+        std::string file = std::string("LASTCALL.") + kind;
+        std::string bulletin = ReadFile(later / "txt" / file);
+        EXPECT_EQ(bulletin, ReadFile(old / "txt" / file)) << file;
+        EXPECT_EQ(bulletin, ReadFile(SourcePath("tests/generator/expected/" + c.name) / file)) << file;
+    }
+}
+
 std::function<std::string()> Fixture(const std::string& name) {
     return [name] { return FixtureText(name); };
 }

@@ -62,6 +62,64 @@ TEST(CallerLine, DamagedLengthBytesNeverReachPastTheField) {
     EXPECT_EQ(BuildCallerLine(r, false).substr(0, 45), std::string(22, 'x') + " " + std::string(21, 'x') + " ");
 }
 
+// The 32-bit baud of the later host releases fits the same 7-column cell.
+TEST(CallerLine, WideBaudKeepsEveryColumn) {
+    const std::pair<int32_t, const char*> cases[] = {
+        {0, "Local  "},      {300, "300    "},     {65535, "65535  "},   {115200, "115200 "},
+        {999999, "999999 "}, {1000000, "999999 "}, {INT32_MAX, "999999 "}, {-1, "?      "},
+        {INT32_MIN, "?      "},
+    };
+    for (const auto& [baud, cell] : cases) {
+        CallLogRecord r = Call("Ann", "Oslo", 1, 0, 905, 1010, 0x0B);
+        r.Baud = baud;
+        std::string line = BuildCallerLine(r, false);
+        ASSERT_EQ(line.size(), CallerLine::kLength) << baud;
+        EXPECT_EQ(line.substr(51, 7), cell) << baud;
+        EXPECT_EQ(line.substr(58), "NU-R----  09:05-10:10") << baud;
+    }
+}
+
+// A record of each layout with every field set, so a field read one byte
+// off shows.
+TEST(CallLogRecord, EachReleaseHasItsFieldsAtItsOffsets) {
+    std::vector<uint8_t> old(106, 0), later(128, 0xEE);
+    for (auto* bytes : {&old, &later}) {
+        (*bytes)[0] = 7;
+        (*bytes)[1] = 3;
+        std::copy_n("Ann", 3, bytes->begin() + 2);
+        (*bytes)[37] = 2;
+        std::copy_n("Bo", 2, bytes->begin() + 38);
+        (*bytes)[73] = 4;
+        std::copy_n("Oslo", 4, bytes->begin() + 74);
+    }
+    const uint8_t oldTail[] = {0x60, 0x09, 0x89, 0x03, 0xF2, 0x03, 0x0B};                  // 2400, 905, 1010, NU-R
+    const uint8_t laterTail[] = {0x00, 0xC2, 0x01, 0x00, 0x89, 0x03, 0xF2, 0x03, 0x0B};    // 115200, 905, 1010, NU-R
+    std::copy(std::begin(oldTail), std::end(oldTail), old.begin() + 99);
+    std::copy(std::begin(laterTail), std::end(laterTail), later.begin() + 99);
+
+    CallLogRecord a = CallLogRecord::Decode(old);
+    CallLogRecord b = CallLogRecord::Decode(later, CallLogRecord::kLayout148);
+    for (const CallLogRecord* r : {&a, &b}) {
+        EXPECT_EQ(r->Node, 7);
+        EXPECT_EQ(r->Name.text, "Ann");
+        EXPECT_EQ(r->Alias.text, "Bo");
+        EXPECT_EQ(r->Location.text, "Oslo");
+        EXPECT_EQ(r->LogonTime, 905);
+        EXPECT_EQ(r->LogoffTime, 1010);
+        EXPECT_EQ(r->Activity, 0x0B);
+    }
+    EXPECT_EQ(a.Baud, 2400);
+    EXPECT_EQ(b.Baud, 115200);
+
+    // Written back, every field lands where it was; the spare bytes are left alone.
+    std::vector<uint8_t> again(128, 0xEE);
+    b.EncodeInto(again, CallLogRecord::kLayout148);
+    EXPECT_EQ(again, later);
+    std::vector<uint8_t> oldAgain(106, 0);
+    a.EncodeInto(oldAgain);
+    EXPECT_EQ(oldAgain, old);
+}
+
 TEST(CallerTable, KeepsTheNewest200InReadingOrder) {
     CallerTable table;
     for (int i = 1; i <= 450; ++i) table.Add(std::to_string(i));

@@ -95,6 +95,32 @@ TEST_F(Vdbbs, CallRecordHasEveryFieldAtItsOffset) {
               "node=7 name=\"Ann\" alias=\"Bo\" location=\"Oslo\" baud=2400 logon=905 logoff=1010 activity=NU-R----\n\n");
 }
 
+// The same call as a record of the later host releases: 128 bytes, the
+// baud a 32-bit number, the times and activity two bytes on, spare bytes.
+TEST_F(Vdbbs, Release148CallRecordHasEveryFieldAtItsOffset) {
+    const std::string call =
+        "node=7 name=\"Ann\" alias=\"Bo\" location=\"Oslo\" baud=115200 logon=905 logoff=1010 activity=NU-R---- spare=\"\\x01ab\"\n";
+    Files files = Build("release 1.48\n[TODAY.BBS]\n" + call);
+    Bytes r = PinnedCallRecord().substr(0, 99) + Bytes(29, '\0');
+    r.replace(99, 4, Bytes("\x00\xC2\x01\x00", 4));  // 115200 = 0x0001C200
+    r.replace(103, 2, "\x89\x03");
+    r.replace(105, 2, "\xF2\x03");
+    r[107] = '\x0B';
+    r.replace(108, 3, "\x01" "ab");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files["TODAY.BBS"], r);
+    EXPECT_EQ(Dump({"out/TODAY.BBS"}), "release 1.48\n[TODAY.BBS]\n" + call + "\n");
+}
+
+TEST_F(Vdbbs, Release148UsersExtRecordsAre320Bytes) {
+    Files files = Build("release 1.10\n[USERS.BBS]\nflags=0 messages=0x1234 downloadkb=-2\nflags=0x10 uploads=3\nusersext-missing=1\n");
+    EXPECT_EQ(files["USERS.BBS"].size(), 2u * 128);
+    ASSERT_EQ(files["USERSEXT.BBS"].size(), 320u);
+    EXPECT_EQ(files["USERSEXT.BBS"].substr(34, 2), "\x34\x12");
+    EXPECT_EQ(files["USERSEXT.BBS"].substr(50, 4), "\xFE\xFF\xFF\xFF");
+    EXPECT_EQ(files["USERSEXT.BBS"].substr(54), Bytes(266, '\0'));
+}
+
 TEST_F(Vdbbs, UserSysInfoAndConfigRecordsHaveTheirFieldsAtTheirOffsets) {
     Files files = Build("[USERS.BBS]\n"
                         "flags=0x10 messages=0x1234 uploads=0x5678 downloads=0x9ABC uploadkb=-2 downloadkb=0x01020304\n"
@@ -128,6 +154,12 @@ std::ostream& operator<<(std::ostream& out, const RoundTripCase& c) { return out
 class VdbbsRoundTrip : public Vdbbs, public ::testing::WithParamInterface<RoundTripCase> {};
 
 TEST_P(VdbbsRoundTrip, DumpBuildsTheSameBytes) { ExpectRoundTrip(GetParam().description); }
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
 
 // Every byte value once, spread over names of 32 characters.
 std::string AllBytesAsEscapes() {
@@ -164,7 +196,21 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"UserNames", "[USERS.BBS]\nusername=\"Sysop\" flags=0x10 messages=1\nflags=0 messages=2\n"
                                    "username=\"Åse Öberg\" flags=0 messages=3\n"},
         RoundTripCase{"AllByteValues", "[TODAY.BBS]\n" + AllBytesAsEscapes()},
-        RoundTripCase{"EmptyFiles", "[TODAY.BBS]\n[YESTER.BBS]\n[USERS.BBS]\n"}),
+        RoundTripCase{"EmptyFiles", "[TODAY.BBS]\n[YESTER.BBS]\n[USERS.BBS]\n"},
+        RoundTripCase{"Release148Sample", "release 1.48\n" + ReadFile(SourcePath("demo/sample-bbs.txt"))},
+        RoundTripCase{"Release148Extremes",
+                      "release 1.48\n[TODAY.BBS]\nnode=1 name=\"Ann\" baud=-2147483648 spare=\"\\xFF\\x00x\"\n"
+                      "node=2 name=\"Bo\" baud=2147483647 spare=\"" + std::string(20, 'z') + "\"\n"},
+        // A torn log of the later release, told by the other log.
+        RoundTripCase{"Release148TornLog",
+                      "release 1.48\n[YESTER.BBS]\nnode=1 name=\"Ann\"\n[TODAY.BBS]\nnode=2 name=\"Bo\"\ntrailing=50\n"},
+        // Logs of 6,784 bytes, which both layouts divide, take the release of the other log.
+        RoundTripCase{"Release148BlockDecidedByTheOtherLog",
+                      "release 1.48\n[YESTER.BBS]\n" + Repeat("node=1 name=\"Ann\" baud=2400 logon=905\n", 53) +
+                          "[TODAY.BBS]\nnode=2 name=\"Bo\"\n"},
+        // A log of each release is described as it is.
+        RoundTripCase{"MixOfReleases", "[YESTER.BBS]\nnode=1 name=\"Ann\"\nrelease 1.48\n[TODAY.BBS]\nnode=2 name=\"Bo\" baud=99999\n"
+                                       "release 1.02\n[USERS.BBS]\nflags=0 messages=4\n"}),
     [](const ::testing::TestParamInfo<RoundTripCase>& c) { return std::string(c.param.name); });
 
 TEST_F(Vdbbs, UserNameIsAtTheStartOfTheUserRecord) {
@@ -173,6 +219,25 @@ TEST_F(Vdbbs, UserNameIsAtTheStartOfTheUserRecord) {
     user.replace(0, 6, "\x05Sysop");
     user[91] = '\x10';
     EXPECT_EQ(files["USERS.BBS"], user);
+}
+
+// Files whose sizes cannot tell their release (a torn log, a user base
+// short of a record) are described as the release the sysop names.
+TEST_F(Vdbbs, DumpReadsTheReleaseGiven) {
+    const std::string description =
+        "release 1.48\n[TODAY.BBS]\nnode=1 name=\"Ann\" baud=70000 logon=905\nnode=2 name=\"Bo\"\ntrailing=50\n"
+        "[USERS.BBS]\nflags=0 messages=1\nflags=0 messages=2\nusersext-missing=1\n";
+    Files first = Build(description, "first");
+    std::string told = Dump({"--release", "1.48", "first"});
+    EXPECT_EQ(told.rfind("release 1.48\n[TODAY.BBS]\nnode=1 name=\"Ann\" alias=\"\" location=\"\" baud=70000 logon=905", 0), 0u)
+        << told;
+    EXPECT_EQ(Build(told, "second"), first);
+    // Left to the sizes, the same files read as 1.02: which is why the option is there.
+    EXPECT_EQ(Dump({"first"}).find("release"), std::string::npos);
+
+    RunResult bad = RunVdbbs({"dump", "--release", "2.0", "first"});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.err, "vdbbs: --release 2.0: not a release of the host (1.02, or 1.10 to 1.48)\n");
 }
 
 TEST_F(Vdbbs, DamagedLengthByteIsWrittenAsGivenAndDumpedWithTheText) {
@@ -325,6 +390,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"CharacterOutsideCodePage437", "[TODAY.BBS]\nname=\"Ann\" location=\"Troms\xC3\xB8?\"\n", 2,
                 "location: a character that code page 437 does not have"},
         BadLine{"BrokenUtf8", "[TODAY.BBS]\nname=\xC3\n", 2, "name: a character that code page 437 does not have"},
+        BadLine{"BaudAbove16BitsIn102", "[TODAY.BBS]\nbaud=65536\n", 2, "baud: 65536 is out of range 0..65535"},
+        BadLine{"BaudAbove32BitsIn148", "release 1.48\n[TODAY.BBS]\nbaud=2147483648\n", 3, "baud: 2147483648 is out of range"},
+        BadLine{"SpareIn102", "[TODAY.BBS]\nspare=\"x\"\n", 2, "spare: only the calls of release 1.48 have spare bytes"},
+        BadLine{"SpareLongerThan20", "release 1.48\n[TODAY.BBS]\nspare=\"" + std::string(21, 's') + "\"\n", 3,
+                "spare: longer than the record's 20 spare bytes"},
+        BadLine{"UnknownRelease", "[TODAY.BBS]\nrelease 1.49\n", 2, "release 1.49: not a release of the host"},
         BadLine{"ElevenColours", "[VARDO.CFG]\ncolours=1,2,3,4,5,6,7,8,9,10,11\n", 2, "colours: twelve numbers expected"}),
     [](const ::testing::TestParamInfo<BadLine>& c) { return std::string(c.param.what); });
 

@@ -11,6 +11,7 @@
 #include "bbs_records.h"
 #include "config_record.h"
 #include "cp437.h"
+#include "host_release.h"
 #include "le_bytes.h"
 
 namespace vd {
@@ -134,8 +135,10 @@ void PutText(std::span<uint8_t> field, const std::string& text, int lengthByte, 
     std::copy(text.begin(), text.end(), field.begin() + 1);
 }
 
-std::string CallRecord(const Fields& fields, const Cursor& at) {
-    std::vector<uint8_t> r(CallLogRecord::kSize, 0);
+std::string CallRecord(const Fields& fields, const Cursor& at, HostRelease release) {
+    const CallLogLayout& layout = CallLogRecord::Layout(release);
+    const bool wide = release != HostRelease::V1_02;
+    std::vector<uint8_t> r(layout.size, 0);
     std::string name, alias, location;
     int nameLen = -1, aliasLen = -1, locationLen = -1;
     for (const auto& [key, value] : fields) {
@@ -146,10 +149,15 @@ std::string CallRecord(const Fields& fields, const Cursor& at) {
         else if (key == "namelen") nameLen = static_cast<int>(Number(key, value, 0, 255, at));
         else if (key == "aliaslen") aliasLen = static_cast<int>(Number(key, value, 0, 255, at));
         else if (key == "locationlen") locationLen = static_cast<int>(Number(key, value, 0, 255, at));
+        else if (key == "baud" && wide) PutI32(r, CallLogRecord::kBaudAt, static_cast<int32_t>(Number(key, value, INT32_MIN, INT32_MAX, at)));
         else if (key == "baud") PutU16(r, CallLogRecord::kBaudAt, static_cast<uint16_t>(Number(key, value, 0, 65535, at)));
-        else if (key == "logon") PutU16(r, CallLogRecord::kLogonAt, static_cast<uint16_t>(Number(key, value, 0, 65535, at)));
-        else if (key == "logoff") PutU16(r, CallLogRecord::kLogoffAt, static_cast<uint16_t>(Number(key, value, 0, 65535, at)));
-        else if (key == "activity") r[CallLogRecord::kActivityAt] = Activity(value, at);
+        else if (key == "logon") PutU16(r, layout.logonAt, static_cast<uint16_t>(Number(key, value, 0, 65535, at)));
+        else if (key == "logoff") PutU16(r, layout.logoffAt, static_cast<uint16_t>(Number(key, value, 0, 65535, at)));
+        else if (key == "activity") r[layout.activityAt] = Activity(value, at);
+        else if (key == "spare" && wide) {
+            if (value.size() > CallLogRecord::kSpareSize148) at.Fail("spare: longer than the record's 20 spare bytes");
+            std::copy(value.begin(), value.end(), r.begin() + CallLogRecord::kSpareAt148);
+        } else if (key == "spare") at.Fail("spare: only the calls of release 1.48 have spare bytes");
         else at.Fail("unknown field " + key + " for a call");
     }
     std::span<uint8_t> bytes(r);
@@ -159,7 +167,7 @@ std::string CallRecord(const Fields& fields, const Cursor& at) {
     return std::string(r.begin(), r.end());
 }
 
-void UserRecords(const Fields& fields, const Cursor& at, std::string& users, std::string& usersExt) {
+void UserRecords(const Fields& fields, const Cursor& at, HostRelease release, std::string& users, std::string& usersExt) {
     std::vector<uint8_t> user(UserRecord::kSize, 0);
     UserExtRecord ext;
     for (const auto& [key, value] : fields) {
@@ -172,7 +180,7 @@ void UserRecords(const Fields& fields, const Cursor& at, std::string& users, std
         else if (key == "downloadkb") ext.DownloadsKB = static_cast<int32_t>(Number(key, value, INT32_MIN, INT32_MAX, at));
         else at.Fail("unknown field " + key + " for a user");
     }
-    std::vector<uint8_t> extBytes(UserExtRecord::kSize, 0);
+    std::vector<uint8_t> extBytes(UserExtRecord::Size(release), 0);
     ext.EncodeInto(extBytes);
     users.append(user.begin(), user.end());
     usersExt.append(extBytes.begin(), extBytes.end());
@@ -225,7 +233,8 @@ BbsFiles ParseDescription(const std::string& text, const std::string& sourceName
     bool haveConfig = false;
     int32_t totalCalls = 0;
     bool haveSysInfo = false;
-    size_t extMissing = 0;
+    size_t extMissingBytes = 0;
+    HostRelease release = HostRelease::V1_02;
 
     std::istringstream in(text);
     Cursor at{sourceName, 0};
@@ -234,6 +243,15 @@ BbsFiles ParseDescription(const std::string& text, const std::string& sourceName
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
+        if (line.compare(first, 8, "release ") == 0) {
+            std::string value = line.substr(first + 8);
+            value.erase(0, value.find_first_not_of(" \t"));
+            value.erase(value.find_last_not_of(" \t") + 1);
+            auto stated = ParseHostRelease(value);
+            if (!stated) at.Fail("release " + value + ": not a release of the host (1.02, or 1.10 to 1.48)");
+            release = *stated;
+            continue;
+        }
         if (line[first] == '[') {
             size_t close = line.find(']', first);
             if (close == std::string::npos) at.Fail("section name without ]");
@@ -249,11 +267,12 @@ BbsFiles ParseDescription(const std::string& text, const std::string& sourceName
         if (fields.size() == 1 && fields[0].first == "trailing") {
             files[section].append(static_cast<size_t>(Number("trailing", fields[0].second, 0, 1 << 20, at)), '\0');
         } else if (section == "TODAY.BBS" || section == "YESTER.BBS") {
-            files[section] += CallRecord(fields, at);
+            files[section] += CallRecord(fields, at, release);
         } else if (section == "USERS.BBS") {
             if (fields.size() == 1 && fields[0].first == "usersext-missing")
-                extMissing += static_cast<size_t>(Number("usersext-missing", fields[0].second, 0, 1 << 20, at));
-            else UserRecords(fields, at, files["USERS.BBS"], files["USERSEXT.BBS"]);
+                extMissingBytes += static_cast<size_t>(Number("usersext-missing", fields[0].second, 0, 1 << 20, at)) *
+                                   UserExtRecord::Size(release);
+            else UserRecords(fields, at, release, files["USERS.BBS"], files["USERSEXT.BBS"]);
         } else if (section == "SYSINFO.BBS") {
             for (const auto& [key, value] : fields) {
                 if (key != "totalcalls") at.Fail("unknown field " + key + " for SYSINFO.BBS");
@@ -276,7 +295,7 @@ BbsFiles ParseDescription(const std::string& text, const std::string& sourceName
         files["VARDO.CFG"].insert(0, std::string(bytes.begin(), bytes.end()));
     }
     if (auto ext = files.find("USERSEXT.BBS"); ext != files.end())
-        ext->second.resize(ext->second.size() - std::min(ext->second.size(), extMissing * UserExtRecord::kSize));
+        ext->second.resize(ext->second.size() - std::min(ext->second.size(), extMissingBytes));
     return files;
 }
 
@@ -340,29 +359,40 @@ void Trailing(std::ostringstream& out, const std::string& contents, size_t recor
 
 }  // namespace
 
-std::string DescribeFile(const std::string& fileName, const std::string& contents, const std::string& usersExt) {
+std::string DescribeFile(const std::string& fileName, const std::string& contents, const std::string& usersExt,
+                         HostRelease release) {
     std::ostringstream out;
     out << "[" << fileName << "]\n";
     if (fileName == "TODAY.BBS" || fileName == "YESTER.BBS") {
-        for (size_t at = 0; at + CallLogRecord::kSize <= contents.size(); at += CallLogRecord::kSize) {
-            auto r = Bytes(contents, at, CallLogRecord::kSize);
-            out << "node=" << int{r[CallLogRecord::kNodeAt]} << " " << TextField("name", r.subspan(CallLogRecord::kNameAt, 36))
+        const CallLogLayout& layout = CallLogRecord::Layout(release);
+        for (size_t at = 0; at + layout.size <= contents.size(); at += layout.size) {
+            auto r = Bytes(contents, at, layout.size);
+            CallLogRecord call = CallLogRecord::Decode(r, layout);
+            out << "node=" << int{call.Node} << " " << TextField("name", r.subspan(CallLogRecord::kNameAt, 36))
                 << " " << TextField("alias", r.subspan(CallLogRecord::kAliasAt, 36)) << " "
-                << TextField("location", r.subspan(CallLogRecord::kLocationAt, 26)) << " baud=" << GetU16(r, CallLogRecord::kBaudAt)
-                << " logon=" << GetU16(r, CallLogRecord::kLogonAt) << " logoff=" << GetU16(r, CallLogRecord::kLogoffAt)
-                << " activity=" << ActivityText(r[CallLogRecord::kActivityAt]) << "\n";
+                << TextField("location", r.subspan(CallLogRecord::kLocationAt, 26)) << " baud=" << call.Baud
+                << " logon=" << call.LogonTime << " logoff=" << call.LogoffTime << " activity=" << ActivityText(call.Activity);
+            if (release != HostRelease::V1_02) {
+                // Only what is not zero, so a plain record shows no spare= at all.
+                auto spare = r.subspan(CallLogRecord::kSpareAt148, CallLogRecord::kSpareSize148);
+                size_t used = spare.size();
+                while (used > 0 && spare[used - 1] == 0) --used;
+                if (used > 0) out << " spare=" << Quote(std::string(reinterpret_cast<const char*>(spare.data()), used));
+            }
+            out << "\n";
         }
-        Trailing(out, contents, CallLogRecord::kSize);
+        Trailing(out, contents, layout.size);
     } else if (fileName == "USERS.BBS") {
+        const size_t extSize = UserExtRecord::Size(release);
         size_t users = contents.size() / UserRecord::kSize;
-        size_t exts = usersExt.size() / UserExtRecord::kSize;
+        size_t exts = usersExt.size() / extSize;
         for (size_t i = 0; i < users; ++i) {
             auto name = Bytes(contents, i * UserRecord::kSize, UserRecord::kSize).subspan(UserRecord::kNameAt, 36);
             if (name[0] != 0) out << TextField("username", name) << " ";
             out << "flags=0x" << std::hex << int{Bytes(contents, i * UserRecord::kSize, UserRecord::kSize)[UserRecord::kFlagsAt]}
                 << std::dec;
             if (i < exts) {
-                UserExtRecord e = UserExtRecord::Decode(Bytes(usersExt, i * UserExtRecord::kSize, UserExtRecord::kSize));
+                UserExtRecord e = UserExtRecord::Decode(Bytes(usersExt, i * extSize, extSize));
                 out << " messages=" << e.MessagesPosted << " uploads=" << e.Uploads << " downloads=" << e.Downloads
                     << " uploadkb=" << e.UploadsKB << " downloadkb=" << e.DownloadsKB;
             }

@@ -4,6 +4,8 @@
 // and for looking into a real system's files.
 //
 //   # a comment; blank lines are ignored
+//   release 1.48                    the host release of the records that follow
+//                                   (1.02 until a release line says otherwise)
 //   [TODAY.BBS]                     one line per call (YESTER.BBS alike)
 //   node=1 name="Ann Smith" alias="Annie" location="Oslo" baud=2400 logon=905 logoff=1010 activity=NU-R----
 //   trailing=50                     50 zero bytes after the records (a torn record)
@@ -22,10 +24,17 @@
 // locationlen= (and ezycomlen=, asciilen=, ... in VARDO.CFG) set a length
 // byte of their own (a damaged record); activity is a number or eight
 // letters NUDRSOCP with "-" for a clear bit.
+//
+// Release 1.02 writes 106-byte calls (baud 0 to 65535) and 192-byte
+// USERSEXT.BBS records; 1.48 (any of 1.10 to 1.48) 128-byte calls (baud a
+// 32-bit signed number, and spare= for the 20 spare bytes, zeros unless
+// given) and 320-byte USERSEXT.BBS records.
 
 #include <map>
 #include <stdexcept>
 #include <string>
+
+#include "bbs_records.h"
 
 namespace vd {
 
@@ -39,9 +48,10 @@ using BbsFiles = std::map<std::string, std::string>;
 BbsFiles ParseDescription(const std::string& text, const std::string& sourceName);
 
 // The description of one file, named as the BBS names it (USERS.BBS with
-// its USERSEXT.BBS, which may be shorter). Unknown names are reported as
-// DescriptionError.
+// its USERSEXT.BBS, which may be shorter), its records read as the given
+// release writes them; the release line is the caller's. Unknown names are
+// reported as DescriptionError.
 std::string DescribeFile(const std::string& fileName, const std::string& contents,
-                         const std::string& usersExt = "");
+                         const std::string& usersExt = "", HostRelease release = HostRelease::V1_02);
 
 }  // namespace vd

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "bbs_description.h"
+#include "host_release.h"
 
 namespace fs = std::filesystem;
 
@@ -14,7 +16,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vdbbs build DESCRIPTION [DIRECTORY]   write the files a description names\n"
-    "       vdbbs dump FILE|DIRECTORY...          describe existing files as text\n";
+    "       vdbbs dump [--release RELEASE] FILE|DIRECTORY...\n"
+    "                                             describe existing files as text, read as\n"
+    "                                             their release or the one given (1.02, 1.48)\n";
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -36,16 +40,79 @@ fs::path FindFile(const fs::path& dir, const std::string& name) {
     return {};
 }
 
-void DumpFile(const fs::path& path) {
-    std::string name = Upper(path.filename().string());
-    if (name == "USERSEXT.BBS") return;  // described with USERS.BBS
-    std::string ext;
-    if (name == "USERS.BBS") {
-        fs::path extPath = FindFile(path.parent_path().empty() ? "." : path.parent_path(), "USERSEXT.BBS");
-        if (!extPath.empty()) ext = Slurp(extPath);
+// The release of each file whose records differ between releases, told
+// from the files of its directory as vardo tells it.
+struct Releases {
+    vd::HostRelease yesterday = vd::HostRelease::V1_02, today = vd::HostRelease::V1_02, users = vd::HostRelease::V1_02;
+};
+
+Releases RecogniseReleases(const fs::path& dir, std::optional<vd::HostRelease> stated) {
+    if (stated) return {*stated, *stated, *stated};
+    auto found = [&](const char* name) { return FindFile(dir, name); };
+    auto size = [](const fs::path& path) -> std::optional<int64_t> {
+        if (path.empty()) return std::nullopt;
+        return static_cast<int64_t>(fs::file_size(path));
+    };
+    fs::path yesterdayPath = found("YESTER.BBS"), todayPath = found("TODAY.BBS");
+    std::optional<int64_t> users = size(found("USERS.BBS")), ext = size(found("USERSEXT.BBS"));
+    Releases releases;
+    std::optional<vd::HostRelease> userBase;
+    if (users && ext) {
+        releases.users = vd::UsersExtRelease(*users / vd::UserRecord::kSize, *ext);
+        if (*users >= static_cast<int64_t>(vd::UserRecord::kSize)) userBase = releases.users;
     }
-    std::cout << vd::DescribeFile(name, Slurp(path), ext) << "\n";
+    auto classified = [&](const fs::path& path) -> std::optional<vd::LogSize> {
+        if (auto bytes = size(path)) return vd::ClassifyCallLogSize(*bytes);
+        return std::nullopt;
+    };
+    vd::CallLogEvidence evidence{classified(yesterdayPath), classified(todayPath), userBase};
+    vd::CallLogDecision decision = vd::DecideCallLogRelease(std::nullopt, evidence, [&] {
+        std::vector<vd::DosPath> logs;
+        for (const fs::path& path : {yesterdayPath, todayPath})
+            if (!path.empty()) logs.push_back(vd::DosPath{path.string(), path});
+        return vd::CheckCallLogRecords(logs);
+    });
+    // A log that only one release fits is described as that release, so a
+    // mix of releases is described as it is.
+    auto own = [&](const std::optional<vd::LogSize>& says) {
+        if (says == vd::LogSize::Only102) return vd::HostRelease::V1_02;
+        if (says == vd::LogSize::Only148) return vd::HostRelease::V1_48;
+        return decision.release;
+    };
+    releases.yesterday = own(evidence.yesterday);
+    releases.today = own(evidence.today);
+    return releases;
 }
+
+// Writes the descriptions one after another, with a release line wherever
+// the release changes (none for files of release 1.02 only).
+class Dumper {
+public:
+    explicit Dumper(std::optional<vd::HostRelease> stated) : stated_(stated) {}
+
+    void DumpFile(const fs::path& path) {
+        std::string name = Upper(path.filename().string());
+        if (name == "USERSEXT.BBS") return;  // described with USERS.BBS
+        fs::path dir = path.parent_path().empty() ? "." : path.parent_path();
+        std::string ext;
+        if (name == "USERS.BBS") {
+            fs::path extPath = FindFile(dir, "USERSEXT.BBS");
+            if (!extPath.empty()) ext = Slurp(extPath);
+        }
+        vd::HostRelease release = current_;
+        if (name == "YESTER.BBS" || name == "TODAY.BBS" || name == "USERS.BBS") {
+            Releases releases = RecogniseReleases(dir, stated_);
+            release = name == "YESTER.BBS" ? releases.yesterday : name == "TODAY.BBS" ? releases.today : releases.users;
+        }
+        if (release != current_) std::cout << "release " << vd::ReleaseName(release) << "\n";
+        current_ = release;
+        std::cout << vd::DescribeFile(name, Slurp(path), ext, release) << "\n";
+    }
+
+private:
+    std::optional<vd::HostRelease> stated_;
+    vd::HostRelease current_ = vd::HostRelease::V1_02;
+};
 
 int Build(const fs::path& description, const fs::path& dir) {
     vd::BbsFiles files = vd::ParseDescription(Slurp(description), description.string());
@@ -64,15 +131,23 @@ int main(int argc, char** argv) {
     std::string command = argc > 1 ? argv[1] : "";
     try {
         if (command == "build" && (argc == 3 || argc == 4)) return Build(argv[2], argc == 4 ? argv[3] : ".");
-        if (command == "dump" && argc >= 3) {
-            for (int i = 2; i < argc; ++i) {
+        int first = 2;
+        std::optional<vd::HostRelease> stated;
+        if (command == "dump" && argc >= 4 && std::string(argv[2]) == "--release") {
+            stated = vd::ParseHostRelease(argv[3]);
+            if (!stated) throw vd::DescriptionError(std::string("--release ") + argv[3] + ": not a release of the host (1.02, or 1.10 to 1.48)");
+            first = 4;
+        }
+        if (command == "dump" && argc > first) {
+            Dumper dumper(stated);
+            for (int i = first; i < argc; ++i) {
                 fs::path path = argv[i];
                 if (!fs::is_directory(path)) {
-                    DumpFile(path);
+                    dumper.DumpFile(path);
                     continue;
                 }
                 for (const char* name : {"VARDO.CFG", "SYSINFO.BBS", "YESTER.BBS", "TODAY.BBS", "USERS.BBS"})
-                    if (fs::path found = FindFile(path, name); !found.empty()) DumpFile(found);
+                    if (fs::path found = FindFile(path, name); !found.empty()) dumper.DumpFile(found);
             }
             return 0;
         }

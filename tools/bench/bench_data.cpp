@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "bbs_records.h"
 #include "config_record.h"
+#include "host_release.h"
 #include "le_bytes.h"
 
 namespace fs = std::filesystem;
@@ -20,9 +22,10 @@ namespace vd {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vdbenchdata DIRECTORY USERS CALLS\n"
+    "usage: vdbenchdata DIRECTORY USERS CALLS [RELEASE]\n"
     "  writes DIRECTORY/VARDO.CFG and the BBS below DIRECTORY/drive_c/EZY,\n"
-    "  for VARDO_DRIVE_C=DIRECTORY/drive_c\n";
+    "  for VARDO_DRIVE_C=DIRECTORY/drive_c, in the files of host release\n"
+    "  RELEASE (1.02, the default, or 1.48)\n";
 
 // A fixed sequence, so every run measures the same files.
 struct Sequence {
@@ -53,11 +56,12 @@ private:
     std::ofstream out_;
 };
 
-void WriteUsers(const fs::path& dir, uint64_t count, Sequence& seq) {
+void WriteUsers(const fs::path& dir, uint64_t count, Sequence& seq, HostRelease release) {
     Output users(dir / "USERS.BBS");
     Output usersExt(dir / "USERSEXT.BBS");
     constexpr size_t kBatch = 4096;
-    std::vector<uint8_t> u(UserRecord::kSize * kBatch), e(UserExtRecord::kSize * kBatch);
+    const size_t extSize = UserExtRecord::Size(release);
+    std::vector<uint8_t> u(UserRecord::kSize * kBatch), e(extSize * kBatch);
     for (uint64_t done = 0; done < count;) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(kBatch, count - done));
         std::fill(u.begin(), u.end(), uint8_t{0});
@@ -72,23 +76,24 @@ void WriteUsers(const fs::path& dir, uint64_t count, Sequence& seq) {
             ext.Downloads = static_cast<uint16_t>((r >> 12) % 700);
             ext.UploadsKB = static_cast<int32_t>((r >> 4) % 50000);
             ext.DownloadsKB = static_cast<int32_t>((r >> 2) % 400000);
-            ext.EncodeInto(std::span<uint8_t>(e).subspan(i * UserExtRecord::kSize, UserExtRecord::kSize));
+            ext.EncodeInto(std::span<uint8_t>(e).subspan(i * extSize, extSize));
         }
         users.Write(std::span<const uint8_t>(u).first(n * UserRecord::kSize));
-        usersExt.Write(std::span<const uint8_t>(e).first(n * UserExtRecord::kSize));
+        usersExt.Write(std::span<const uint8_t>(e).first(n * extSize));
         done += n;
     }
     users.Close();
     usersExt.Close();
 }
 
-void WriteCalls(const fs::path& path, uint64_t count, Sequence& seq) {
+void WriteCalls(const fs::path& path, uint64_t count, Sequence& seq, HostRelease release) {
     static const char* const kNames[] = {"Harald Lindqvist", "Margit Ostby", "Peter van Dijk", "Sysop",
                                          "Alexandra Konstantinopoulou", "Tom Brennan", "Ines Carvalho"};
     static const char* const kPlaces[] = {"Uppsala, Sweden", "Tromso, Norway", "Alexandroupoli, Greece", "Console",
                                           "Cork, Ireland"};
     Output out(path);
-    std::vector<uint8_t> bytes(CallLogRecord::kSize);
+    const CallLogLayout& layout = CallLogRecord::Layout(release);
+    std::vector<uint8_t> bytes(layout.size);
     for (uint64_t i = 0; i < count; ++i) {
         uint32_t r = seq.Next();
         CallLogRecord call;
@@ -96,12 +101,12 @@ void WriteCalls(const fs::path& path, uint64_t count, Sequence& seq) {
         call.Name = ShortString<35>(kNames[r % 7]);
         call.Alias = ShortString<35>("Handle " + std::to_string(r % 1000));
         call.Location = ShortString<25>(kPlaces[(r >> 3) % 5]);
-        call.Baud = static_cast<uint16_t>((r >> 6) % 4 == 0 ? 0 : 2400 * (1 + (r >> 9) % 24));
+        call.Baud = static_cast<int32_t>((r >> 6) % 4 == 0 ? 0 : 2400 * (1 + (r >> 9) % 24));
         call.LogonTime = static_cast<uint16_t>(((r >> 11) % 24) * 100 + (r >> 16) % 60);
         call.LogoffTime = static_cast<uint16_t>(((r >> 17) % 24) * 100 + (r >> 22) % 60);
         call.Activity = static_cast<uint8_t>(r >> 24);
         std::fill(bytes.begin(), bytes.end(), uint8_t{0});
-        call.EncodeInto(bytes);
+        call.EncodeInto(bytes, layout);
         out.Write(bytes);
     }
     out.Close();
@@ -118,7 +123,7 @@ uint64_t Count(const char* text) {
 }  // namespace vd
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
+    if (argc != 4 && argc != 5) {
         std::cerr << vd::kUsage;
         return 2;
     }
@@ -126,14 +131,16 @@ int main(int argc, char** argv) {
         fs::path root = argv[1];
         uint64_t users = vd::Count(argv[2]);
         uint64_t calls = vd::Count(argv[3]);
+        std::optional<vd::HostRelease> release = vd::ParseHostRelease(argc == 5 ? argv[4] : "1.02");
+        if (!release) throw std::runtime_error(std::string("not a host release: ") + argv[4]);
         fs::path ezy = root / "drive_c" / "EZY";
         fs::create_directories(ezy / "USERBASE");
         fs::create_directories(ezy / "TXT");
 
         vd::Sequence seq;
-        vd::WriteUsers(ezy / "USERBASE", users, seq);
-        vd::WriteCalls(ezy / "YESTER.BBS", calls / 2, seq);
-        vd::WriteCalls(ezy / "TODAY.BBS", calls - calls / 2, seq);
+        vd::WriteUsers(ezy / "USERBASE", users, seq, *release);
+        vd::WriteCalls(ezy / "YESTER.BBS", calls / 2, seq, *release);
+        vd::WriteCalls(ezy / "TODAY.BBS", calls - calls / 2, seq, *release);
 
         std::vector<uint8_t> sysInfo(vd::SysInfoRecord::kSize, 0);
         vd::PutI32(sysInfo, vd::SysInfoRecord::kTotalCallsAt, 1234567);

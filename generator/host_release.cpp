@@ -1,0 +1,112 @@
+#include "host_release.h"
+
+#include <algorithm>
+#include <cctype>
+#include <numeric>
+
+#include "host_file.h"
+
+namespace vd {
+
+namespace {
+
+constexpr size_t k102 = CallLogRecord::kLayout102.size;
+constexpr size_t k148 = CallLogRecord::kLayout148.size;
+// The smallest size both layouts divide: a block of whole records either way.
+constexpr size_t kCommonBlock = std::lcm(k102, k148);
+static_assert(kCommonBlock == 6784);
+
+std::optional<HostRelease> Decisive(const std::optional<LogSize>& size) {
+    if (size == LogSize::Only102) return HostRelease::V1_02;
+    if (size == LogSize::Only148) return HostRelease::V1_48;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<HostRelease> ParseHostRelease(std::string_view text) {
+    if (text == "1.02") return HostRelease::V1_02;
+    if (text.size() != 4 || text.substr(0, 2) != "1." || !std::isdigit(static_cast<unsigned char>(text[2])) ||
+        !std::isdigit(static_cast<unsigned char>(text[3])))
+        return std::nullopt;
+    int minor = (text[2] - '0') * 10 + (text[3] - '0');
+    if (minor >= 10 && minor <= 48) return HostRelease::V1_48;
+    return std::nullopt;
+}
+
+const char* ReleaseName(HostRelease release) { return release == HostRelease::V1_02 ? "1.02" : "1.48"; }
+
+HostRelease OtherRelease(HostRelease release) {
+    return release == HostRelease::V1_02 ? HostRelease::V1_48 : HostRelease::V1_02;
+}
+
+LogSize ClassifyCallLogSize(int64_t bytes) {
+    bool fits102 = bytes % static_cast<int64_t>(k102) == 0;
+    bool fits148 = bytes % static_cast<int64_t>(k148) == 0;
+    if (fits102 && fits148) return LogSize::Either;
+    if (fits102) return LogSize::Only102;
+    if (fits148) return LogSize::Only148;
+    return LogSize::Neither;
+}
+
+HostRelease UsersExtRelease(int64_t users, int64_t usersExtBytes) {
+    return users > 0 && usersExtBytes == users * static_cast<int64_t>(UserExtRecord::kSize148) ? HostRelease::V1_48
+                                                                                               : HostRelease::V1_02;
+}
+
+ReadingsValid CheckCallLogRecords(const std::vector<DosPath>& logs) {
+    ReadingsValid valid;
+    // Blocks of 6,784 bytes hold whole records of either layout, so each
+    // block is checked on its own.
+    std::vector<uint8_t> buffer(kCommonBlock * 64);
+    for (const DosPath& path : logs) {
+        try {
+            HostFile file = HostFile::OpenForReading(path);
+            int64_t left = file.Size();  // as it is now: a growing log is not chased
+            while (left > 0 && (valid.v102 || valid.v148)) {
+                size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
+                size_t got = 0;
+                while (got < want) {
+                    size_t n = file.ReadSome(buffer.data() + got, want - got);
+                    if (n == 0) break;
+                    got += n;
+                }
+                std::span<const uint8_t> block(buffer.data(), got);
+                for (size_t at = 0; valid.v102 && at + k102 <= got; at += k102)
+                    valid.v102 = CallLogRecord::LengthBytesValid(block.subspan(at, k102));
+                for (size_t at = 0; valid.v148 && at + k148 <= got; at += k148)
+                    valid.v148 = CallLogRecord::LengthBytesValid(block.subspan(at, k148));
+                if (got < want) break;  // the file shrank
+                left -= static_cast<int64_t>(got);
+            }
+        } catch (const DosError&) {
+            // Reported by the log's own open or read, where it comes in turn.
+        }
+    }
+    return valid;
+}
+
+CallLogDecision DecideCallLogRelease(std::optional<HostRelease> stated, const CallLogEvidence& evidence,
+                                     const std::function<ReadingsValid()>& content) {
+    using By = CallLogDecision::By;
+    if (stated) return {*stated, By::Stated, false};
+
+    std::optional<HostRelease> yesterday = Decisive(evidence.yesterday), today = Decisive(evidence.today);
+    if (yesterday && today) return {*yesterday, By::LogSizes, *yesterday != *today};
+    if (yesterday || today) {
+        HostRelease bySize = yesterday ? *yesterday : *today;
+        if (evidence.userBase == bySize) return {bySize, By::LogSizes, false};
+        // One log's size alone: it may be a record of the other release
+        // caught half-written; the records tell.
+        ReadingsValid valid = content();
+        if (!valid.Of(bySize) && valid.Of(OtherRelease(bySize))) return {OtherRelease(bySize), By::Records, false};
+        return {bySize, By::LogSizes, false};
+    }
+    if (evidence.userBase) return {*evidence.userBase, By::UserBase, false};
+    ReadingsValid valid = content();
+    // Release 1.02 unless only the later reading makes sense: an old board's
+    // files read as they always were.
+    return {valid.v148 && !valid.v102 ? HostRelease::V1_48 : HostRelease::V1_02, By::Records, false};
+}
+
+}  // namespace vd

@@ -1,0 +1,79 @@
+#pragma once
+
+// Which release of the host wrote its files. No file carries a version, so
+// the release is told from the files' sizes, and the sysop may state it
+// (--host-release) where they cannot tell.
+//
+// USERSEXT.BBS: 320-byte records (1.10 to 1.48) when its size is exactly
+// 320 bytes for each USERS.BBS record, 192-byte records (1.02) otherwise.
+//
+// The call logs: a size that only 106 divides is 1.02, one that only 128
+// divides is 1.48. A size both divide (0, or a multiple of 6,784) is decided
+// by the other log, then by the user base, then by the records themselves:
+// 1.48 when only the 1.48 reading gives every record valid length bytes.
+// Both logs are read with one release; a log whose size fits only the other
+// release is a damaged log.
+//
+// The BBS appends to TODAY.BBS, possibly in more than one write; a record
+// caught half-written can give a size that only the other release divides.
+// So a single log's size that nothing else confirms is checked against the
+// records: when its reading gives a record an impossible length byte and
+// the other reading does not, the other reading wins. And a log that does
+// not fit the release is read like any log, so a record its writer
+// completes within the reader's short wait is read whole, not called a mix.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bbs_records.h"
+#include "host_path.h"
+
+namespace vd {
+
+// "1.02" is 1.02; "1.10" to "1.48" read as 1.48; nothing else is a release.
+std::optional<HostRelease> ParseHostRelease(std::string_view text);
+const char* ReleaseName(HostRelease release);  // "1.02", "1.48"
+HostRelease OtherRelease(HostRelease release);
+
+// What a call log's size says on its own.
+enum class LogSize { Only102, Only148, Either, Neither };
+LogSize ClassifyCallLogSize(int64_t bytes);
+
+// The release of USERSEXT.BBS's records, from the number of USERS.BBS
+// records and USERSEXT.BBS's size.
+HostRelease UsersExtRelease(int64_t users, int64_t usersExtBytes);
+
+// Whether each reading of the call logs gives every whole record valid
+// length bytes.
+struct ReadingsValid {
+    bool v102 = true;
+    bool v148 = true;
+    bool Of(HostRelease r) const { return r == HostRelease::V1_02 ? v102 : v148; }
+};
+// Reads the logs that can be opened; a log that cannot is left out (its
+// own open reports that, in its turn).
+ReadingsValid CheckCallLogRecords(const std::vector<DosPath>& logs);
+
+struct CallLogEvidence {
+    std::optional<LogSize> yesterday, today;  // none: the file could not be sized
+    std::optional<HostRelease> userBase;      // none: not read, or no users
+};
+
+struct CallLogDecision {
+    enum class By { Stated, LogSizes, UserBase, Records };
+    HostRelease release = HostRelease::V1_02;
+    By by = By::Records;
+    // The two logs' sizes each fit only a different release; the release is
+    // YESTER.BBS's, which the BBS no longer writes.
+    bool mixed = false;
+};
+
+// content is asked only when the sizes leave the release open.
+CallLogDecision DecideCallLogRelease(std::optional<HostRelease> stated, const CallLogEvidence& evidence,
+                                     const std::function<ReadingsValid()>& content);
+
+}  // namespace vd
