@@ -7,9 +7,10 @@
 // A field holds its input characters in Value and its picture in Mask;
 // each of the four placeholders ("!", "#", "*", "@") of the mask stands for
 // one input position, every other mask character is shown as it is.
-// CursorIndex counts input positions from 1 (from 0 in a right-aligned
-// field, where it is the number of characters left of the cursor);
-// CursorColumn is the screen column of the mask position under the cursor.
+// CursorIndex is the input position of the cursor, from 1; in a
+// right-aligned field it counts the characters up to and including the one
+// under the cursor (0: the cursor is left of them all). CursorColumn is the
+// screen column of the mask position under the cursor.
 
 #include <cstdint>
 #include <optional>
