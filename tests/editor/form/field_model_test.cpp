@@ -93,6 +93,9 @@ TEST(FieldModel, EditsAndCursorMovesOnOneField) {
         {"right-aligned delete", "#####", true, "123", "D", "12", "...12", 2, 5},
         {"right-aligned backspace", "#####", true, "123", "B", "13", "...13", 2, 5},
         {"right-aligned full field refuses", "###", true, "123", "i4", "123", "123", 3, 3, 1},
+        {"right-aligned full field stops on its first character", "###", true, "123", "LLL", "123", "123", 1, 1},
+        {"right-aligned right stops on the last character", "#####", true, "12", "LRR", "12", "...12", 2, 5},
+        {"right-aligned home", "#####", true, "123", "H", "123", "..123", 0, 2},
     };
     for (const EditRow& row : rows) {
         SCOPED_TRACE(row.name);
