@@ -1,13 +1,46 @@
 #include "program_guard.h"
 
+#include <cxxabi.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <typeinfo>
 
 #include "dos_error.h"
 #include "program_exit.h"
 #include "standard_streams.h"
 
 namespace vd {
+
+namespace {
+
+// The readable name of a type ("std::bad_alloc", not "St9bad_alloc").
+std::string TypeName(const std::type_info* type) {
+    if (type == nullptr) return "unknown exception";
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
+                                                     &std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(type->name());
+}
+
+// One line, whatever the exception's text holds.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+void ReportInternalError(const std::string& what) {
+    std::cout.flush();
+    std::cerr << "Internal error: " << OneLine(what) << "\n";
+    std::cerr.flush();
+}
+
+}  // namespace
 
 int GuardedMain(const std::function<int()>& body) {
     KeepStandardStreamsSafe();
@@ -25,6 +58,14 @@ int GuardedMain(const std::function<int()>& body) {
         std::cout.flush();
         ReportRuntimeError(error, std::cerr);
         return error.code();
+    } catch (const std::exception& error) {
+        // The body's objects (the terminal among them) are gone by now, so
+        // the line lands on the normal screen.
+        ReportInternalError(TypeName(&typeid(error)) + ": " + error.what());
+        return kExitInternalError;
+    } catch (...) {
+        ReportInternalError(TypeName(abi::__cxa_current_exception_type()));
+        return kExitInternalError;
     }
 }
 

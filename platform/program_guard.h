@@ -4,13 +4,20 @@
 
 namespace vd {
 
+// The exit code of a program stopped by a failure it has no words for (an
+// exception other than a failed file operation or a ProgramExit, such as
+// running out of memory): "internal software error" by the BSD convention,
+// apart from every DOS error number and every code of the programs' own.
+inline constexpr int kExitInternalError = 70;
+
 // Runs a program's body and turns a failed file operation into the runtime
 // error lines on standard error and the DOS error number as the exit code;
 // a ProgramExit becomes its text (on standard output, or standard error for
-// an error) and its exit code. Standard streams are made safe first
-// (KeepStandardStreamsSafe).
-// Everything the body owns (open files, a terminal in full-screen mode) is
-// released before the lines are written.
+// an error) and its exit code. Any other exception becomes one line on
+// standard error naming it, and kExitInternalError. Standard streams are
+// made safe first (KeepStandardStreamsSafe). Everything the body owns (open
+// files, a terminal in full-screen mode) is released before anything is
+// written.
 int GuardedMain(const std::function<int()>& body);
 
 }  // namespace vd

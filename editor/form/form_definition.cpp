@@ -11,7 +11,6 @@ namespace vd::form {
 namespace {
 
 constexpr int kExitDefinitionError = 10;
-constexpr uint8_t kErrorRow = 12;
 
 std::string Whole(double n) { return RealToStr(n, 0); }
 
@@ -42,13 +41,11 @@ std::string ErrorText(uint8_t code, double number, size_t available) {
     }
 }
 
-FormEngine::FormEngine(Screen& screen, FormHeap heap) : screen_(screen), heap_(heap) {}
+FormEngine::FormEngine(Screen& screen, FormHeap heap) : view_(screen), heap_(heap) {}
 
 void FormEngine::Report_Error(double number, uint8_t code) {
     const std::string text = CutText(ErrorText(code, number, heap_.LargestFreeBlock()));
-    screen_.WriteAt(1, kErrorRow, 0, 7, text);
-    // Wait until a key is waiting, without taking it.
-    while (!screen_.Services().KeyPressed()) screen_.Services().WaitForInput();
+    view_.ShowErrorAndWait(text);
     // The text is repeated on the restored terminal, where it stays readable.
     throw ProgramExit{kExitDefinitionError, Cp437ToUtf8(text) + "\n"};
 }
@@ -109,7 +106,7 @@ InputField& FormEngine::Field(uint8_t id) {
 void FormEngine::Add_Field(uint8_t id, uint8_t up, uint8_t down, uint8_t previous, uint8_t next, uint8_t column,
                            uint8_t row) {
     InputField& field = Field(id);
-    if (column < 1 || column > 80 || row < 1 || row > screen_.ScreenRows()) Report_Error(id, 6);
+    if (column < 1 || column > 80 || row < 1 || row > view_.Display().ScreenRows()) Report_Error(id, 6);
     const uint8_t count = Active().FieldCount;
     // A link above FieldCount keeps what the field held.
     if (up <= count) field.UpLink = up;

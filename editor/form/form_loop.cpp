@@ -1,19 +1,11 @@
-#include <algorithm>
-#include <array>
-
+#include "field_model.h"
 #include "form_engine.h"
-#include "form_text.h"
 #include "key_codes.h"
 
 namespace vd::form {
 
-namespace {
-
-constexpr std::array<uint8_t, 15> kAlwaysKeys = {8, 9, 13, 27, 143, 146, 160, 200, 203, 205, 208, 210, 211, 243, 244};
-
-}  // namespace
-
-bool IsAlwaysKey(uint8_t key) { return std::find(kAlwaysKeys.begin(), kAlwaysKeys.end(), key) != kAlwaysKeys.end(); }
+// The input loop: keys from the screen, the hooks around them, and the
+// moves between fields with their checks.
 
 void FormEngine::CheckHookField(uint8_t f, bool allowZero) {
     // A hook may only name a field of the table (or, where 0 has a
@@ -26,10 +18,8 @@ void FormEngine::CallInsertHook() {
     FieldTable& table = Active();
     if (table.InsertHook)
         table.InsertHook(table.InsertMode);
-    else if (table.InsertMode)
-        screen_.UnderlineCursor();
     else
-        screen_.BlockCursor();
+        view_.ShowInsertMode(table.InsertMode);
 }
 
 void FormEngine::EnterField(uint8_t f) {
@@ -62,7 +52,7 @@ void FormEngine::Edit_Fields(uint8_t start) {
     InputField& field = Field(table.Current);
     Show_Field_Active(table.Current);
     if (field.MessageColumn <= 80) Show_Message(table.Current);
-    screen_.PlaceCursor(field.CursorColumn, field.Row);
+    view_.PlaceCursor(field);
     firstKey_ = true;
     CallInsertHook();
 
@@ -74,8 +64,9 @@ void FormEngine::Edit_Fields(uint8_t start) {
 void FormEngine::Handle_Key() {
     FieldTable& table = Active();
     const uint8_t before = table.Current;
-    uint8_t key = screen_.GetKey();
-    const bool extended = screen_.ExtendedKey();
+    Screen& screen = view_.Display();
+    uint8_t key = screen.GetKey();
+    const bool extended = screen.ExtendedKey();
 
     uint8_t f = table.Current;
     uint8_t action = kActionNone;
@@ -149,7 +140,7 @@ void FormEngine::Handle_Key() {
 
     InputField& current = Field(table.Current);
     Show_Field_Active(table.Current);
-    screen_.PlaceCursor(current.CursorColumn, current.Row);
+    view_.PlaceCursor(current);
 
     if (!firstKey_ && current.AutoAdvance && current.CursorIndex == current.Capacity &&
         current.Value.size() == current.Capacity && table.InsertMode && key >= 32 && key <= 126)
@@ -190,15 +181,14 @@ void FormEngine::Move_To_Field(uint8_t target) {
     InputField& field = Field(table.Current);
     Show_Field_Active(table.Current);
     if (field.MessageColumn <= 80) Show_Message(table.Current);
-    screen_.PlaceCursor(field.CursorColumn, field.Row);
+    view_.PlaceCursor(field);
 }
 
 void FormEngine::Do_Hook_Action(uint8_t code) {
     switch (code) {
         case kActionReloadField: {
             const uint8_t current = Active().Current;
-            Field(current).Value = CutText(Format_Field(current));
-            Cursor_To_End(current);
+            Reload_Field(current);
             Show_Field_Inactive(current);
             break;
         }

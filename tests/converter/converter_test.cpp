@@ -31,12 +31,14 @@ using test::RunOptions;
 using test::RunResult;
 using test::TempDir;
 using test::WriteFile;
+using test::DirSnapshot;
+using test::Snapshot;
 
 const std::string kBanner = "\xE2\x96\xA0 Vardo 0.31 => 0.40 configuration file converter\r\n";
 const std::string kOld = "VARDO.CFG";
 const std::string kTemp = "VARDO$$$.CFG";
 const std::string kBackup = "VARDOOLD.CFG";
-const std::string kIsDirectory = "<directory>";
+const std::string kIsDirectory = test::kDirectoryEntry;
 
 // The old text configuration: the lines, each followed by end.
 Bytes TextFile(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
@@ -58,20 +60,7 @@ ConfigRecord Decoded(const Bytes& bytes) {
 
 // Every entry of dir: a file by its contents, a directory as kIsDirectory.
 // Rights taken away for a test are given back to us first.
-std::map<std::string, Bytes> Contents(const fs::path& dir) {
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-    std::map<std::string, Bytes> contents;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-        std::string name = entry.path().filename().string();
-        if (entry.is_directory()) {
-            contents[name] = kIsDirectory;
-        } else {
-            fs::permissions(entry.path(), fs::perms::owner_read, fs::perm_options::add);
-            contents[name] = ReadFile(entry.path());
-        }
-    }
-    return contents;
-}
+DirSnapshot Contents(const fs::path& dir) { return Snapshot(dir, {.recursive = false, .reclaimRights = true}); }
 
 // A case prints as its name, in test names and in failure messages.
 template <typename Case>

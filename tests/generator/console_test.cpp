@@ -8,6 +8,7 @@
 
 #include "bbs_fixture.h"
 #include "console.h"
+#include "tmux_session.h"
 
 namespace vd {
 namespace {
@@ -42,24 +43,13 @@ TEST(Console, RedirectedEachPhaseIsOnePlainLine) {
 }
 
 TEST(Console, ARunOnARealTerminalEndsWithTheBannerAndTwoLines) {
-    if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!test::TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     test::BbsFixture bbs(test::FixtureText("three"));
-    std::string socket = "vdconsole" + std::to_string(getpid());
-    std::string tmux = "tmux -L " + socket + " ";
-    std::string start = tmux + "-f /dev/null -u new-session -d -x 80 -y 25 -c '" + bbs.root().string() + "' '" +
-                        test::ProgramPath("vardo").string() + "; echo exit=$?; sleep 60'";
-    ASSERT_EQ(system(start.c_str()), 0);
-    std::string screen;
-    for (int attempt = 0; attempt < 50 && screen.find("exit=") == std::string::npos; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        screen.clear();
-        if (FILE* pipe = popen((tmux + "capture-pane -p").c_str(), "r")) {
-            char buffer[4096];
-            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) screen.append(buffer, n);
-            pclose(pipe);
-        }
-    }
-    system((tmux + "kill-server 2>/dev/null").c_str());
+    test::TmuxSession::Options options;
+    options.cwd = bbs.root();
+    test::TmuxSession tmux("'" + test::ProgramPath("vardo").string() + "'; echo exit=$?; sleep 60", options);
+    tmux.WaitForText("exit=", std::chrono::seconds(5));
+    const std::string screen = tmux.Screen();
     EXPECT_EQ(screen.substr(0, screen.find("exit=") + 6),
               "\xE2\x96\xA0 Vardo 0.40 - Last callers bulletin generator for Ezycom V1.02\n"
               "\xE2\x96\xA0 Writes LASTCALL.ASC, LASTCALL.ANS and LASTCALL.AVT\n"

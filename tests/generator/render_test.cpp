@@ -9,6 +9,7 @@
 
 #include "bbs_fixture.h"
 #include "cp437.h"
+#include "tmux_session.h"
 
 namespace vd::test {
 namespace {
@@ -57,37 +58,20 @@ TEST(Rendering, AvatarDecodesToThePlainText) {
     EXPECT_EQ(Lines(Cp437ToUtf8(DecodeAvatar(avt))), PlainScreen(ReadFile(bbs / "txt/LASTCALL.ASC")));
 }
 
-std::string Tmux(const std::string& socket, const std::string& args) {
-    std::string command = "tmux -L " + socket + " " + args + " 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 TEST(Rendering, AnsiOnARealTerminalShowsThePlainText) {
-    if (system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     BbsFixture bbs(FixtureText("three"));
     ASSERT_EQ(bbs.RunVardo().exitCode, 0);
     std::string ans = ReadFile(bbs / "txt/LASTCALL.ANS");
     WriteFile(bbs / "ans.utf8", Cp437ToUtf8(ans.substr(0, ans.size() - 1)));
 
-    std::string socket = "vdrender" + std::to_string(getpid());
-    Tmux(socket, "-f /dev/null -u new-session -d -x 80 -y 25 \"cat '" + (bbs / "ans.utf8").string() +
-                     "'; printf '\\033[0m'; sleep 60\"");
-    std::vector<std::string> screen;
+    TmuxSession tmux("cat '" + (bbs / "ans.utf8").string() + "'; printf '\\033[0m'; sleep 60", {});
     std::vector<std::string> expected = PlainScreen(ReadFile(bbs / "txt/LASTCALL.ASC"));
     // The ANSI title stands one column further right.
     expected[0].insert(0, " ");
-    for (int attempt = 0; attempt < 50 && screen != expected; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        screen = Lines(Tmux(socket, "capture-pane -p"));
-    }
-    std::string colours = Tmux(socket, "capture-pane -p -e");
-    Tmux(socket, "kill-server");
+    tmux.WaitFor([&](const std::string& shown) { return Lines(shown) == expected; }, std::chrono::seconds(5));
+    const std::vector<std::string> screen = Lines(tmux.Screen());
+    const std::string colours = tmux.ScreenWithColours();
     EXPECT_EQ(screen, expected);
     // Squares in slot 12's blue, the title in slot 1's bright white.
     std::string title = colours.substr(0, colours.find('\n'));

@@ -49,17 +49,40 @@ std::string Ext(const std::vector<UserExtRecord>& users) {
     return records;
 }
 
+// first, first + 1, ..., last
+std::vector<int> Span(int first, int last) {
+    std::vector<int> values;
+    for (int v = first; v <= last; ++v) values.push_back(v);
+    return values;
+}
+
+std::vector<int> Join(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 TEST(ScanUserBase, ShowsEachWholePercentOnceInOrder) {
-    for (int count : {1, 3, 7, 99, 100, 250, 1001}) {
-        SCOPED_TRACE(testing::Message() << count << " users");
+    // Worked out by hand: the share of the file read, in whole percent cut
+    // down, each value once.
+    struct Row {
+        int count;
+        std::vector<int> percents;
+    };
+    const std::vector<Row> rows = {
+        {1, {100}},
+        {3, {33, 66, 100}},
+        {6, {16, 33, 50, 66, 83, 100}},
+        {7, {14, 28, 42, 57, 71, 85, 100}},
+        {99, Join(Span(1, 98), {100})},  // 98 of 99 is still 98 %
+        {100, Span(1, 100)},
+        {250, Span(0, 100)},   // the first two users are under one percent
+        {1001, Span(0, 100)},  // the first ten are
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.count << " users");
         test::TempDir dir;
-        ScanResult r = Scan(dir, Users(count), Ext(std::vector<UserExtRecord>(static_cast<size_t>(count))));
-        std::vector<int> expected;
-        for (int read = 1; read <= count; ++read) {
-            int p = read * 100 / count;
-            if (expected.empty() || expected.back() != p) expected.push_back(p);
-        }
-        EXPECT_EQ(r.percents, expected);
+        ScanResult r = Scan(dir, Users(row.count), Ext(std::vector<UserExtRecord>(static_cast<size_t>(row.count))));
+        EXPECT_EQ(r.percents, row.percents);
     }
 }
 

@@ -266,15 +266,6 @@ void SmallFileSystem::MakeReadOnly() {
         throw std::runtime_error("cannot remount " + dir_.string() + " read-only: " + std::strerror(errno));
 }
 
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        std::string name = fs::relative(entry.path(), dir).string();
-        files[name] = entry.is_regular_file() ? ReadFile(entry.path()) : "<dir>";
-    }
-    return files;
-}
-
 RunResult RunEditor(const RunOptions& options, const std::string& keys) {
     PtySession editor("vdconfig", options);
     if (!keys.empty() && editor.WaitFor("CONFIGURATION PROGRAM", std::chrono::seconds(10))) editor.Type(keys);

@@ -97,9 +97,6 @@ std::vector<std::string> CallerLines(const std::string& asciiBulletin);
 // The number a plain-text bulletin shows after a label such as "Today's calls".
 long Statistic(const std::string& asciiBulletin, const std::string& label);
 
-// Every file below dir with its contents ("<dir>" for a directory).
-std::map<std::string, std::string> Snapshot(const std::filesystem::path& dir);
-
 // vdconfig on a pseudo-terminal in cwd: once its form shows, the keys are
 // typed. The exit code and everything it wrote to the terminal.
 RunResult RunEditor(const RunOptions& options, const std::string& keys);

@@ -180,4 +180,28 @@ void ShareWithEveryone(const fs::path& dir) {
     fs::permissions(dir.parent_path(), fs::perms::others_exec, fs::perm_options::add);
 }
 
+DirSnapshot Snapshot(const fs::path& dir, SnapshotOptions options) {
+    DirSnapshot entries;
+    if (!fs::exists(dir)) return entries;
+    if (options.reclaimRights) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    auto take = [&](const fs::directory_entry& entry) {
+        const std::string name = fs::relative(entry.path(), dir).string();
+        if (entry.is_directory()) {
+            if (options.reclaimRights) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+            entries[name] = kDirectoryEntry;
+        } else if (entry.is_regular_file()) {
+            if (options.reclaimRights) fs::permissions(entry.path(), fs::perms::owner_read, fs::perm_options::add);
+            entries[name] = ReadFile(entry.path());
+        } else {
+            entries[name] = kSpecialEntry;
+        }
+    };
+    if (options.recursive) {
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) take(entry);
+    } else {
+        for (const auto& entry : fs::directory_iterator(dir)) take(entry);
+    }
+    return entries;
+}
+
 }  // namespace vd::test

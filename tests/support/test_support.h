@@ -61,6 +61,19 @@ RunResult Run(const std::string& program, const RunOptions& options);
 Bytes ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const Bytes& contents);
 
+// What a directory holds, for "nothing else changed": each entry by its
+// path relative to the directory, a file by its contents, a directory as
+// kDirectoryEntry, anything else (a named pipe, never opened) as
+// kSpecialEntry. A directory that does not exist holds nothing.
+using DirSnapshot = std::map<std::string, Bytes>;
+inline const Bytes kDirectoryEntry = "<dir>";
+inline const Bytes kSpecialEntry = "<special>";
+struct SnapshotOptions {
+    bool recursive = true;       // false: the directory's own entries only
+    bool reclaimRights = false;  // first give the owner back the rights a test took away
+};
+DirSnapshot Snapshot(const std::filesystem::path& dir, SnapshotOptions options = {});
+
 // Opens a directory (and the temporary directory above it) to every user,
 // for tests that run a program unprivileged.
 void ShareWithEveryone(const std::filesystem::path& dir);

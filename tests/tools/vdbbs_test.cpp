@@ -17,12 +17,7 @@ namespace fs = std::filesystem;
 using Files = std::map<std::string, Bytes>;  // file name -> contents
 
 // Every file of a directory; an empty map when there is no directory.
-Files FilesIn(const fs::path& dir) {
-    Files files;
-    if (!fs::exists(dir)) return files;
-    for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename().string()] = ReadFile(entry.path());
-    return files;
-}
+Files FilesIn(const fs::path& dir) { return Snapshot(dir, {.recursive = false}); }
 
 class Vdbbs : public ::testing::Test {
 protected:

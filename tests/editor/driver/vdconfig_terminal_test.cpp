@@ -8,7 +8,7 @@
 
 #include "config_record.h"
 #include "test_support.h"
-#include "tmux_pane.h"
+#include "tmux_session.h"
 
 namespace vd::test {
 namespace {
@@ -34,11 +34,19 @@ std::string DefaultsBytes() {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// A pane of 80 x 25 whose command starts in dir, keeping its exit status.
+TmuxSession::Options In(const fs::path& dir) {
+    TmuxSession::Options options;
+    options.cwd = dir;
+    options.keepExitStatus = true;
+    return options;
+}
+
 // The modes of a terminal nobody has changed.
 std::string PristineModes() {
     static const std::string modes = [] {
         TempDir dir;
-        TmuxPane pane(dir.path(), "true");
+        TmuxSession pane("true", In(dir.path()));
         pane.WaitForExit();
         return pane.Modes();
     }();
@@ -48,20 +56,20 @@ std::string PristineModes() {
 class VdconfigTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+        if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
     }
 
     fs::path Config() const { return dir_ / "VARDO.CFG"; }
 
-    TmuxPane& Launch(const std::string& prefix = "") {
-        pane_.emplace(dir_.path(), prefix + "'" + ProgramPath("vdconfig").string() + "'");
+    TmuxSession& Launch(const std::string& prefix = "") {
+        pane_.emplace(prefix + "'" + ProgramPath("vdconfig").string() + "'", In(dir_.path()));
         return *pane_;
     }
 
     // Starts vdconfig and waits for the form.
-    TmuxPane& Start() {
+    TmuxSession& Start() {
         if (!pane_) Launch();
-        screen_ = pane_->WaitFor([](const PaneScreen& s) { return s.Row(25).starts_with(" MOVE WITH [UP]"); });
+        screen_ = pane_->WaitForCells([](const PaneScreen& s) { return s.Row(25).starts_with(" MOVE WITH [UP]"); });
         EXPECT_TRUE(screen_.Row(25).starts_with(" MOVE WITH [UP]")) << screen_.All();
         return *pane_;
     }
@@ -69,22 +77,22 @@ protected:
     // Waits for the end; the exit status and the closing screen.
     int Finish() {
         const std::optional<int> status = pane_->WaitForExit();
-        EXPECT_TRUE(status.has_value()) << pane_->Screen().All();
-        screen_ = pane_->Screen();
+        EXPECT_TRUE(status.has_value()) << pane_->Cells().All();
+        screen_ = pane_->Cells();
         EXPECT_EQ(pane_->Modes(), PristineModes());
         return status.value_or(-1);
     }
 
-    std::optional<TmuxPane> pane_;
+    std::optional<TmuxSession> pane_;
     TempDir dir_;
     PaneScreen screen_;
 };
 
 TEST_F(VdconfigTerminal, WithoutAConfigurationEscStillLeavesTheDefaultsFile) {
     // First the message, for a second, on the first row.
-    const PaneScreen first = Launch().WaitForText(kSquare + " Couldn't locate CONFIG file: Creating New.");
+    const PaneScreen first = Launch().WaitForCellsText(kSquare + " Couldn't locate CONFIG file: Creating New.");
     EXPECT_TRUE(first.Row(1).starts_with(kSquare + " Couldn't locate CONFIG file: Creating New.")) << first.All();
-    TmuxPane& pane = Start();
+    TmuxSession& pane = Start();
     // The form: title bar, labels, fields, help line and key bar.
     const PaneScreen& s = screen_;
     EXPECT_EQ(s.Row(1), " VARDO 0.40 FOR EZYCOM 1.02  -  CONFIGURATION PROGRAM                           ");
@@ -129,12 +137,12 @@ TEST_F(VdconfigTerminal, F10SavesTheCallersAndAColour) {
     std::string bytes = DefaultsBytes();
     bytes[ConfigRecord::kEzycomPathAt + 20] = 'Q';
     WriteFile(Config(), bytes);
-    TmuxPane& pane = Start();
+    TmuxSession& pane = Start();
     pane.Keys({"Down", "Down", "Down", "Down", "Down", "M-d"});
     pane.Type("25");
     pane.Keys({"Down", "M-d"});
     pane.Type("12");
-    pane.WaitForText("     Colour  1 12");
+    pane.WaitForCellsText("     Colour  1 12");
     pane.Keys({"F10"});
     EXPECT_EQ(Finish(), 0);
     EXPECT_NE(screen_.All().find(kSquare + " Saving configuration...\n"), std::string::npos) << screen_.All();
@@ -147,14 +155,14 @@ TEST_F(VdconfigTerminal, F10SavesTheCallersAndAColour) {
 
 TEST_F(VdconfigTerminal, ThreeHundredCallersBringsTheRangePromptWithABeep) {
     WriteFile(Config(), DefaultsBytes());
-    TmuxPane& pane = Start();
+    TmuxSession& pane = Start();
     pane.Keys({"Down", "Down", "Down", "Down", "Down", "M-d"});
     pane.Type("300");
-    pane.WaitForText("  # of Callers 300");
+    pane.WaitForCellsText("  # of Callers 300");
     EXPECT_FALSE(pane.BellRang());
     pane.Keys({"Down"});
     const std::string prompt = Centred("Error value must be in the range 1 to 200 - press any key & correct");
-    const PaneScreen s = pane.WaitFor([&](const PaneScreen& p) { return p.Row(24) == prompt; });
+    const PaneScreen s = pane.WaitForCells([&](const PaneScreen& p) { return p.Row(24) == prompt; });
     ASSERT_EQ(s.Row(24), prompt) << s.All();
     for (int column : {1, 7, 80}) {
         EXPECT_EQ(s.At(column, 24).fg, 11);
@@ -163,7 +171,7 @@ TEST_F(VdconfigTerminal, ThreeHundredCallersBringsTheRangePromptWithABeep) {
     EXPECT_TRUE(pane.BellRang());
     // Any key: the prompt goes, the field keeps 300 for correction.
     pane.Keys({"x"});
-    const PaneScreen after = pane.WaitForText("The maximum number of callers to show (1-200)");
+    const PaneScreen after = pane.WaitForCellsText("The maximum number of callers to show (1-200)");
     EXPECT_EQ(after.Text(4, 8, 18), "  # of Callers 300");
     EXPECT_EQ(after.At(19, 8).fg, 14);
     EXPECT_EQ(after.cursorRow, 8);
@@ -174,19 +182,19 @@ TEST_F(VdconfigTerminal, ThreeHundredCallersBringsTheRangePromptWithABeep) {
 
 TEST_F(VdconfigTerminal, LettersInAColourBringTheInvalidNumberPromptAndEscReloads) {
     WriteFile(Config(), DefaultsBytes());
-    TmuxPane& pane = Start();
+    TmuxSession& pane = Start();
     pane.Keys({"Down", "Down", "Down", "Down", "Down", "Down", "M-d"});
     pane.Type("ab");
-    pane.WaitForText("     Colour  1 ab");
+    pane.WaitForCellsText("     Colour  1 ab");
     pane.Keys({"Tab"});
     const std::string prompt = Centred("Invalid number - press any key ... and make correction!");
-    const PaneScreen s = pane.WaitFor([&](const PaneScreen& p) { return p.Row(24) == prompt; });
+    const PaneScreen s = pane.WaitForCells([&](const PaneScreen& p) { return p.Row(24) == prompt; });
     ASSERT_EQ(s.Row(24), prompt) << s.All();
     EXPECT_EQ(s.At(40, 24).fg, 11);
     pane.Keys({"Escape"});
     // Esc put back what was stored: the field was emptied with Alt-D, so 0,
     // which shows as an empty field.
-    const PaneScreen after = pane.WaitForText("The colour of the header");
+    const PaneScreen after = pane.WaitForCellsText("The colour of the header");
     EXPECT_EQ(after.Text(4, 9, 16), "     Colour  1 " + kDot);
     pane.Keys({"F10"});
     EXPECT_EQ(Finish(), 0);
@@ -197,15 +205,15 @@ TEST_F(VdconfigTerminal, LettersInAColourBringTheInvalidNumberPromptAndEscReload
 
 TEST_F(VdconfigTerminal, UpOnTheFirstFieldGoesToTheLast) {
     WriteFile(Config(), DefaultsBytes());
-    TmuxPane& pane = Start();
+    TmuxSession& pane = Start();
     pane.Keys({"Up"});
-    const PaneScreen s = pane.WaitForText("The colour of the header squares");
+    const PaneScreen s = pane.WaitForCellsText("The colour of the header squares");
     EXPECT_EQ(s.cursorRow, 20);
     EXPECT_EQ(s.cursorColumn, 20);
     EXPECT_EQ(s.At(19, 20).fg, 14);
     EXPECT_EQ(s.At(19, 3).fg, 7);
     pane.Keys({"Down"});
-    const PaneScreen back = pane.WaitForText("The path where the Ezycom system files are stored");
+    const PaneScreen back = pane.WaitForCellsText("The path where the Ezycom system files are stored");
     EXPECT_EQ(back.cursorRow, 3);
     pane.Keys({"Escape"});
     EXPECT_EQ(Finish(), 0);
@@ -213,13 +221,13 @@ TEST_F(VdconfigTerminal, UpOnTheFirstFieldGoesToTheLast) {
 
 TEST_F(VdconfigTerminal, AltEWithYEmptiesEveryFieldAndSavingWritesZeros) {
     WriteFile(Config(), DefaultsBytes());
-    TmuxPane& pane = Start();
+    TmuxSession& pane = Start();
     pane.Keys({"M-e"});
     const std::string prompt = Centred("Erase all entries!  Are you sure? (Y/N)");
-    const PaneScreen s = pane.WaitFor([&](const PaneScreen& p) { return p.Row(24) == prompt; });
+    const PaneScreen s = pane.WaitForCells([&](const PaneScreen& p) { return p.Row(24) == prompt; });
     ASSERT_EQ(s.Row(24), prompt) << s.All();
     pane.Keys({"y"});
-    const PaneScreen after = pane.WaitFor([](const PaneScreen& p) { return p.Text(19, 20, 2) == Dots(2); });
+    const PaneScreen after = pane.WaitForCells([](const PaneScreen& p) { return p.Text(19, 20, 2) == Dots(2); });
     EXPECT_EQ(after.Text(19, 3, 58), Dots(58));
     EXPECT_EQ(after.Text(19, 8, 3), Dots(3));
     pane.Keys({"F10"});
@@ -241,7 +249,7 @@ TEST_F(VdconfigTerminal, ASixtyCharacterDirectoryShows58AndIsWrittenBackWhole) {
     const auto encoded = record.Encode();
     const std::string bytes(encoded.begin(), encoded.end());
     WriteFile(Config(), bytes);
-    TmuxPane& pane = Start();
+    TmuxSession& pane = Start();
     EXPECT_EQ(screen_.Text(19, 3, 58), longPath.substr(0, 58));
     EXPECT_EQ(screen_.At(77, 3).bg, 1);  // nothing beyond the mask
     EXPECT_EQ(screen_.At(77, 3).text, " ");
@@ -254,14 +262,14 @@ TEST_F(VdconfigTerminal, ASixtyCharacterDirectoryShows58AndIsWrittenBackWhole) {
 
 TEST_F(VdconfigTerminal, CtrlCEndsWith255AndSavesNothing) {
     WriteFile(Config(), DefaultsBytes());
-    TmuxPane& pane = Start();
+    TmuxSession& pane = Start();
     pane.Keys({"M-d", "Down"});
-    pane.WaitForText("The path where the *.ASC text files are stored");
+    pane.WaitForCellsText("The path where the *.ASC text files are stored");
     pane.Keys({"C-c"});
     EXPECT_EQ(Finish(), 255);
     EXPECT_NE(screen_.All().find("^C"), std::string::npos) << screen_.All();
     EXPECT_EQ(ReadFile(Config()), DefaultsBytes());
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 2);  // and .pane-status
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(VdconfigTerminal, AConfigurationThatCannotBeWrittenIsReportedAsSuch) {

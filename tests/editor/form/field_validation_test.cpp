@@ -249,7 +249,7 @@ TEST(Prompts, RangeTextsAreCutTo80Characters) {
     FormVars vars;
     rig.terminal.Key('x');
     rig.engine.Create_Fields(1);
-    rig.engine.Range_Prompt(std::string(100, '1'), "2");
+    form::FormView(rig.screen).Range_Prompt(rig.engine.Active(), std::string(100, '1'), "2");
     const auto& f = rig.terminal.Frames().back();
     EXPECT_EQ(f.RowText(24), "Error value must be in the range " + std::string(47, '1'));
 }

@@ -24,7 +24,7 @@ public:
     RunResult RunVardo(const std::vector<std::string>& args = {}, RunOptions options = {}) const;
 
     // Every file below the root with its contents, for "nothing else changed".
-    std::map<std::string, std::string> Snapshot() const;
+    DirSnapshot Snapshot() const;
 
 private:
     TempDir dir_;

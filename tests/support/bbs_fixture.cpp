@@ -33,14 +33,7 @@ RunResult BbsFixture::RunVardo(const std::vector<std::string>& args, RunOptions 
     return Run("vardo", options);
 }
 
-std::map<std::string, std::string> BbsFixture::Snapshot() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
-        std::string name = fs::relative(entry.path(), dir_.path()).string();
-        files[name] = entry.is_regular_file() ? ReadFile(entry.path()) : "<dir>";
-    }
-    return files;
-}
+DirSnapshot BbsFixture::Snapshot() const { return test::Snapshot(dir_.path()); }
 
 std::string GeneratedDescription(int yesterdayCalls, int todayCalls, int maxCallers) {
     static const char* names[] = {"Ann Lindqvist", "Bert Olsen", "Clara Meyer", "Dmitri Volkov", "Eva Nowak",

@@ -1,0 +1,113 @@
+// Resolving the configuration's DOS names on the host, with the drive map
+// injected, in a directory tree of the test's own.
+
+#include "host_path.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dos_error.h"
+#include "test_support.h"
+
+namespace vd {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::WriteFile;
+
+EnvLookup Drives(std::map<std::string, std::string> variables) {
+    return [variables](const std::string& name) -> std::optional<std::string> {
+        auto it = variables.find(name);
+        if (it == variables.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+struct ResolveRow {
+    const char* name;
+    std::string dosName;
+    std::string host;  // below the directory of drive C:
+};
+
+TEST(ResolveDosName, DrivesSeparatorsAndLetterCase) {
+    TempDir c;
+    fs::create_directories(c / "EZY" / "TXT");
+    WriteFile(c / "EZY" / "TODAY.BBS", "");
+    // Three entries that differ only in case: an exact spelling finds its
+    // own; any other finds the smallest name, whatever the directory's order.
+    WriteFile(c / "EZY" / "Users.bbs", "");
+    WriteFile(c / "EZY" / "USERS.BBS", "");
+    WriteFile(c / "EZY" / "users.BBS", "");
+    const EnvLookup env = Drives({{"VARDO_DRIVE_C", c.path().string()}});
+
+    const std::vector<ResolveRow> rows = {
+        {"backslashes", "C:\\EZY\\TODAY.BBS", "EZY/TODAY.BBS"},
+        {"slashes", "C:/EZY/TODAY.BBS", "EZY/TODAY.BBS"},
+        {"both separators", "C:\\EZY/TXT", "EZY/TXT"},
+        {"doubled separators", "C:\\\\EZY\\\\TODAY.BBS", "EZY/TODAY.BBS"},
+        {"a dot component", "C:\\.\\EZY\\TODAY.BBS", "EZY/TODAY.BBS"},
+        {"lower-case drive and names", "c:\\ezy\\today.bbs", "EZY/TODAY.BBS"},
+        {"mixed case", "C:\\Ezy\\Txt", "EZY/TXT"},
+        {"exact spelling among three", "C:\\EZY\\users.BBS", "EZY/users.BBS"},
+        {"exact spelling among three, another", "C:\\EZY\\Users.bbs", "EZY/Users.bbs"},
+        {"other spelling takes the smallest", "C:\\EZY\\uSeRs.BbS", "EZY/USERS.BBS"},
+        {"a missing file keeps its spelling", "C:\\EZY\\Yester.bbs", "EZY/Yester.bbs"},
+        {"a missing directory on the way", "C:\\Nope\\today.bbs", "Nope/today.bbs"},
+        {"nothing below a missing directory is matched", "C:\\ezy\\gone\\txt\\today.bbs",
+         "EZY/gone/txt/today.bbs"},
+        {"a PC character becomes UTF-8", "C:\\EZY\\M\x81LLER.TXT", "EZY/M\xC3\xBCLLER.TXT"},
+    };
+    for (const ResolveRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const DosPath resolved = ResolveDosName(row.dosName, FileOp::Open, env);
+        EXPECT_EQ(resolved.dosName, row.dosName);
+        EXPECT_EQ(resolved.host, c.path() / row.host);
+    }
+}
+
+TEST(ResolveDosName, EachDriveHasItsOwnDirectory) {
+    TempDir c, d;
+    WriteFile(c / "A.TXT", "");
+    WriteFile(d / "a.txt", "");
+    const EnvLookup env = Drives({{"VARDO_DRIVE_C", c.path().string()}, {"VARDO_DRIVE_D", d.path().string()}});
+    EXPECT_EQ(ResolveDosName("C:\\a.txt", FileOp::Open, env).host, c.path() / "A.TXT");
+    EXPECT_EQ(ResolveDosName("D:\\A.TXT", FileOp::Open, env).host, d.path() / "a.txt");
+    EXPECT_EQ(ResolveDosName("d:/A.TXT", FileOp::Open, env).host, d.path() / "a.txt");
+}
+
+TEST(ResolveDosName, AnUnmappedDriveIsAMissingPathForTheOperation) {
+    TempDir c;
+    struct Row {
+        const char* name;
+        std::map<std::string, std::string> env;
+        std::string dosName;
+        FileOp op;
+        const char* variable;
+    };
+    const std::vector<Row> rows = {
+        {"no variable", {}, "C:\\EZY\\TODAY.BBS", FileOp::Open, "VARDO_DRIVE_C"},
+        {"another drive mapped", {{"VARDO_DRIVE_C", c.path().string()}}, "E:\\TXT\\LASTCALL.ASC", FileOp::Create,
+         "VARDO_DRIVE_E"},
+        {"an empty variable", {{"VARDO_DRIVE_C", ""}}, "c:\\x", FileOp::Rename, "VARDO_DRIVE_C"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            ResolveDosName(row.dosName, row.op, Drives(row.env));
+            ADD_FAILURE() << "resolved";
+        } catch (const DosError& error) {
+            EXPECT_EQ(error.code(), kPathNotFound);
+            EXPECT_EQ(error.op(), row.op);
+            EXPECT_EQ(error.dosName(), row.dosName);
+            EXPECT_EQ(error.hostPath(), "");
+            EXPECT_NE(error.reason().find(row.variable), std::string::npos) << error.reason();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vd
