@@ -93,6 +93,10 @@ void TmuxSession::RecordOutput(const fs::path& file) {
 
 int TmuxSession::PanePid() const { return std::stoi(Format("#{pane_pid}")); }
 
+void TmuxSession::Resize(int columns, int rows) {
+    Tmux({"resize-window", "-t", "t", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
 bool TmuxSession::WaitFor(const std::function<bool(const std::string&)>& ready, std::chrono::milliseconds timeout) const {
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {

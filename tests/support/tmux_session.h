@@ -43,6 +43,8 @@ public:
     // Appends everything the program writes to the terminal from now on to the file.
     void RecordOutput(const std::filesystem::path& file);
     int PanePid() const;
+    // Resizes the window as a user drags its corner; the program gets SIGWINCH.
+    void Resize(int columns, int rows);
 
     // Polls the screen until the predicate holds; false on timeout.
     bool WaitFor(const std::function<bool(const std::string& screen)>& ready,
