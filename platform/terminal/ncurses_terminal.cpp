@@ -584,8 +584,8 @@ void NcursesTerminal::State::Draw() {
 
 void NcursesTerminal::State::ShowNotice() {
     ClearAll();
-    std::string text = Utf8ToCp437("\xE2\x96\xA0 " + program + " needs a window of at least 80 x 24 characters; this one has " +
-                                   std::to_string(width) + " x " + std::to_string(height) + ".");
+    std::string text = Utf8ToCp437("\xE2\x96\xA0 " + program + " needs 80 x 24; the window is " + std::to_string(width) +
+                                   " x " + std::to_string(height) + ".");
     text.resize(std::min<size_t>(text.size(), static_cast<size_t>(std::max(width - 1, 0))));
     Send(charset->EncodeText(text));
     emitter.cursorKnown = false;

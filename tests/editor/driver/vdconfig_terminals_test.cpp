@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <fstream>
@@ -194,6 +195,153 @@ TEST(VdconfigTerminalTypes, TerminalsWithoutAnAlternateScreenEndOnACleanScreen) 
             EXPECT_EQ(screen.find(gone), std::string::npos) << gone << "\n" << screen;
         ExpectTerminalGivenBack(tmux);
     }
+}
+
+// Every character the field refuses beeps, but a paste is not held up by
+// the beeps' length, and the beeps of one paste ring the bell once or a few
+// times rather than forty-eight.
+TEST(VdconfigInput, AHundredCharacterPasteTakesWellUnderASecond) {
+    SKIP_WITHOUT_TMUX();
+    TempDir dir;
+    WriteFile(dir / "VARDO.CFG", DefaultsBytes());
+    TmuxSession tmux(Script(dir), Window(80, 25));
+    ASSERT_TRUE(tmux.WaitFor(FormShown)) << tmux.Screen();
+    tmux.RecordOutput(dir / ".output");
+    std::string paste;
+    for (int i = 0; i < 100; ++i) paste += static_cast<char>('A' + i % 26);
+    const auto start = std::chrono::steady_clock::now();
+    tmux.SendLiteral(paste);  // 52 fit after C:\EZY, 48 are refused
+    tmux.SendKeys({"Down"});
+    ASSERT_TRUE(tmux.WaitForText("The path where the *.ASC text files are stored")) << tmux.Screen();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(RowOf(tmux.Screen(), 3), "      Ezycom Path C:\\EZY" + paste.substr(0, 52));
+    tmux.SendKeys({"F10"});
+    ASSERT_TRUE(tmux.WaitForText("END rc=0 stty=same")) << tmux.Screen();
+    const std::string output = ReadFile(dir / ".output");
+    const auto bells = std::count(output.begin(), output.end(), '\a');
+    EXPECT_GE(bells, 1) << "the refused characters beep";
+    EXPECT_LE(bells, 4) << "one bell for each burst of input, not one for each refused character";
+    const std::string saved = ReadFile(dir / "VARDO.CFG");
+    EXPECT_EQ(saved.substr(ConfigRecord::kEzycomPathAt, 59), std::string(1, '\x3A') + "C:\\EZY" + paste.substr(0, 52));
+}
+
+// Stopped from outside (kill -TSTP, as a job-control shell or a supervisor
+// does), vdconfig hands the shell a terminal as it was; after fg the form
+// is back whole.
+TEST(VdconfigInput, SuspendGivesTheTerminalBackAndFgRedrawsTheForm) {
+    SKIP_WITHOUT_TMUX();
+    TempDir dir;
+    WriteFile(dir / "VARDO.CFG", DefaultsBytes());
+    // dash leaves the terminal's modes alone when a job stops, so what it
+    // finds is what vdconfig left.
+    TmuxSession tmux("cd '" + dir.path().string() + "' && PS1='$ ' exec sh -i", Window(80, 25));
+    ASSERT_TRUE(tmux.WaitForText("$")) << tmux.Screen();
+    const std::string pristine = tmux.Format(
+        "#{alternate_on} #{cursor_flag} #{mouse_any_flag}#{mouse_button_flag}#{mouse_standard_flag}#{mouse_sgr_flag} "
+        "#{keypad_cursor_flag}#{keypad_flag}");
+    tmux.SendLiteral("stty -g > .before; '" + ProgramPath("vdconfig").string() + "'");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor(FormShown)) << tmux.Screen();
+    tmux.SendKeys({"Down"});
+    ASSERT_TRUE(tmux.WaitForText("The path where the *.ASC text files are stored")) << tmux.Screen();
+    const std::string form = tmux.ScreenWithColours();
+
+    const int shell = tmux.PanePid();
+    int program = 0;
+    std::ifstream(("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children").c_str()) >> program;
+    ASSERT_GT(program, 0) << "vdconfig's process";
+    ASSERT_EQ(kill(program, SIGTSTP), 0);
+    ASSERT_TRUE(tmux.WaitForText("Stopped")) << tmux.Screen();
+    EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}#{mouse_button_flag}#{mouse_standard_flag}"
+                          "#{mouse_sgr_flag} #{keypad_cursor_flag}#{keypad_flag}"),
+              pristine);
+    tmux.SendLiteral("stty -g > .after; echo modes-$(cmp -s .before .after && echo same || echo changed)");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& screen) {
+        return screen.find("modes-same") != std::string::npos || screen.find("modes-changed") != std::string::npos;
+    }));
+    EXPECT_NE(tmux.Screen().find("modes-same"), std::string::npos) << tmux.Screen();
+
+    tmux.SendLiteral("fg");
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor([&](const std::string&) { return tmux.ScreenWithColours() == form; }))
+        << "the whole form, as it was:\n" << tmux.Screen();
+    tmux.SendKeys({"Escape"});
+    ASSERT_TRUE(tmux.WaitForText("VDCONFIG finished.")) << tmux.Screen();
+    EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag} #{mouse_any_flag}#{mouse_button_flag}#{mouse_standard_flag}"
+                          "#{mouse_sgr_flag} #{keypad_cursor_flag}#{keypad_flag}"),
+              pristine);
+}
+
+// Shrunk below the form, the window shows what size is needed and keys
+// wait; grown again, the form is back as it was, with 24 or more rows.
+TEST(VdconfigInput, AWindowShrunkBelowTheFormShowsANoticeAndIgnoresKeys) {
+    SKIP_WITHOUT_TMUX();
+    TempDir dir;
+    WriteFile(dir / "VARDO.CFG", DefaultsBytes());
+    TmuxSession tmux(Script(dir), Window(80, 25));
+    ASSERT_TRUE(tmux.WaitFor(FormShown)) << tmux.Screen();
+
+    tmux.Resize(60, 20);
+    ASSERT_TRUE(tmux.WaitForText(kSquare + " VDCONFIG needs 80 x 24; the window is 60 x 20.")) << tmux.Screen();
+    EXPECT_EQ(tmux.Screen().find("Ezycom Path"), std::string::npos) << tmux.Screen();
+    tmux.SendLiteral("x");
+    tmux.SendKeys({"Down"});
+    tmux.SendKeys({"F10"});
+    tmux.Resize(79, 30);
+    ASSERT_TRUE(tmux.WaitForText("the window is 79 x 30.")) << tmux.Screen();
+
+    tmux.Resize(80, 24);
+    ASSERT_TRUE(tmux.WaitFor(FormShown)) << tmux.Screen();
+    EXPECT_EQ(RowOf(tmux.Screen(), 2), "      Ezycom Path C:\\EZY" + Dots(52)) << "no key acted while the form was hidden";
+    EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "24,1");
+
+    tmux.Resize(100, 30);
+    ASSERT_TRUE(tmux.WaitFor([](const std::string& screen) { return RowOf(screen, 3).find("Ezycom Path") != std::string::npos; }))
+        << tmux.Screen();
+    const PaneScreen s = ParseCapture(tmux.ScreenWithColours());
+    EXPECT_EQ(s.Row(1), kTitle);
+    EXPECT_EQ(s.Text(4, 3, 73), "   Ezycom Path C:\\EZY" + Dots(52));
+    EXPECT_TRUE(s.Row(25).starts_with(" MOVE WITH [UP]"));
+    EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "24,2");
+
+    // Ctrl-C still ends the program while the form is hidden.
+    tmux.Resize(50, 10);
+    ASSERT_TRUE(tmux.WaitForText("the window is 50 x 10.")) << tmux.Screen();
+    tmux.SendKeys({"C-c"});
+    ASSERT_TRUE(tmux.WaitForText("END rc=255 stty=same")) << tmux.Screen();
+    EXPECT_EQ(ReadFile(dir / "VARDO.CFG"), DefaultsBytes());
+}
+
+// In a Latin-1 locale the screen is sent in Latin-1, with plain stand-ins
+// for what Latin-1 lacks, and a typed Latin-1 character is the PC's.
+TEST(VdconfigInput, ALatin1LocaleTypesAndShowsLatin1) {
+    SKIP_WITHOUT_TMUX();
+    const char* kLocale = "de_DE.ISO-8859-1";
+    locale_t probe = newlocale(LC_CTYPE_MASK, kLocale, nullptr);
+    if (probe == nullptr) GTEST_SKIP() << "the locale " << kLocale << " is not installed (scripts/install-deps.sh makes it)";
+    freelocale(probe);
+    TempDir dir;
+    WriteFile(dir / "VARDO.CFG", DefaultsBytes());
+    TmuxSession::Options options = Window(80, 25);
+    options.env["LC_ALL"] = kLocale;
+    TmuxSession tmux(Script(dir), options);
+    tmux.RecordOutput(dir / ".output");
+    ASSERT_TRUE(tmux.WaitFor(FormShown)) << tmux.Screen();
+    tmux.SendBytes("\xFC");  // u with diaeresis in Latin-1
+    tmux.SendKeys({"F10"});
+    ASSERT_TRUE(tmux.WaitForText("END rc=0 stty=same")) << tmux.Screen();
+
+    const std::string saved = ReadFile(dir / "VARDO.CFG");
+    EXPECT_EQ(saved.substr(ConfigRecord::kEzycomPathAt, 8), "\x07" "C:\\EZY\x81");
+    const std::string output = ReadFile(dir / ".output");
+    const size_t form = output.find("C:\\EZY\xB7\xB7");
+    ASSERT_NE(form, std::string::npos) << "the field with its small dots";
+    EXPECT_NE(output.find("\xFC", form), std::string::npos) << "the typed character shown";
+    EXPECT_NE(output.find("# Saving configuration...\r\n# VDCONFIG 0.40"), std::string::npos) << "the square as #";
+    for (const char* utf8 : {"\xC2\xB7", "\xC3\xBC", "\xE2\x96\xA0"})
+        EXPECT_EQ(output.find(utf8), std::string::npos) << "no UTF-8 in a Latin-1 locale";
 }
 
 }  // namespace
