@@ -197,6 +197,39 @@ TEST(VdconfigTerminalTypes, TerminalsWithoutAnAlternateScreenEndOnACleanScreen) 
     }
 }
 
+// Only the changed cells are sent, characters shifted by the terminal
+// where it can: what the user sees must still be the field as it is.
+TEST(VdconfigInput, EditingInTheMiddleOfAFieldShowsTheFieldAsItIs) {
+    SKIP_WITHOUT_TMUX();
+    for (const char* term : {"tmux-256color", "linux", "vt100"}) {
+        SCOPED_TRACE(term);
+        TempDir dir;
+        WriteFile(dir / "VARDO.CFG", DefaultsBytes());
+        TmuxSession tmux(Script(dir), Window(80, 25, term));
+        ASSERT_TRUE(tmux.WaitFor(FormShown)) << tmux.Screen();
+        tmux.SendLiteral("abcdefghij");
+        tmux.SendKeys({"Left", "Left", "Left", "Left", "Left"});
+        tmux.SendLiteral("XYZ");           // inserted before f
+        tmux.SendKeys({"DC", "DC"});        // f and g deleted
+        tmux.SendKeys({"BSpace"});          // Z deleted
+        tmux.SendKeys({"End", "BSpace"});   // j deleted
+        const std::string want = "      Ezycom Path C:\\EZYabcdeXYhi" + Dots(43);
+        ASSERT_TRUE(tmux.WaitFor([&](const std::string& screen) { return RowOf(screen, 3) == want; }))
+            << RowOf(tmux.Screen(), 3);
+        EXPECT_EQ(RowOf(tmux.Screen(), 4), "       Ascii Path C:\\EZY\\TXT" + Dots(48)) << "the next row untouched";
+        EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "33,2");
+        if (std::string(term) != "vt100") {
+            const PaneScreen s = ParseCapture(tmux.ScreenWithColours());
+            for (int column : {19, 30, 34, 76}) {
+                EXPECT_EQ(s.At(column, 3).fg, 14) << column;
+                EXPECT_EQ(s.At(column, 3).bg, 1) << column;
+            }
+        }
+        tmux.SendKeys({"Escape"});
+        ASSERT_TRUE(tmux.WaitForText("END rc=0 stty=same")) << tmux.Screen();
+    }
+}
+
 // Every character the field refuses beeps, but a paste is not held up by
 // the beeps' length, and the beeps of one paste ring the bell once or a few
 // times rather than forty-eight.
