@@ -116,13 +116,19 @@ TEST(VdconfigOn24Rows, TheBlankSecondRowIsLeftOutAndClicksAndSavingWork) {
     EXPECT_EQ(s.At(40, 24).bg, 7);
     EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "24,1");  // after C:\EZY on the first field's row
 
-    // A left click is the next field.
-    tmux.SendBytes("\x1b[<0;30;3M\x1b[<0;30;3m");
+    // The pointer counts in PC rows: from the title row two terminal rows
+    // down are three on the PC screen, a move down (two would be none).
+    tmux.SendBytes("\x1b[<35;41;1M");  // the first report only fixes where the pointer is
+    tmux.SendBytes("\x1b[<35;41;3M");
     ASSERT_TRUE(tmux.WaitForText("The path where the *.ASC text files are stored")) << tmux.Screen();
     EXPECT_EQ(tmux.Format("#{cursor_y}"), "2");  // the second field's row (4 on the PC screen)
+    // A left click is the next field.
+    tmux.SendBytes("\x1b[<0;41;3M\x1b[<0;41;3m");
+    ASSERT_TRUE(tmux.WaitForText("The path where the *.ANS text files are stored")) << tmux.Screen();
+    EXPECT_EQ(tmux.Format("#{cursor_y}"), "3");
     tmux.SendKeys({"End"});
     tmux.SendLiteral("X");
-    ASSERT_TRUE(tmux.WaitForText("Ascii Path C:\\EZY\\TXTX")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForText("Ansi Path C:\\EZY\\TXTX")) << tmux.Screen();
     tmux.SendKeys({"F10"});
     ASSERT_TRUE(tmux.WaitForText("END rc=")) << tmux.Screen();
     const std::string screen = tmux.Screen();
@@ -130,8 +136,8 @@ TEST(VdconfigOn24Rows, TheBlankSecondRowIsLeftOutAndClicksAndSavingWork) {
     EXPECT_EQ(RowOf(screen, 1), kSquare + " Saving configuration...") << screen;
     ExpectTerminalGivenBack(tmux);
     std::string want = DefaultsBytes();
-    want[ConfigRecord::kAsciiPathAt] = 11;
-    want[ConfigRecord::kAsciiPathAt + 11] = 'X';
+    want[ConfigRecord::kAnsiPathAt] = 11;
+    want[ConfigRecord::kAnsiPathAt + 11] = 'X';
     EXPECT_EQ(ReadFile(dir / "VARDO.CFG"), want);
 }
 
