@@ -365,10 +365,16 @@ TEST(VdconfigInput, ALatin1LocaleTypesAndShowsLatin1) {
     WriteFile(dir / "VARDO.CFG", DefaultsBytes());
     TmuxSession::Options options = Window(80, 25);
     options.env["LC_ALL"] = kLocale;
-    TmuxSession tmux(Script(dir), options);
+    // vdconfig starts once everything it sends is being recorded.
+    TmuxSession tmux(Script(dir, "while [ ! -e .go ]; do sleep 0.02; done\n"), options);
     tmux.RecordOutput(dir / ".output");
+    WriteFile(dir / ".go", "");
     ASSERT_TRUE(tmux.WaitFor(FormShown)) << tmux.Screen();
     tmux.SendBytes("\xFC");  // u with diaeresis in Latin-1
+    const auto shown = [&] {
+        return fs::exists(dir / ".output") && ReadFile(dir / ".output").find("\xFC") != std::string::npos;
+    };
+    for (int i = 0; i < 500 && !shown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     tmux.SendKeys({"F10"});
     ASSERT_TRUE(tmux.WaitForText("END rc=0 stty=same")) << tmux.Screen();
 
