@@ -381,6 +381,8 @@ void NcursesTerminal::State::LoadCapabilities() {
     caps.cuf = Capability("cuf");
     caps.cub = Capability("cub");
     caps.cuf1 = Capability("cuf1");
+    // Some old entries move right by writing a blank, which would paint over a cell.
+    if (caps.cuf1 == " ") caps.cuf1.clear();
     caps.cub1 = Capability("cub1");
     caps.bel = Capability("bel");
     if (caps.bel.empty()) caps.bel = "\a";
