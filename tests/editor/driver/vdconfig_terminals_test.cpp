@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <clocale>
 #include <fstream>
 #include <locale.h>
 #include <sstream>
