@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets; see README.md.
-.PHONY: all build deps demo test test-sanitize fuzz-build fuzz-smoke bench fuzz clean
+.PHONY: all build deps demo test test-sanitize fuzz-build fuzz-smoke bench bench-keys fuzz clean
 
 all: build
 
@@ -40,6 +40,12 @@ fuzz: fuzz-build
 
 bench: build
 	@tools/bench/run.sh
+	@echo
+	@build/bin/vdbenchkeys build/bin/vdconfig
+
+# Bytes on the terminal per key in vdconfig, without the vardo timings.
+bench-keys: build
+	@build/bin/vdbenchkeys build/bin/vdconfig
 
 clean:
 	rm -rf build build-sanitize build-fuzz

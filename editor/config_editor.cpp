@@ -162,15 +162,15 @@ void ConfigEditor::Edit() {
     screen_.ClearScreen();
 }
 
-void ConfigEditor::Finish(std::ostream& out) {
+void ConfigEditor::Finish(std::ostream& out, const TextEncoder& encode) {
     if (Aborted()) {
-        out << Cp437ToUtf8("\xFE Escape pressed - Aborting.") << '\n';
+        out << encode("\xFE Escape pressed - Aborting.") << '\n';
     } else {
-        out << Cp437ToUtf8("\xFE Saving configuration...") << '\n';
+        out << encode("\xFE Saving configuration...") << '\n';
         out.flush();
         SaveSettings();
     }
-    for (const char* line : kClosingLines) out << Cp437ToUtf8(line) << '\n';
+    for (const char* line : kClosingLines) out << encode(line) << '\n';
     out.flush();
 }
 

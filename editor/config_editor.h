@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
 #include "config_record.h"
+#include "cp437.h"
 #include "form_engine.h"
 #include "screen.h"
 #include "short_string.h"
@@ -34,9 +36,10 @@ public:
     void Edit();
     // The form was left with Esc: nothing is to be saved.
     bool Aborted() const { return engine_.LastKey() == KeyEsc; }
-    // Writes the closing lines (UTF-8) and, unless aborted, saves after the
-    // first of them.
-    void Finish(std::ostream& out);
+    // Writes the closing lines and, unless aborted, saves after the first
+    // of them. encode turns CP437 into the terminal's character set.
+    using TextEncoder = std::function<std::string(std::string_view)>;
+    void Finish(std::ostream& out, const TextEncoder& encode = Cp437ToUtf8);
 
     // The record with the working values stored into it, as it is saved.
     ConfigRecord::Bytes RecordBytes() const;

@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
         screen.InitMouse();
         vd::ConfigEditor editor(screen);
         editor.Edit();
-        terminal->Close();  // the closing lines go to the normal terminal
-        editor.Finish(std::cout);
+        // The closing lines go to the normal screen, cleared as the form's was.
+        terminal->Close(true);
+        editor.Finish(std::cout, [&](std::string_view cp437) { return terminal->LocaleText(cp437); });
         return 0;
     });
 }

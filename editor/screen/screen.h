@@ -10,7 +10,7 @@
 // are independent.
 //
 // A program:
-//     vd::terminal::NcursesTerminal terminal("VDCONFIG");  // throws ProgramExit{1, ...} below 80 x 25
+//     vd::terminal::NcursesTerminal terminal("VDCONFIG");  // throws ProgramExit{1, ...} below 80 x 24
 //     vd::Screen screen(terminal);
 //     screen.InitVideo(); screen.InitScreen(); screen.InitMouse();
 //     screen.WriteAt(19, 3, 14, 1, text);                  // CP437 bytes

@@ -1,6 +1,5 @@
 #include "ncurses_terminal.h"
 
-#define NCURSES_WIDECHAR 1
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -8,7 +7,6 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-#include <ncursesw/curses.h>
 
 #include <algorithm>
 #include <array>
@@ -17,13 +15,19 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string_view>
 #include <thread>
 
 #include "colour_map.h"
 #include "cp437.h"
 #include "key_decoder.h"
+#include "locale_charset.h"
 #include "program_exit.h"
+
+// The terminfo library only; its header's capability macros stay in here.
+#include <ncursesw/curses.h>
+#include <ncursesw/term.h>
 
 namespace vd::terminal {
 
@@ -32,6 +36,8 @@ namespace {
 // A started escape sequence that gets no further byte within this time is
 // taken as it stands: a lone Esc answers after this delay and no longer.
 constexpr auto kEscapeDelay = std::chrono::milliseconds(50);
+
+constexpr int kLeastRows = kRows - 1;  // the PC screen without its blank row 2
 
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
@@ -43,7 +49,9 @@ struct SignalState {
     int wakeWrite = -1;
     volatile sig_atomic_t interrupted = 0;
     volatile sig_atomic_t resized = 0;
-    bool active = false;
+    volatile sig_atomic_t suspend = 0;
+    volatile sig_atomic_t continued = 0;
+    volatile sig_atomic_t active = 0;  // the terminal is taken and the restore below applies
     termios saved{};
     std::array<char, 512> restore{};
     size_t restoreLength = 0;
@@ -51,7 +59,7 @@ struct SignalState {
 SignalState gSignal;
 
 constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-constexpr int kWakeSignals[] = {SIGINT, SIGWINCH};
+constexpr int kWakeSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
 
 void WriteAll(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -64,7 +72,7 @@ void WriteAll(int fd, std::string_view text) {
 
 void RestoreFromSignal() {
     if (!gSignal.active) return;
-    gSignal.active = false;
+    gSignal.active = 0;
     WriteAll(STDOUT_FILENO, std::string_view(gSignal.restore.data(), gSignal.restoreLength));
     tcsetattr(STDIN_FILENO, TCSADRAIN, &gSignal.saved);
 }
@@ -75,10 +83,14 @@ extern "C" void OnFatalSignal(int sig) {
     raise(sig);
 }
 
+// Only flags and a wake-up here: the input loop acts on them, so that the
+// terminal is never written to from the middle of a screen update.
 extern "C" void OnWakeSignal(int sig) {
     const int savedErrno = errno;
     if (sig == SIGINT) gSignal.interrupted = 1;
     if (sig == SIGWINCH) gSignal.resized = 1;
+    if (sig == SIGTSTP) gSignal.suspend = 1;
+    if (sig == SIGCONT) gSignal.continued = 1;
     if (gSignal.wakeWrite >= 0) {
         const char byte = 0;
         [[maybe_unused]] ssize_t n = ::write(gSignal.wakeWrite, &byte, 1);
@@ -86,10 +98,31 @@ extern "C" void OnWakeSignal(int sig) {
     errno = savedErrno;
 }
 
+// A capability's string without its padding delays ($<5>), which no
+// terminal emulator needs and which we do not time.
 std::string Capability(const char* name) {
     char* value = tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-    return value;
+    std::string out;
+    for (const char* p = value; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end != nullptr) {
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
+}
+
+bool Flag(const char* name) { return tigetflag(name) > 0; }
+
+std::string Parm(const std::string& capability, int a, int b = 0) {
+    if (capability.empty()) return {};
+    const char* result = tiparm(capability.c_str(), a, b);
+    return result != nullptr ? std::string(result) : std::string();
 }
 
 std::optional<std::pair<int, int>> WindowSize() {
@@ -100,20 +133,122 @@ std::optional<std::pair<int, int>> WindowSize() {
     return std::nullopt;
 }
 
-std::string TooSmall(const std::string& program, int columns, int rows) {
-    return "\xE2\x96\xA0 " + program + " needs a terminal of at least 80 x 25 characters; this one has " +
-           std::to_string(columns) + " x " + std::to_string(rows) + ".\n";
+bool BigEnough(int width, int height) { return width >= kColumns && height >= kLeastRows; }
+
+std::string TooSmall(const std::string& program, int width, int height) {
+    return "\xE2\x96\xA0 " + program + " needs a terminal of at least 80 x 25 characters or 80 x 24; this one has " +
+           std::to_string(width) + " x " + std::to_string(height) + ".\n";
 }
+
+termios RawModes(termios modes) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+// One cell as the terminal shows it; unknown after a clear or a resize.
+struct TermCell {
+    uint8_t ch = 0;
+    uint8_t attr = 0;
+    bool known = false;
+};
+
+// The terminal's graphic rendition as last set; -1: the default colour.
+struct Rendition {
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+    bool reverse = false;
+    bool underline = false;
+};
+
+struct Capabilities {
+    std::string cup, clear, sgr0, setaf, setab, bold, rev, smul, civis, cnorm, smcup, rmcup;
+    std::string ich1, dch1, cuf, cub, cuf1, cub1, bel;
+    bool skipLastCell = false;  // writing the bottom right cell would scroll the screen
+    int colours = 0;
+};
+
+// Writes cells and moves the cursor, keeping track of where the cursor is
+// and which rendition is set, so that each byte sent is one the terminal
+// needs. Copies of it try out alternatives; the shorter one is kept.
+struct Emitter {
+    const Capabilities* caps;
+    const LocaleCharset* charset;
+    std::string out;
+    int row = 0, column = 0;
+    bool cursorKnown = false;
+    std::optional<Rendition> rendition;
+
+    void MoveTo(int toRow, int toColumn) {
+        if (cursorKnown && row == toRow && column == toColumn) return;
+        std::string best = Parm(caps->cup, toRow, toColumn);
+        if (cursorKnown && row == toRow) {
+            std::string relative;
+            const int distance = toColumn - column;
+            if (distance == 1 && !caps->cuf1.empty())
+                relative = caps->cuf1;
+            else if (distance == -1 && !caps->cub1.empty())
+                relative = caps->cub1;
+            else if (distance > 0)
+                relative = Parm(caps->cuf, distance);
+            else
+                relative = Parm(caps->cub, -distance);
+            if (!relative.empty() && relative.size() < best.size()) best = relative;
+        }
+        out += best;
+        row = toRow;
+        column = toColumn;
+        cursorKnown = true;
+    }
+
+    void SetLook(const CellLook& look) {
+        const int fg = caps->colours >= 8 ? look.foreground : -1;
+        const int bg = caps->colours >= 8 ? look.background : -1;
+        if (rendition && rendition->foreground == fg && rendition->background == bg && rendition->bold == look.bold &&
+            rendition->reverse == look.reverse && rendition->underline == look.underline)
+            return;
+        // Attributes are only switched off all together.
+        if (!rendition || (rendition->bold && !look.bold) || (rendition->reverse && !look.reverse) ||
+            (rendition->underline && !look.underline)) {
+            out += caps->sgr0;
+            rendition = Rendition{};
+        }
+        if (look.bold && !rendition->bold) out += caps->bold;
+        if (look.reverse && !rendition->reverse) out += caps->rev;
+        if (look.underline && !rendition->underline) out += caps->smul;
+        if (fg >= 0 && fg != rendition->foreground) out += Parm(caps->setaf, fg);
+        if (bg >= 0 && bg != rendition->background) out += Parm(caps->setab, bg);
+        *rendition = Rendition{fg, bg, look.bold, look.reverse, look.underline};
+    }
+
+    // Writes at the cursor, which then stands on the next cell; past the
+    // last column its position is the terminal's business.
+    void Write(uint8_t ch, uint8_t attr, int width) {
+        SetLook(LookOf(attr, caps->colours));
+        out += charset->Encode(ch);
+        ++column;
+        if (column >= width) cursorKnown = false;
+    }
+
+    void Reset() {
+        out += caps->sgr0;
+        rendition = Rendition{};
+    }
+};
 
 }  // namespace
 
 struct NcursesTerminal::State {
     std::string program;
     Options options;
-    SCREEN* screen = nullptr;
+    TERMINAL* terminfo = nullptr;
+    Capabilities caps;
+    std::unique_ptr<LocaleCharset> charset;
     bool open = false;
-    bool colour = false;
-    bool sixteen = false;
     bool mouse = false;
     bool cursorStyles = false;
     int wakeRead = -1;
@@ -121,23 +256,47 @@ struct NcursesTerminal::State {
     std::array<struct sigaction, std::size(kFatalSignals)> oldFatal{};
     std::array<struct sigaction, std::size(kWakeSignals)> oldWake{};
     KeyDecoder decoder;
-    std::string pending;
+    std::string raw;      // input bytes in the locale's set, not yet converted
+    std::string pending;  // input as UTF-8, not yet decoded
     std::chrono::steady_clock::time_point lastByte;
+
+    // The window and what it shows.
+    int width = kColumns, height = kRows;
+    bool tooSmall = false;
+    std::array<std::array<TermCell, kColumns>, kRows> cells{};
+    Emitter emitter;
+    std::optional<bool> cursorVisible;
+    std::optional<CursorShape> emittedShape;
+
+    // The last image shown.
     std::array<uint8_t, kScreenBytes> shown{};
     int cursorColumn = 1, cursorRow = 1;
     CursorShape cursor = CursorShape::Underline;
-    std::optional<CursorShape> emittedShape;
     bool haveImage = false;
 
     void Open();
+    void LoadCapabilities();
+    void Enter();
+    void Leave(bool clearScreen);
     void InstallSignals();
     void RemoveSignals();
     void LoadTerminfoKeys();
+    void Send(std::string_view text) const { WriteAll(STDOUT_FILENO, text); }
+
+    bool Compact() const { return height < kRows; }
+    int ShownRows() const { return Compact() ? kLeastRows : kRows; }
+    // The PC row (from 0) that terminal row t shows.
+    int PcRow(int t) const { return Compact() && t >= 1 ? t + 1 : t; }
+    int TerminalRow(int pcRow) const { return Compact() && pcRow >= 2 ? pcRow - 1 : pcRow; }
+
+    void ClearAll();
     void Draw();
-    attr_t Attributes(uint8_t attr, short& pair) const;
+    void DrawRow(int t);
+    void ShowNotice();
     void Drain(std::vector<InputEvent>& events, bool complete);
     bool ReadAvailable(int timeoutMs, std::vector<InputEvent>& events);
     void HandleResize();
+    void Suspend();
 };
 
 NcursesTerminal::NcursesTerminal(const std::string& programName, Options options) : state_(std::make_unique<State>()) {
@@ -152,78 +311,137 @@ void NcursesTerminal::State::Open() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw ProgramExit{1, "\xE2\x96\xA0 " + program + " must be run in a terminal.\n"};
     if (gSignal.active) throw ProgramExit{1, "\xE2\x96\xA0 " + program + ": the terminal is already in use.\n"};
-    // Refused before anything is drawn: curses switches screens as it starts.
-    if (auto size = WindowSize(); size && (size->first < kColumns || size->second < kRows))
-        throw ProgramExit{1, TooSmall(program, size->first, size->second)};
 
-    // Cells are shown as Unicode; a plain C locale would turn them into '?'.
     std::setlocale(LC_CTYPE, "");
-    if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+    charset = std::make_unique<LocaleCharset>(nl_langinfo(CODESET));
 
-    tcgetattr(STDIN_FILENO, &gSignal.saved);
-    screen = newterm(nullptr, stdout, stdin);
-    if (screen == nullptr) {
-        const char* term = std::getenv("TERM");
-        throw ProgramExit{1, "\xE2\x96\xA0 " + program + " cannot use the terminal type '" + (term ? term : "") + "'.\n"};
-    }
-    set_term(screen);
-    open = true;
-    if (COLS < kColumns || LINES < kRows) {
-        const int columns = COLS, rows = LINES;
-        endwin();
-        delscreen(screen);
-        screen = nullptr;
-        open = false;
-        throw ProgramExit{1, TooSmall(program, columns, rows)};
-    }
-    raw();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    leaveok(stdscr, FALSE);
-    scrollok(stdscr, FALSE);
-
-    colour = has_colors();
-    if (colour) {
-        start_color();
-        sixteen = COLORS >= 16;
-    }
-    mouse = options.mouse && !Capability("kmous").empty();
+    // Refusals name the cause on standard error themselves: nothing has been
+    // sent to the terminal, and standard output stays for the program.
+    const auto refuse = [this](const std::string& why) {
+        std::cerr << charset->EncodeUtf8("\xE2\x96\xA0 " + program + " " + why + "\n");
+        std::cerr.flush();
+        if (terminfo != nullptr) del_curterm(terminfo);
+        terminfo = nullptr;
+        throw ProgramExit{1, {}};
+    };
     const char* term = std::getenv("TERM");
-    const std::string_view termName = term ? term : "";
+    const std::string termName = term ? term : "";
+    int error = 0;
+    if (termName.empty() || setupterm(termName.c_str(), STDOUT_FILENO, &error) != OK)
+        refuse("cannot use the terminal type '" + termName + "': it is not known here.");
+    terminfo = cur_term;
+    LoadCapabilities();
+    if (caps.cup.empty() || caps.clear.empty())
+        refuse("cannot draw its screen on the terminal type '" + termName +
+               "': it cannot place the cursor or clear the screen.");
+
+    const auto size = WindowSize();
+    width = size ? size->first : tigetnum("cols");
+    height = size ? size->second : tigetnum("lines");
+    if (!BigEnough(width, height)) {
+        del_curterm(terminfo);
+        terminfo = nullptr;
+        throw ProgramExit{1, charset->EncodeUtf8(TooSmall(program, width, height))};
+    }
+
+    mouse = options.mouse && !Capability("kmous").empty();
     cursorStyles = !Capability("Ss").empty();
     for (std::string_view family : {"xterm", "tmux", "screen", "rxvt-unicode", "alacritty", "kitty", "foot", "st-", "vte", "gnome", "konsole", "wezterm"})
-        if (termName.starts_with(family)) cursorStyles = true;
+        if (std::string_view(termName).starts_with(family)) cursorStyles = true;
     LoadTerminfoKeys();
 
-    // The restore that the signal handlers write: everything endwin would undo.
-    std::string restore;
-    if (mouse) restore += kMouseOff;
-    if (cursorStyles) restore += kCursorStyleReset;
-    restore += Capability("sgr0");
-    restore += Capability("cnorm");
-    restore += Capability("rmkx");
-    restore += Capability("rmcup");
-    gSignal.restoreLength = std::min(restore.size(), gSignal.restore.size());
-    std::memcpy(gSignal.restore.data(), restore.data(), gSignal.restoreLength);
-
+    tcgetattr(STDIN_FILENO, &gSignal.saved);
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
         wakeRead = pipeFds[0];
         wakeWrite = pipeFds[1];
     }
+    emitter.caps = &caps;
+    emitter.charset = charset.get();
     InstallSignals();
+    Enter();
+    open = true;
+}
 
-    erase();
-    refresh();
-    if (mouse) WriteAll(STDOUT_FILENO, kMouseOn);
+void NcursesTerminal::State::LoadCapabilities() {
+    caps.cup = Capability("cup");
+    caps.clear = Capability("clear");
+    caps.sgr0 = Capability("sgr0");
+    caps.bold = Capability("bold");
+    caps.rev = Capability("rev");
+    caps.smul = Capability("smul");
+    caps.civis = Capability("civis");
+    caps.cnorm = Capability("cnorm");
+    caps.smcup = Capability("smcup");
+    caps.rmcup = Capability("rmcup");
+    caps.ich1 = Capability("ich1");
+    if (caps.ich1.empty()) caps.ich1 = Parm(Capability("ich"), 1);
+    caps.dch1 = Capability("dch1");
+    if (caps.dch1.empty()) caps.dch1 = Parm(Capability("dch"), 1);
+    caps.cuf = Capability("cuf");
+    caps.cub = Capability("cub");
+    caps.cuf1 = Capability("cuf1");
+    // Some old entries move right by writing a blank, which would paint over a cell.
+    if (caps.cuf1 == " ") caps.cuf1.clear();
+    caps.cub1 = Capability("cub1");
+    caps.bel = Capability("bel");
+    if (caps.bel.empty()) caps.bel = "\a";
+    caps.skipLastCell = Flag("am") && !Flag("xenl");
+    caps.setaf = Capability("setaf");
+    caps.setab = Capability("setab");
+    const int colours = tigetnum("colors");
+    caps.colours = colours >= 8 && !caps.setaf.empty() && !caps.setab.empty() ? std::min(colours, 16) : 0;
+}
+
+// Takes the terminal: raw keys, the alternate screen, mouse reports, and
+// the restore that the signal handlers would write.
+void NcursesTerminal::State::Enter() {
+    std::string restore;
+    if (mouse) restore += kMouseOff;
+    if (cursorStyles) restore += kCursorStyleReset;
+    restore += caps.sgr0;
+    restore += caps.cnorm;
+    restore += caps.rmcup;
+    gSignal.restoreLength = std::min(restore.size(), gSignal.restore.size());
+    std::memcpy(gSignal.restore.data(), restore.data(), gSignal.restoreLength);
+
+    const termios modes = RawModes(gSignal.saved);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+    gSignal.active = 1;
+    std::string out = caps.smcup;
+    if (mouse) out += kMouseOn;
+    Send(out);
+    emittedShape.reset();
+    cursorVisible.reset();
+    ClearAll();
+}
+
+void NcursesTerminal::State::Leave(bool clearScreen) {
+    std::string out;
+    if (mouse) out += kMouseOff;
+    if (cursorStyles && emittedShape) out += kCursorStyleReset;
+    out += caps.sgr0;
+    out += caps.cnorm;
+    if (!caps.rmcup.empty()) {
+        out += caps.rmcup;
+    } else if (!clearScreen) {
+        // Without a screen of its own the program leaves its last screen
+        // standing; what follows goes below it.
+        out += Parm(caps.cup, height - 1, 0);
+        out += "\r\n";
+    }
+    if (clearScreen) out += caps.clear;
+    Send(out);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &gSignal.saved);
+    gSignal.active = 0;
 }
 
 void NcursesTerminal::State::InstallSignals() {
     gSignal.wakeWrite = wakeWrite;
     gSignal.interrupted = 0;
     gSignal.resized = 0;
-    gSignal.active = true;
+    gSignal.suspend = 0;
+    gSignal.continued = 0;
     struct sigaction action{};
     sigemptyset(&action.sa_mask);
     action.sa_handler = OnFatalSignal;
@@ -237,7 +455,7 @@ void NcursesTerminal::State::InstallSignals() {
 void NcursesTerminal::State::RemoveSignals() {
     for (size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &oldFatal[i], nullptr);
     for (size_t i = 0; i < std::size(kWakeSignals); ++i) sigaction(kWakeSignals[i], &oldWake[i], nullptr);
-    gSignal.active = false;
+    gSignal.active = 0;
     gSignal.wakeWrite = -1;
 }
 
@@ -256,60 +474,123 @@ void NcursesTerminal::State::LoadTerminfoKeys() {
     }
 }
 
-void NcursesTerminal::Close() {
+void NcursesTerminal::Close(bool clearScreen) {
     State& s = *state_;
     if (!s.open) return;
     s.open = false;
-    std::string tail;
-    if (s.mouse) tail += kMouseOff;
-    if (s.cursorStyles && s.emittedShape) tail += kCursorStyleReset;
-    WriteAll(STDOUT_FILENO, tail);
-    curs_set(1);
-    endwin();
-    delscreen(s.screen);
-    s.screen = nullptr;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &gSignal.saved);
+    s.Leave(clearScreen);
     s.RemoveSignals();
     if (s.wakeRead >= 0) close(s.wakeRead);
     if (s.wakeWrite >= 0) close(s.wakeWrite);
     s.wakeRead = s.wakeWrite = -1;
+    if (s.terminfo != nullptr) del_curterm(s.terminfo);
+    s.terminfo = nullptr;
 }
 
-attr_t NcursesTerminal::State::Attributes(uint8_t attr, short& pair) const {
-    const CellLook look = LookOf(attr, colour ? (sixteen ? 16 : 8) : 0);
-    attr_t result = A_NORMAL;
-    if (look.bold) result |= A_BOLD;
-    if (look.reverse) result |= A_REVERSE;
-    if (look.underline) result |= A_UNDERLINE;
-    pair = 0;
-    if (colour) {
-        const int allocated = alloc_pair(look.foreground, look.background);
-        pair = static_cast<short>(allocated < 0 ? 0 : allocated);
+std::string NcursesTerminal::LocaleText(std::string_view cp437) const { return state_->charset->EncodeText(cp437); }
+
+// The terminal's screen blank and unknown: everything is drawn anew.
+void NcursesTerminal::State::ClearAll() {
+    emitter.out.clear();
+    emitter.Reset();
+    emitter.out += caps.clear;
+    emitter.row = emitter.column = 0;
+    emitter.cursorKnown = true;
+    Send(emitter.out);
+    emitter.out.clear();
+    for (auto& row : cells) row.fill(TermCell{});
+}
+
+void NcursesTerminal::State::DrawRow(int t) {
+    const int p = PcRow(t);
+    auto& row = cells[static_cast<size_t>(t)];
+    const auto want = [&](int c) {
+        const size_t at = (static_cast<size_t>(p) * kColumns + static_cast<size_t>(c)) * 2;
+        return TermCell{shown[at] == 0 ? uint8_t{' '} : shown[at], shown[at + 1], true};
+    };
+    const auto same = [](const TermCell& a, const TermCell& b) { return a.known && b.known && a.ch == b.ch && a.attr == b.attr; };
+    const int lastColumn = (t == height - 1 && caps.skipLastCell) ? kColumns - 2 : kColumns - 1;
+    int first = -1, last = -1;
+    for (int c = 0; c <= lastColumn; ++c) {
+        if (!same(row[static_cast<size_t>(c)], want(c))) {
+            if (first < 0) first = c;
+            last = c;
+        }
     }
-    return result;
+    if (first < 0) return;
+
+    // Plain writing: each changed cell, with short stretches of unchanged
+    // ones between them written over when that is cheaper than a move.
+    Emitter plain = emitter;
+    for (int c = first; c <= last; ++c) {
+        if (same(row[static_cast<size_t>(c)], want(c))) continue;
+        if (!(plain.cursorKnown && plain.row == t && plain.column == c)) {
+            Emitter moved = plain;
+            moved.MoveTo(t, c);
+            Emitter over = plain;
+            bool canWriteOver = plain.cursorKnown && plain.row == t && plain.column < c && c - plain.column <= 8;
+            if (canWriteOver) {
+                for (int k = plain.column; k < c; ++k) over.Write(want(k).ch, want(k).attr, width);
+            }
+            plain = canWriteOver && over.out.size() < moved.out.size() ? over : moved;
+        }
+        plain.Write(want(c).ch, want(c).attr, width);
+    }
+
+    // A field's text moved one cell right (a character inserted) or left
+    // (one deleted) within [first, last]: the terminal shifts it itself.
+    std::optional<Emitter> shifted;
+    if (!caps.ich1.empty() && !caps.dch1.empty() && last > first) {
+        bool known = true, right = true, left = true;
+        for (int c = first; c <= last; ++c) known = known && row[static_cast<size_t>(c)].known;
+        for (int c = first + 1; c <= last && known; ++c) {
+            const TermCell w = want(c), before = want(c - 1);
+            right = right && same(w, row[static_cast<size_t>(c - 1)]);
+            left = left && same(before, row[static_cast<size_t>(c)]);
+        }
+        if (known && (right || left)) {
+            Emitter e = emitter;
+            // Delete first, insert second: the cells after the stretch end
+            // where they were, whatever the terminal puts into the gap.
+            const int deleteAt = right ? last : first;
+            const int insertAt = right ? first : last;
+            e.MoveTo(t, deleteAt);
+            e.out += caps.dch1;
+            e.MoveTo(t, insertAt);
+            e.out += caps.ich1;
+            e.Write(want(insertAt).ch, want(insertAt).attr, width);
+            shifted = e;
+        }
+    }
+    emitter = shifted && shifted->out.size() < plain.out.size() ? *shifted : plain;
+    for (int c = first; c <= last; ++c) row[static_cast<size_t>(c)] = want(c);
 }
 
 void NcursesTerminal::State::Draw() {
-    for (int row = 0; row < kRows; ++row) {
-        for (int column = 0; column < kColumns; ++column) {
-            const size_t at = (static_cast<size_t>(row) * kColumns + static_cast<size_t>(column)) * 2;
-            const uint8_t ch = shown[at];
-            short pair = 0;
-            const attr_t attrs = Attributes(shown[at + 1], pair);
-            wchar_t text[2] = {ch == 0 ? L' ' : static_cast<wchar_t>(Cp437ToUnicode(ch)), L'\0'};
-            cchar_t cell;
-            setcchar(&cell, text, attrs, pair, nullptr);
-            mvadd_wch(row, column, &cell);
-        }
+    if (tooSmall || !haveImage) return;
+    emitter.out.clear();
+    for (int t = 0; t < ShownRows(); ++t) DrawRow(t);
+    const bool visible = cursor != CursorShape::Hidden;
+    if (visible) emitter.MoveTo(TerminalRow(cursorRow - 1), cursorColumn - 1);
+    if (cursorVisible != visible) {
+        emitter.out += visible ? caps.cnorm : caps.civis;
+        cursorVisible = visible;
     }
-    move(cursorRow - 1, cursorColumn - 1);
-    curs_set(cursor == CursorShape::Hidden ? 0 : 1);
-    wnoutrefresh(stdscr);
-    doupdate();
-    if (cursorStyles && cursor != CursorShape::Hidden && emittedShape != cursor) {
-        WriteAll(STDOUT_FILENO, cursor == CursorShape::Underline ? "\x1b[3 q" : "\x1b[1 q");
+    if (cursorStyles && visible && emittedShape != cursor) {
+        emitter.out += cursor == CursorShape::Underline ? "\x1b[3 q" : "\x1b[1 q";
         emittedShape = cursor;
     }
+    Send(emitter.out);
+    emitter.out.clear();
+}
+
+void NcursesTerminal::State::ShowNotice() {
+    ClearAll();
+    std::string text = Utf8ToCp437("\xE2\x96\xA0 " + program + " needs 80 x 24; the window is " + std::to_string(width) +
+                                   " x " + std::to_string(height) + ".");
+    text.resize(std::min<size_t>(text.size(), static_cast<size_t>(std::max(width - 1, 0))));
+    Send(charset->EncodeText(text));
+    emitter.cursorKnown = false;
 }
 
 void NcursesTerminal::Show(const ScreenView& view) {
@@ -329,7 +610,13 @@ void NcursesTerminal::State::Drain(std::vector<InputEvent>& events, bool complet
         const Decoded d = decoder.Decode(std::string_view(pending).substr(used), complete);
         if (d.length == 0) break;
         used += d.length;
-        if (d.event) events.push_back(*d.event);
+        if (!d.event) continue;
+        InputEvent event = *d.event;
+        if (auto* pointer = std::get_if<MouseEvent>(&event)) pointer->row = PcRow(pointer->row);
+        // While the window is too small, nothing but Ctrl-C acts on a screen
+        // the user cannot see.
+        if (tooSmall && !std::holds_alternative<BreakEvent>(event)) continue;
+        events.push_back(event);
     }
     pending.erase(0, used);
 }
@@ -347,6 +634,20 @@ bool NcursesTerminal::State::ReadAvailable(int timeoutMs, std::vector<InputEvent
         }
         got = true;
     }
+    if (gSignal.suspend) {
+        gSignal.suspend = 0;
+        Suspend();
+        got = true;
+    }
+    if (gSignal.continued) {
+        // Stopped by a signal that cannot be caught: the shell may have
+        // changed the modes meanwhile.
+        gSignal.continued = 0;
+        const termios modes = RawModes(gSignal.saved);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+        gSignal.resized = 1;
+        got = true;
+    }
     if (gSignal.interrupted) {
         gSignal.interrupted = 0;
         events.push_back(BreakEvent{});
@@ -361,7 +662,8 @@ bool NcursesTerminal::State::ReadAvailable(int timeoutMs, std::vector<InputEvent
         char buffer[256];
         const ssize_t r = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (r > 0) {
-            pending.append(buffer, static_cast<size_t>(r));
+            raw.append(buffer, static_cast<size_t>(r));
+            charset->DecodeInput(raw, pending);
             lastByte = std::chrono::steady_clock::now();
             got = true;
         } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -374,9 +676,33 @@ bool NcursesTerminal::State::ReadAvailable(int timeoutMs, std::vector<InputEvent
 }
 
 void NcursesTerminal::State::HandleResize() {
-    if (auto size = WindowSize()) resizeterm(size->second, size->first);
-    clearok(curscr, TRUE);
-    if (haveImage) Draw();
+    if (auto size = WindowSize()) {
+        width = size->first;
+        height = size->second;
+    }
+    tooSmall = !BigEnough(width, height);
+    if (tooSmall) {
+        ShowNotice();
+        return;
+    }
+    ClearAll();
+    Draw();
+}
+
+void NcursesTerminal::State::Suspend() {
+    Leave(false);
+    // Stop as the signal's default action would, then take the terminal
+    // again as it is now: the shell may have changed its modes meanwhile.
+    struct sigaction stop{}, ours{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &ours);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &ours, nullptr);
+    gSignal.continued = 0;
+    tcgetattr(STDIN_FILENO, &gSignal.saved);
+    Enter();
+    HandleResize();
 }
 
 void NcursesTerminal::ReadInput(std::vector<InputEvent>& events, bool wait) {
@@ -401,10 +727,11 @@ void NcursesTerminal::ReadInput(std::vector<InputEvent>& events, bool wait) {
 
 bool NcursesTerminal::MouseReporting() const { return state_->mouse; }
 
-bool NcursesTerminal::Colour() const { return state_->colour; }
+bool NcursesTerminal::Colour() const { return state_->caps.colours >= 8; }
 
+// The terminal's bell, at once; the tone's length is the caller's pause.
 void NcursesTerminal::Sound(uint16_t) {
-    if (state_->open) beep();
+    if (state_->open) WriteAll(STDOUT_FILENO, state_->caps.bel);
 }
 
 void NcursesTerminal::NoSound() {}

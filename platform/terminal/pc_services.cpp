@@ -18,7 +18,10 @@ void PcServices::Flush() {
 uint8_t PcServices::VideoMode() const { return terminal_.Colour() ? 3 : 7; }
 
 void PcServices::Pump(bool wait) {
-    if (wait) Flush();
+    if (wait) {
+        Flush();
+        bellInBurst_ = false;
+    }
     arrived_.clear();
     terminal_.ReadInput(arrived_, wait);
     for (const InputEvent& event : arrived_) {
@@ -88,11 +91,23 @@ uint16_t PcServices::MousePressCount(uint16_t button) {
 
 void PcServices::WaitForInput() { Pump(true); }
 
-void PcServices::Sound(uint16_t hertz) { terminal_.Sound(hertz); }
+void PcServices::Sound(uint16_t hertz) {
+    toneOn_ = true;
+    if (bellInBurst_) return;
+    bellInBurst_ = true;
+    terminal_.Sound(hertz);
+}
 
-void PcServices::NoSound() { terminal_.NoSound(); }
+void PcServices::NoSound() {
+    toneOn_ = false;
+    terminal_.NoSound();
+}
 
 void PcServices::Delay(unsigned milliseconds) {
+    if (toneOn_) {
+        Pump(false);
+        if (breakPending_ || !keys_.empty()) return;
+    }
     Flush();
     terminal_.Sleep(milliseconds);
 }

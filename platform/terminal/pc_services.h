@@ -46,6 +46,10 @@ public:
     // busy poll a PC program would run.
     void WaitForInput();
 
+    // A tone is the terminal's bell, rung at once. Input that is already
+    // waiting cuts the pause of a tone short, and tones within one burst of
+    // input (keys that arrived without the program having to wait for
+    // them, as in a paste) ring the bell once.
     void Sound(uint16_t hertz);
     void NoSound();
     void Delay(unsigned milliseconds);
@@ -63,6 +67,8 @@ private:
     uint8_t pendingScan_ = 0;
     bool breakPending_ = false;
     std::vector<InputEvent> arrived_;
+    bool toneOn_ = false;
+    bool bellInBurst_ = false;  // rung since the program last waited for input
 };
 
 }  // namespace vd::terminal

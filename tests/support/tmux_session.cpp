@@ -261,6 +261,10 @@ std::string TmuxSession::Modes() const {
         "wrap_flag=#{wrap_flag}");
 }
 
+void TmuxSession::Resize(int columns, int rows) {
+    Tmux({"resize-window", "-t", "t", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
 bool TmuxSession::WaitFor(const std::function<bool(const std::string&)>& ready, std::chrono::milliseconds timeout) const {
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {

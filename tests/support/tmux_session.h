@@ -85,6 +85,8 @@ public:
     bool BellRang() const;
     // tmux's view of the pane's terminal modes ("cursor_flag=1 ...").
     std::string Modes() const;
+    // Resizes the window as a user drags its corner; the program gets SIGWINCH.
+    void Resize(int columns, int rows);
 
     // Polls the screen until the predicate holds; false on timeout.
     bool WaitFor(const std::function<bool(const std::string& screen)>& ready,

@@ -168,5 +168,36 @@ TEST(HeadlessTerminal, WaitingPastTheScriptIsAnError) {
     EXPECT_THROW(services.ReadKey(), ScriptExhausted);
 }
 
+// A paste into a full field: every refused character beeps, as the form
+// does (tone, 150 ms, silence), but only the first rings the bell and only
+// the last, with nothing more waiting, takes its time.
+TEST(PcServicesTone, OneBellForABurstOfInputAndNoPauseWhileInputWaits) {
+    HeadlessTerminal terminal;
+    PcServices services(terminal);
+    const auto beep = [&] {
+        services.Sound(750);
+        services.Delay(150);
+        services.NoSound();
+    };
+    terminal.Arrive({PcKey::Char('a'), PcKey::Char('b'), PcKey::Char('c')});
+    terminal.Key('d');
+    for (uint8_t expected : {'a', 'b', 'c'}) {
+        ASSERT_EQ(services.ReadKey(), expected);
+        beep();
+    }
+    EXPECT_EQ(terminal.Effects(), (std::vector<Effect>{Effect::SoundOf(750), Effect::Silence(), Effect::Silence(),
+                                                       Effect::PauseOf(150), Effect::Silence()}));
+    // Waiting for the next key ends the burst: its beep rings again.
+    ASSERT_EQ(services.ReadKey(), 'd');
+    beep();
+    EXPECT_EQ(terminal.SoundCount(), 2);
+    EXPECT_EQ(terminal.Effects().back(), Effect::Silence());
+    // A pause without a tone is kept whatever is waiting.
+    terminal.ArriveDuringPause({PcKey::Char('e')});
+    services.Delay(200);
+    services.Delay(100);
+    EXPECT_EQ(terminal.Effects().back(), Effect::PauseOf(100));
+}
+
 }  // namespace
 }  // namespace vd::terminal
