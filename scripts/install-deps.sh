@@ -1,9 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need. As root it
-# installs what is missing; otherwise it names the packages to install.
+# Installs the Debian packages that one job needs, and no more:
+#   build  the programs and tools (make, make demo)      the default
+#   deb    the binary package (make deb)
+#   test   every test, the sanitizer and fuzz builds and the package checks (make test)
+# As root it installs what is missing; otherwise it names the packages to
+# install. Elsewhere than on Debian it names them and leaves the rest to you.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libncurses-dev tmux ncurses-term)
+build=(cmake ninja-build g++ libncurses-dev)
+deb=("${build[@]}" build-essential debhelper)
+test=("${deb[@]}" clang libclang-rt-14-dev libgtest-dev tmux ncurses-term
+      lintian man-db systemd)
+
+# The lean jobs leave out what Debian merely recommends (documentation,
+# extra compilers); the tests keep the usual set.
+apt_options=(--no-install-recommends)
+case "${1:-build}" in
+  build) packages=("${build[@]}") ;;
+  deb) packages=("${deb[@]}") ;;
+  test) packages=("${test[@]}"); apt_options=() ;;
+  *) echo "usage: $0 [build|deb|test]" >&2; exit 2 ;;
+esac
+
+if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+  echo "Not a Debian system: make sure the equivalents of these Debian packages are installed:" >&2
+  echo "  ${packages[*]}" >&2
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -18,4 +41,4 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq "${missing[@]}"
+apt-get install -y -qq "${apt_options[@]}" "${missing[@]}"
