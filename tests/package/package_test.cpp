@@ -315,5 +315,28 @@ TEST_F(PackageUnits, ServiceExposesLittleToTheSystem) {
     EXPECT_NE(r.out.find("Overall exposure level"), std::string::npos) << Describe(r);
 }
 
+// What make and make demo build: the release preset configured afresh. It
+// must hold the programs and no test, and must not even look for
+// GoogleTest, which a sysop's machine need not have.
+TEST(ReleaseBuild, HoldsTheProgramsAndNoTest) {
+    REQUIRE_TOOL(cmake, "cmake", "cmake");
+    REQUIRE_TOOL(ninja, "ninja", "ninja-build");
+    TempDir build;
+    RunResult configured = RunIn(cmake, {"-S", SourcePath("").string(), "--preset", "release", "-B", build.path().string()});
+    ASSERT_EQ(configured.exitCode, 0) << Describe(configured);
+    RunResult targets = RunIn(ninja, {"-C", build.path().string(), "-t", "targets", "all"});
+    ASSERT_EQ(targets.exitCode, 0) << Describe(targets);
+
+    std::set<std::string> outputs;
+    for (const std::string& line : Lines(targets.out)) {
+        std::string output = line.substr(0, line.find(':'));
+        outputs.insert(output);
+        EXPECT_FALSE(output.starts_with("tests/") || output.find("_tests") != std::string::npos)
+            << "a test in the release build: " << output;
+    }
+    for (const std::string& program : kPrograms) EXPECT_EQ(outputs.count("bin/" + program), 1u) << program;
+    EXPECT_EQ(ReadFile(build / "CMakeCache.txt").find("GTest"), std::string::npos) << "the release build looks for GoogleTest";
+}
+
 }  // namespace
 }  // namespace vd::test
