@@ -1,24 +1,42 @@
 # Thin wrapper over the CMake presets; see README.md.
-.PHONY: all build deps demo test test-sanitize fuzz-build fuzz-smoke bench bench-keys fuzz clean
+# make and make demo build the programs and tools alone (preset release, no
+# tests) and install only what that needs; make test installs and builds
+# everything, and checks the package that make deb builds.
+.PHONY: all build deps deps-deb deps-test demo deb build-tests test test-sanitize fuzz-build fuzz-smoke bench bench-keys fuzz clean
 
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh build
+
+deps-deb:
+	@scripts/install-deps.sh deb
+
+deps-test:
+	@scripts/install-deps.sh test
 
 build: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+
+demo: build
+	@scripts/demo.sh build-release/bin
+
+# The binary package, in build-deb/.
+deb: deps-deb
+	@scripts/build-deb.sh
+
+build-tests: deps-test
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 
-demo: build
-	@scripts/demo.sh
-
-test: build
-	ctest --preset default
+# The package tests skip without a package; here there always is one.
+test: build-tests deb
+	VARDO_PACKAGE_REQUIRED=1 ctest --preset default
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz-smoke
 
-test-sanitize: deps
+test-sanitize: deps-test
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
 	ctest --preset sanitize
@@ -28,7 +46,7 @@ test-sanitize: deps
 FUZZ_SMOKE_SECONDS ?= 5
 FUZZ_SECONDS ?= 600
 
-fuzz-build: deps
+fuzz-build: deps-test
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz
 
@@ -38,14 +56,14 @@ fuzz-smoke: fuzz-build
 fuzz: fuzz-build
 	@scripts/fuzz.sh $(FUZZ_SECONDS)
 
-bench: build
+bench: build-tests
 	@tools/bench/run.sh
 	@echo
 	@build/bin/vdbenchkeys build/bin/vdconfig
 
 # Bytes on the terminal per key in vdconfig, without the vardo timings.
-bench-keys: build
+bench-keys: build-tests
 	@build/bin/vdbenchkeys build/bin/vdconfig
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-release build-sanitize build-fuzz build-deb

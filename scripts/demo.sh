@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Lays out the sample BBS under build/demo/, converts the sample release-0.31
+# Lays out the sample BBS under BUILD/demo/, converts the sample release-0.31
 # configuration with vdconv, runs vardo there and shows the ANSI bulletin.
+#   scripts/demo.sh [BUILD/bin]   the programs to run (default build-release/bin)
+# The demo goes beside them, to BUILD/demo.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin="$root/build/bin"
-demo="$root/build/demo"
+bin=$(cd "${1:-$root/build-release/bin}" && pwd)
+demo="$(dirname "$bin")/demo"
 
 rm -rf "$demo"
 mkdir -p "$demo/drive_c/EZY/USERBASE" "$demo/drive_c/EZY/TXT"

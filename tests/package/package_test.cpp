@@ -1,0 +1,347 @@
+// The Debian package that make deb builds, checked as a sysop receives it:
+// what it holds, what lintian says of it, and the programs, manual pages
+// and systemd units unpacked into a scratch root.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace vd::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kPrograms = {"vardo", "vdconfig", "vdconv", "vdbbs"};
+const std::vector<std::string> kUnits = {"vardo@.service", "vardo@.path", "vardo@.timer"};
+// An instance as a sysop names one: systemd-escape --path /srv/bbs/EZY.
+constexpr const char* kInstance = "srv-bbs-EZY";
+
+// make test builds the package first and sets this, so that a missing
+// package or tool there is a failure, not a skip.
+bool PackageRequired() { return std::getenv("VARDO_PACKAGE_REQUIRED") != nullptr; }
+
+// A program on the PATH, or an empty path when it is not installed.
+fs::path FindTool(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        if (dir.empty()) continue;
+        fs::path candidate = fs::path(dir) / name;
+        if (fs::is_regular_file(candidate) && access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// Binds the tool to var, or ends the test: skipped on a developer's
+// machine, failed under make test, which installs every tool.
+#define REQUIRE_TOOL(var, name, debianPackage)                                                     \
+    const fs::path var = FindTool(name);                                                          \
+    if (var.empty()) {                                                                            \
+        if (PackageRequired()) FAIL() << name << " is missing; make test installs " debianPackage; \
+        GTEST_SKIP() << name << " is not installed (Debian package " debianPackage ")";           \
+    }
+
+// build-deb/vardo_VERSION_ARCH.deb, or an empty path.
+fs::path PackagePath() {
+    const std::string prefix = std::string("vardo_") + VD_PROJECT_VERSION + "_";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(VD_PACKAGE_DIR, ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && entry.path().extension() == ".deb") return entry.path();
+    }
+    return {};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Trim(const std::string& s) {
+    size_t first = s.find_first_not_of(" \t\n");
+    size_t last = s.find_last_not_of(" \t\n");
+    return first == std::string::npos ? "" : s.substr(first, last - first + 1);
+}
+
+RunResult RunIn(const fs::path& program, std::vector<std::string> args, const fs::path& cwd = fs::current_path(),
+                std::map<std::string, std::string> env = {}) {
+    RunOptions options;
+    options.cwd = cwd;
+    options.args = std::move(args);
+    options.env = std::move(env);
+    return Run(program.string(), options);
+}
+
+std::string Describe(const RunResult& r) {
+    return "exit " + std::to_string(r.exitCode) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
+}
+
+class Package : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        package_ = PackagePath();
+        fs::path dpkgDeb = FindTool("dpkg-deb");
+        if (package_.empty() || dpkgDeb.empty()) return;
+        root_ = std::make_unique<TempDir>();
+        RunResult r = RunIn(dpkgDeb, {"-x", package_.string(), root_->path().string()});
+        if (r.exitCode != 0) {
+            extractError_ = Describe(r);
+            root_.reset();
+        }
+    }
+    static void TearDownTestSuite() { root_.reset(); }
+
+    void SetUp() override {
+        if (package_.empty()) {
+            if (PackageRequired()) FAIL() << "no package in " VD_PACKAGE_DIR ", although make test builds one first";
+            GTEST_SKIP() << "no package in " VD_PACKAGE_DIR "; make deb builds one";
+        }
+    }
+
+    // The package unpacked as dpkg would install it, for the tests that
+    // run what it holds.
+    static const fs::path& Root() { return root_->path(); }
+    static bool Unpacked() { return root_ != nullptr; }
+
+    static fs::path package_;
+    static std::unique_ptr<TempDir> root_;
+    static std::string extractError_;
+};
+
+fs::path Package::package_;
+std::unique_ptr<TempDir> Package::root_;
+std::string Package::extractError_;
+
+#define REQUIRE_UNPACKED()                                                   \
+    REQUIRE_TOOL(dpkgDeb_, "dpkg-deb", "dpkg");                             \
+    ASSERT_TRUE(Unpacked()) << "dpkg-deb -x failed:\n" << extractError_;
+
+TEST_F(Package, HoldsTheProgramsTheirPagesTheDocumentationAndTheUnits) {
+    REQUIRE_TOOL(dpkgDeb, "dpkg-deb", "dpkg");
+    RunResult r = RunIn(dpkgDeb, {"--contents", package_.string()});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+
+    std::set<std::string> files;  // "/usr/bin/vardo"; directories end in "/"
+    for (const std::string& line : Lines(r.out)) {
+        size_t dot = line.find(" ./");
+        ASSERT_NE(dot, std::string::npos) << line;
+        std::string path = line.substr(dot + 2);
+        if (size_t arrow = path.find(" -> "); arrow != std::string::npos) path.resize(arrow);
+        files.insert(path);
+        EXPECT_EQ(path.find("_tests"), std::string::npos) << "a test program in the package: " << path;
+    }
+    // Documentation may be compressed, as debhelper does with larger files.
+    auto holds = [&](const std::string& path) { return files.count(path) + files.count(path + ".gz") > 0; };
+
+    std::vector<std::string> expected = {"/usr/share/doc/vardo/README.md", "/usr/share/doc/vardo/copyright",
+                                         "/usr/share/doc/vardo/changelog", "/etc/default/vardo"};
+    for (const std::string& program : kPrograms) {
+        expected.push_back("/usr/bin/" + program);
+        expected.push_back("/usr/share/man/man1/" + program + ".1");
+    }
+    for (const std::string& unit : kUnits) expected.push_back("/lib/systemd/system/" + unit);
+    for (const auto& entry : fs::recursive_directory_iterator(SourcePath("docs")))
+        if (entry.is_regular_file())
+            expected.push_back("/usr/share/doc/vardo/docs/" + fs::relative(entry.path(), SourcePath("docs")).string());
+    for (const std::string& path : expected) EXPECT_TRUE(holds(path)) << path << " is not in the package\n" << r.out;
+
+    // The tools for development and benchmarks stay out.
+    for (const char* tool : {"vdkeytest", "vdbenchdata", "vdbenchrun"})
+        EXPECT_FALSE(holds(std::string("/usr/bin/") + tool)) << tool << " is in the package";
+}
+
+TEST_F(Package, ControlNamesThePackageItsVersionAndTheLibrariesItLinks) {
+    REQUIRE_TOOL(dpkgDeb, "dpkg-deb", "dpkg");
+    auto field = [&](const std::string& name) {
+        RunResult r = RunIn(dpkgDeb, {"--field", package_.string(), name});
+        EXPECT_EQ(r.exitCode, 0) << Describe(r);
+        return Trim(r.out);
+    };
+    EXPECT_EQ(field("Package"), "vardo");
+    EXPECT_EQ(field("Version"), VD_PROJECT_VERSION) << "debian/changelog and the project's version differ";
+    // Worked out from the programs by dpkg-shlibdeps: the C and C++
+    // runtime, and the terminal library of vdconfig.
+    std::string depends = field("Depends");
+    for (const char* library : {"libc6", "libstdc++6", "libncursesw6"})
+        EXPECT_NE(depends.find(library), std::string::npos) << "Depends: " << depends;
+    EXPECT_EQ(depends.find("libgtest"), std::string::npos) << "Depends: " << depends;
+}
+
+TEST_F(Package, ProgramsAreStripped) {
+    REQUIRE_UNPACKED();
+    REQUIRE_TOOL(readelf, "readelf", "binutils");
+    for (const std::string& program : kPrograms) {
+        RunResult r = RunIn(readelf, {"--section-headers", "--wide", (Root() / "usr/bin" / program).string()});
+        ASSERT_EQ(r.exitCode, 0) << program << "\n" << Describe(r);
+        EXPECT_NE(r.out.find(".text"), std::string::npos) << program << ": no sections read\n" << r.out;
+        EXPECT_EQ(r.out.find(".symtab"), std::string::npos) << program << " keeps its symbol table";
+        EXPECT_EQ(r.out.find(".debug_"), std::string::npos) << program << " keeps debug information";
+    }
+}
+
+TEST_F(Package, LintianReportsNoErrorAndNoWarning) {
+    REQUIRE_TOOL(lintian, "lintian", "lintian");
+    RunResult r = RunIn(lintian, {"--fail-on", "error,warning", package_.string()});
+    std::string findings;
+    for (const std::string& line : Lines(r.out))
+        if (line.starts_with("E: ") || line.starts_with("W: ")) findings += line + "\n";
+    EXPECT_EQ(findings, "") << "lintian (a warning that stays belongs in the README, with why)";
+    EXPECT_EQ(r.exitCode, 0) << Describe(r);
+}
+
+TEST_F(Package, InstalledProgramsRunAndWriteTheSameBulletinsAsTheBuild) {
+    REQUIRE_UNPACKED();
+    const fs::path bin = Root() / "usr/bin";
+
+    for (const char* program : {"vardo", "vdconfig", "vdconv"}) {
+        RunResult version = RunIn(bin / program, {"--version"});
+        EXPECT_EQ(version.exitCode, 0) << Describe(version);
+        EXPECT_EQ(version.out, std::string(program) + " " VD_PROJECT_VERSION "\n") << Describe(version);
+    }
+    RunResult help = RunIn(bin / "vardo", {"-?"});
+    EXPECT_EQ(help.exitCode, 249) << Describe(help);
+    EXPECT_NE(help.out.find("Command line parameters:"), std::string::npos) << Describe(help);
+
+    // vdconfig needs a terminal; that it gets as far as saying so shows
+    // that its libraries were found.
+    RunResult editor = RunIn(bin / "vdconfig", {});
+    EXPECT_NE((editor.out + editor.err).find("must be run in a terminal"), std::string::npos) << Describe(editor);
+
+    // The sample BBS of the demo, laid out by the installed vdbbs and
+    // configured by the installed vdconv.
+    TempDir bbs;
+    const fs::path ezy = bbs / "drive_c/EZY";
+    fs::create_directories(ezy / "USERBASE");
+    fs::create_directories(ezy / "TXT");
+    RunResult built = RunIn(bin / "vdbbs", {"build", SourcePath("demo/sample-bbs.txt").string(), ezy.string()});
+    ASSERT_EQ(built.exitCode, 0) << Describe(built);
+    for (const char* name : {"USERS.BBS", "USERSEXT.BBS"}) fs::rename(ezy / name, ezy / "USERBASE" / name);
+    std::string oldConfig;
+    for (const std::string& line : Lines(ReadFile(SourcePath("demo/vardo031.cfg")))) oldConfig += line + "\r\n";
+    WriteFile(bbs / "VARDO.CFG", oldConfig);
+    RunResult converted = RunIn(bin / "vdconv", {}, bbs.path());
+    ASSERT_EQ(converted.exitCode, 0) << Describe(converted);
+    ASSERT_EQ(fs::file_size(bbs / "VARDO.CFG"), 318u);
+
+    const std::map<std::string, std::string> drive = {{"VARDO_DRIVE_C", (bbs / "drive_c").string()}};
+    auto bulletins = [&] {
+        std::vector<Bytes> files;
+        for (const char* name : {"LASTCALL.ASC", "LASTCALL.ANS", "LASTCALL.AVT"}) files.push_back(ReadFile(ezy / "TXT" / name));
+        return files;
+    };
+    RunResult installed = RunIn(bin / "vardo", {}, bbs.path(), drive);
+    ASSERT_EQ(installed.exitCode, 0) << Describe(installed);
+    std::vector<Bytes> fromPackage = bulletins();
+    RunResult developers = RunIn(ProgramPath("vardo"), {}, bbs.path(), drive);
+    ASSERT_EQ(developers.exitCode, 0) << Describe(developers);
+    std::vector<Bytes> fromBuild = bulletins();
+    for (size_t i = 0; i < fromBuild.size(); ++i) {
+        EXPECT_GT(fromPackage[i].size(), 1000u);
+        EXPECT_TRUE(fromPackage[i] == fromBuild[i]) << "bulletin " << i << " differs between the package and the build";
+    }
+}
+
+TEST_F(Package, ManualPagesFormatWithoutWarnings) {
+    REQUIRE_UNPACKED();
+    REQUIRE_TOOL(man, "man", "man-db");
+    for (const std::string& program : kPrograms) {
+        fs::path page = Root() / "usr/share/man/man1" / (program + ".1.gz");
+        ASSERT_TRUE(fs::exists(page)) << page;
+        RunOptions options;
+        options.args = {"--warnings", "-l", page.string()};
+        options.env = {{"MANWIDTH", "80"}, {"LC_ALL", "C.UTF-8"}, {"MANPAGER", "cat"}, {"PAGER", "cat"}};
+        RunResult r = test::Run(man.string(), options);
+        EXPECT_EQ(r.exitCode, 0) << program << "\n" << Describe(r);
+        EXPECT_EQ(r.err, "") << program << ": groff's warnings";
+        std::string title = program;
+        for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_NE(r.out.find(title + "(1)"), std::string::npos) << program << "\n" << r.out;
+        EXPECT_NE(r.out.find("NAME\n       " + program + " "), std::string::npos) << program << "\n" << r.out;
+    }
+}
+
+// The units as the package installs them, checked by systemd itself in the
+// scratch root; the host's own units are copied beside them, so that the
+// targets they are ordered against exist there too.
+class PackageUnits : public Package {
+protected:
+    void SetUp() override {
+        Package::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(Unpacked()) << "dpkg-deb -x failed:\n" << extractError_;
+        const fs::path units = Root() / "lib/systemd/system";
+        for (const fs::path host : {"/lib/systemd/system", "/usr/lib/systemd/system"}) {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(host, ec)) {
+                fs::path target = units / entry.path().filename();
+                if (!fs::exists(fs::symlink_status(target)))
+                    fs::copy(entry.path(), target, fs::copy_options::copy_symlinks | fs::copy_options::recursive);
+            }
+        }
+    }
+
+    std::vector<std::string> Instances() const {
+        std::vector<std::string> names;
+        for (const std::string& unit : kUnits) names.push_back("vardo@" + std::string(kInstance) + unit.substr(6));
+        return names;
+    }
+};
+
+TEST_F(PackageUnits, SystemdVerifiesServicePathAndTimer) {
+    REQUIRE_TOOL(analyze, "systemd-analyze", "systemd");
+    std::vector<std::string> args = {"verify", "--man=no", "--root=" + Root().string()};
+    for (const std::string& name : Instances()) args.push_back(name);
+    RunResult r = RunIn(analyze, args);
+    EXPECT_EQ(r.exitCode, 0) << Describe(r);
+    // A directive systemd does not know is only a warning to it; here it
+    // is a fault.
+    EXPECT_EQ(r.out + r.err, "") << "systemd-analyze verify";
+}
+
+TEST_F(PackageUnits, ServiceExposesLittleToTheSystem) {
+    REQUIRE_TOOL(analyze, "systemd-analyze", "systemd");
+    // An overall exposure of 2.0 or less on systemd's scale of 0 to 10.
+    RunResult r = RunIn(analyze, {"security", "--offline=yes", "--threshold=20", "--root=" + Root().string(),
+                                  "vardo@" + std::string(kInstance) + ".service"});
+    EXPECT_EQ(r.exitCode, 0) << Describe(r);
+    EXPECT_NE(r.out.find("Overall exposure level"), std::string::npos) << Describe(r);
+}
+
+// What make and make demo build: the release preset configured afresh. It
+// must hold the programs and no test, and must not even look for
+// GoogleTest, which a sysop's machine need not have.
+TEST(ReleaseBuild, HoldsTheProgramsAndNoTest) {
+    REQUIRE_TOOL(cmake, "cmake", "cmake");
+    REQUIRE_TOOL(ninja, "ninja", "ninja-build");
+    TempDir build;
+    RunResult configured = RunIn(cmake, {"-S", SourcePath("").string(), "--preset", "release", "-B", build.path().string()});
+    ASSERT_EQ(configured.exitCode, 0) << Describe(configured);
+    RunResult targets = RunIn(ninja, {"-C", build.path().string(), "-t", "targets", "all"});
+    ASSERT_EQ(targets.exitCode, 0) << Describe(targets);
+
+    std::set<std::string> outputs;
+    for (const std::string& line : Lines(targets.out)) {
+        std::string output = line.substr(0, line.find(':'));
+        outputs.insert(output);
+        EXPECT_FALSE(output.starts_with("tests/") || output.find("_tests") != std::string::npos)
+            << "a test in the release build: " << output;
+    }
+    for (const std::string& program : kPrograms) EXPECT_EQ(outputs.count("bin/" + program), 1u) << program;
+    EXPECT_EQ(ReadFile(build / "CMakeCache.txt").find("GTest"), std::string::npos) << "the release build looks for GoogleTest";
+}
+
+}  // namespace
+}  // namespace vd::test
