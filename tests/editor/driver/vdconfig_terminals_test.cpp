@@ -77,14 +77,6 @@ std::string Script(const TempDir& dir, const std::string& before = "") {
 // capture-pane drops the blanks at the end of a row.
 bool FormShown(const std::string& screen) { return screen.find(" MOVE WITH [UP] AND [DOWN]") != std::string::npos; }
 
-// The screen's text without line ends or blanks, for messages that wrap.
-std::string Squeezed(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != '\n' && c != ' ') out += c;
-    return out;
-}
-
 void ExpectTerminalGivenBack(const TmuxSession& tmux) {
     EXPECT_EQ(tmux.Format("#{alternate_on}"), "0") << "still on the alternate screen";
     EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1") << "cursor hidden";
@@ -146,10 +138,12 @@ TEST(VdconfigOn24Rows, SmallerTerminalsAreRefusedNamingBothSizes) {
         TmuxSession tmux(Script(dir), Window(columns, rows));
         ASSERT_TRUE(tmux.WaitForText("END rc=")) << tmux.Screen();
         const std::string screen = tmux.Screen();
-        EXPECT_NE(Squeezed(screen).find(Squeezed("needs a terminal of at least 80 x 25 characters or 80 x 24; this one has " +
-                                                  std::to_string(columns) + " x " + std::to_string(rows) + ".")),
+        // The refusal is an error, so it goes to standard error.
+        const std::string err = ReadFile(dir / ".stderr");
+        EXPECT_NE(err.find("needs a terminal of at least 80 x 25 characters or 80 x 24; this one has " +
+                           std::to_string(columns) + " x " + std::to_string(rows) + "."),
                   std::string::npos)
-            << screen;
+            << err;
         EXPECT_NE(screen.find("END rc=1 stty=same"), std::string::npos) << screen;
         EXPECT_FALSE(fs::exists(dir / "VARDO.CFG")) << "refused before the configuration is touched";
     }
