@@ -63,8 +63,7 @@ int ExitCode(int status) {
 
 void ApplyChildOptions(const RunOptions& options) {
     if (options.unprivileged && geteuid() == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+        if (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0) _exit(125);
     }
     auto limit = [](int resource, long value) {
         if (value < 0) return;
@@ -309,6 +308,23 @@ std::string CallLine(int i, const std::string& who) {
     const std::string bytes = CallRecord(i, who);
     return BuildCallerLine(
         CallLogRecord::Decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())), false);
+}
+
+bool AsNobody(const std::function<bool()>& step) {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0) _exit(125);
+        _exit(step() ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string WhyNotRoot() {
+    return geteuid() == 0 ? std::string() : std::string("needs root: files of another user, links planted by nobody, device nodes");
 }
 
 std::vector<std::string> Temporaries(const fs::path& dir) {
