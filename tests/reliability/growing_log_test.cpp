@@ -81,5 +81,39 @@ TEST(GrowingLog, ARecordThatStaysShortIsStillAReadPastTheEnd) {
     EXPECT_NE(run.err.find("record 11"), std::string::npos) << run.err;
 }
 
+// At its day rollover the BBS truncates TODAY.BBS in place, perhaps while
+// vardo reads it: the records past the new end are simply not read, and
+// the run ends well with the records it had read before the cut.
+TEST(GrowingLog, ALogCutShortWhileReadEndsThere) {
+    constexpr int kRecords = 60000;
+    BbsFixture bbs(FixtureText("three"));
+    std::string config = ReadFile(bbs / "VARDO.CFG");
+    config[ConfigRecord::kMaxCallersAt] = static_cast<char>(200);
+    WriteFile(bbs / "VARDO.CFG", config);
+    WriteFile(bbs / "ezy/YESTER.BBS", "");
+    const std::string full = CallRecords(0, kRecords);
+    const fs::path today = bbs / "ezy/TODAY.BBS";
+
+    int cutWhileReading = 0;
+    for (int round = 0; round < 40 && cutWhileReading < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        WriteFile(today, full);
+        RunOptions options;
+        options.cwd = bbs.root();
+        options.args = {"-q"};
+        Background vardo("vardo", options);
+        // The cut comes a little later each round, to land somewhere in
+        // the reading.
+        usleep(static_cast<useconds_t>(round * 400));
+        ASSERT_EQ(truncate(today.c_str(), 0), 0);
+        ASSERT_EQ(vardo.Wait(), 0);
+        const std::string bulletin = ReadFile(bbs / "txt/LASTCALL.ASC");
+        ExpectWholeRecords(bulletin, 0, kRecords);
+        const long read = Statistic(bulletin, "Today's calls");
+        if (read > 0 && read < kRecords) ++cutWhileReading;
+    }
+    EXPECT_GT(cutWhileReading, 0) << "no cut landed while vardo read the log";
+}
+
 }  // namespace
 }  // namespace vd::test
