@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "bbs_fixture.h"
@@ -226,6 +229,51 @@ TEST_P(Written, SetIdBitsAreNotCarriedOver) {
         EXPECT_EQ(now.st_uid, kNobody);
         EXPECT_EQ(now.st_gid, kNogroup);
     }
+}
+
+// An access control list letting user nobody write: the kernel's form of
+// it, as setfacl -m u:nobody:rw would store it.
+std::string AclForNobody() {
+    std::string acl;
+    auto le16 = [&](unsigned v) { acl += static_cast<char>(v & 0xFF), acl += static_cast<char>(v >> 8); };
+    auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) acl += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    le32(2);  // version
+    const uint32_t none = 0xFFFFFFFF;
+    struct { unsigned tag, perm; uint32_t id; } entries[] = {
+        {0x01, 6, none}, {0x02, 6, kNobody}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 4, none}};
+    for (const auto& e : entries) {
+        le16(e.tag);
+        le16(e.perm);
+        le32(e.id);
+    }
+    return acl;
+}
+
+// A file with an access control list is written in place, so the list
+// (which owner and mode alone would not carry over) stays in force.
+TEST_P(Written, AnAccessControlListIsKept) {
+    if (auto why = WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+    const Writer& w = GetParam();
+    BbsFixture bbs(FixtureText("three"));
+    ShareWithEveryone(bbs.root());
+    const std::string before = PutOldVersion(bbs, w);
+    const fs::path file = bbs / w.file;
+    const std::string acl = AclForNobody();
+    if (setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system keeps no access control lists: " << std::strerror(errno);
+    const struct stat old = StatOf(file);
+
+    RunResult run = w.run(bbs, {});
+    ASSERT_EQ(run.exitCode, 0) << Output(run);
+    EXPECT_EQ(StatOf(file).st_ino, old.st_ino);
+    EXPECT_EQ(ReadFile(file), w.expected(before));
+    EXPECT_GT(getxattr(file.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+    EXPECT_TRUE(AsNobody([&] {
+        const int fd = open(file.c_str(), O_WRONLY);
+        return fd >= 0 && close(fd) == 0;
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Identity, Written, testing::Values(kBulletin, kConfiguration),
