@@ -110,6 +110,17 @@ int CreateTemp(const WritePlace& place, std::string& tempName) {
 // An access control list would not pass to a new file by owner and mode alone.
 bool HasAccessControlList(int fd) { return ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0; }
 
+// Whether a second hard link to file can only have been made by its owner
+// or root: the name lies in a directory of theirs that no one else may
+// write. A link that someone else could have put there (in their own
+// directory, or a shared one) might lead to any file of the system, so the
+// file is then replaced under the name, never written through.
+bool LinkedByItsOwner(int dirFd, const struct stat& file) {
+    struct stat dir;
+    if (::fstat(dirFd, &dir) != 0) return false;
+    return (dir.st_uid == file.st_uid || dir.st_uid == 0) && (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 void ClearNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
 
 std::string KindReason(mode_t mode) {
@@ -147,7 +158,6 @@ void ReplacingFile::Prepare() {
         }
         const mode_t kind = place_.status().st_mode;
         if (S_ISDIR(kind)) throw DosError(kAccessDenied, FileOp::Create, target_.dosName, at.host.string(), KindReason(kind));
-        if (S_ISLNK(kind)) continue;  // cannot stay one: Find follows links
 
         // Opened for writing now, so that a file we may not write fails
         // as creating it would, whichever way it is written afterwards.
@@ -163,7 +173,8 @@ void ReplacingFile::Prepare() {
             if (round < 3) continue;  // replaced between the look and the open
         }
         ClearNonBlocking(fd);
-        if (S_ISREG(old.st_mode) && old.st_nlink == 1 && !HasAccessControlList(fd)) {
+        if (S_ISREG(old.st_mode) && (old.st_nlink == 1 || !LinkedByItsOwner(place_.dirFd(), old)) &&
+            !HasAccessControlList(fd)) {
             int tempFd = CreateTemp(place_, tempName_);
             if (tempFd < 0) {
                 int err = errno;

@@ -13,7 +13,9 @@ namespace vd {
 // Replacing: when the new version can take the old one's place unchanged
 // (there is no old file, or it is a regular file with one link, no access
 // control list, in a directory we may write, and its owner, group and
-// permission bits can be given to the new file), the new text goes to a
+// permission bits can be given to the new file; a second link counts only
+// in a directory that no one but the file's owner or root may write, as
+// anyone else could have linked any file there), the new text goes to a
 // hidden temporary file in the same directory, which is flushed and
 // renamed over the old one on Commit(). A reader never sees half a file,
 // and a failure leaves the old version whole. Uncommitted, the temporary

@@ -174,6 +174,38 @@ TEST(PlantedLinkSecurity, ALinkOfNobodyBehindTheSysopsOwnLinkIsRefused) {
     ExpectSame(before, victim);
 }
 
+// A hard link at the bulletin's name, in a directory that others may
+// write, to a file of root's: the name gets a new file, and the file it
+// was linked to stays untouched (a second link counts only where no one
+// but the file's owner could have made it).
+TEST(PlantedHardLink, IsReplacedNotWrittenThrough) {
+    if (auto why = WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+    for (PlantDir kind : {PlantDir::WorldWritableSticky, PlantDir::OwnedByNobody}) {
+        SCOPED_TRACE(kind == PlantDir::WorldWritableSticky ? "sticky directory" : "nobody's directory");
+        BbsFixture bbs(FixtureText("three"));
+        ShareWithEveryone(bbs.root());
+        fs::create_directory(bbs / "etc");
+        const fs::path victim = bbs / "etc/shadow";
+        WriteFile(victim, "root:secret:19000::::::\n");
+        fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+        OpenForPlanting(bbs / "txt", kind);
+        const fs::path name = bbs / "txt/LASTCALL.ASC";
+        // As nobody where the kernel lets anyone link any file
+        // (fs.protected_hardlinks=0); made by root for nobody elsewhere, as
+        // the link is all the same.
+        if (!AsNobody([&] { return link(victim.c_str(), name.c_str()) == 0; })) fs::create_hard_link(victim, name);
+        const FileState before = StateOf(victim);
+
+        RunResult run = bbs.RunVardo();
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const FileState now = StateOf(victim);
+        EXPECT_EQ(now.bytes, before.bytes);
+        EXPECT_EQ(now.st.st_ino, before.st.st_ino);
+        EXPECT_EQ(now.st.st_nlink, 1u);
+        EXPECT_EQ(ReadFile(name), ReadFile(SourcePath("tests/generator/expected/three_full/LASTCALL.ASC")));
+    }
+}
+
 // The usual way to put a bulletin where a web server or another node
 // reads it keeps working, and so does VARDO.CFG kept elsewhere: links of
 // root, and of the user running the program, are followed.
