@@ -288,7 +288,7 @@ TEST(SpecialBulletin, ADeviceStaysADevice) {
         BbsFixture bbs(FixtureText("three"));
         const fs::path node = throughLink ? bbs / "null" : bbs / "txt/LASTCALL.ASC";
         // Like /dev/null: major 1, minor 3.
-        ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "mknod";
+        if (auto why = MakeDeviceNode(node, 1, 3); !why.empty()) GTEST_SKIP() << why;
         if (throughLink) fs::create_symlink("../null", bbs / "txt/LASTCALL.ASC");
 
         RunResult run = bbs.RunVardo();

@@ -284,7 +284,7 @@ TEST_P(SpecialFile, IsRefusedAndLeftAsItWas) {
         ASSERT_EQ(mkfifo(node.c_str(), 0666), 0);
     } else {
         // Like /dev/zero (major 1, minor 5), made here, never the real one.
-        ASSERT_EQ(mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0) << "mknod";
+        if (auto why = MakeDeviceNode(node, 1, 5); !why.empty()) GTEST_SKIP() << why;
     }
     const FileState before = StateOf(node);
     const auto snapshotBefore = Snapshot(bbs.root());
@@ -338,12 +338,20 @@ TEST(Messages, ControlCharactersInNamesAreEscaped) {
     // A host path from the drive map, with an 8-bit control in its UTF-8 form.
     SetConfigPath(bbs / "VARDO.CFG", ConfigRecord::kEzycomPathAt, "C:\\EZY");
     RunOptions options;
-    options.env = {{"VARDO_DRIVE_C", (bbs.root() / "gone\xc2\x9b" "31m\r").string()}};
+    // And a byte that is no UTF-8 at all (an 8-bit control to a terminal
+    // that is not in UTF-8 mode).
+    options.env = {{"VARDO_DRIVE_C", (bbs.root() / "gone\xc2\x9b" "31m\r").string()}, {"VARDO_DRIVE_D", "/gone\x9b"}};
     run = bbs.RunVardo({"-q"}, options);
     EXPECT_EQ(run.exitCode, 3) << run.err;
     EXPECT_NE(run.err.find("gone\\u009b31m\\x0d/EZY/YESTER.BBS"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("\xc2\x9b"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+
+    SetConfigPath(bbs / "VARDO.CFG", ConfigRecord::kEzycomPathAt, "D:\\EZY");
+    run = bbs.RunVardo({"-q"}, options);
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_NE(run.err.find("(/gone\\x9b/EZY/YESTER.BBS)"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x9b'), std::string::npos) << run.err;
 }
 
 }  // namespace

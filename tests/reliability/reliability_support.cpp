@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -321,6 +323,15 @@ bool AsNobody(const std::function<bool()>& step) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string MakeDeviceNode(const fs::path& path, unsigned major, unsigned minor) {
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) != 0)
+        return std::string("cannot make a device node here: ") + std::strerror(errno);
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return std::string("a device node made here cannot be opened (nodev?): ") + std::strerror(errno);
+    close(fd);
+    return {};
 }
 
 std::string WhyNotRoot() {

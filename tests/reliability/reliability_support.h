@@ -122,6 +122,11 @@ constexpr gid_t kNogroup = 65534;
 // returned true. Needs root.
 bool AsNobody(const std::function<bool()>& step);
 
+// Makes a character device node major:minor at path (only ever in a
+// temporary directory). Empty when it is there and usable; otherwise why
+// not (no right to make one, a file system mounted nodev), to skip by.
+std::string MakeDeviceNode(const std::filesystem::path& path, unsigned major, unsigned minor);
+
 // Why a test that needs root cannot run, or empty when it can.
 std::string WhyNotRoot();
 
