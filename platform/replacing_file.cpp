@@ -144,9 +144,8 @@ void ReplacingFile::Prepare() {
             int fd = CreateTemp(place_, tempName_);
             if (fd < 0) {
                 int err = errno;
-                std::string reason = std::strerror(err);
-                if (err == EACCES || err == EPERM || err == EROFS) reason += " (the file is made in " + place_.dir().string() + ")";
-                throw DosError(DosCodeForOpenOf(at, err), FileOp::Create, target_.dosName, at.host.string(), reason);
+                throw DosError(DosCodeForOpenOf(at, err), FileOp::Create, target_.dosName, at.host.string(),
+                               std::strerror(err));
             }
             file_ = HostFile::Adopt(target_, fd);
             if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
