@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "bbs_fixture.h"
 #include "config_record.h"
 #include "reliability_support.h"
@@ -94,17 +96,25 @@ TEST(GrowingLog, ALogCutShortWhileReadEndsThere) {
     const std::string full = CallRecords(0, kRecords);
     const fs::path today = bbs / "ezy/TODAY.BBS";
 
+    RunOptions options;
+    options.cwd = bbs.root();
+    options.args = {"-q"};
+    // How long a whole run takes here (slower in a sanitizer build), so
+    // that the cuts can be spread over it.
+    WriteFile(today, full);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Background("vardo", options).Wait(), 0);
+    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+
+    constexpr int kRounds = 40;
     int cutWhileReading = 0;
-    for (int round = 0; round < 40 && cutWhileReading < 3; ++round) {
+    for (int round = 0; round < kRounds && cutWhileReading < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         WriteFile(today, full);
-        RunOptions options;
-        options.cwd = bbs.root();
-        options.args = {"-q"};
         Background vardo("vardo", options);
         // The cut comes a little later each round, to land somewhere in
         // the reading.
-        usleep(static_cast<useconds_t>(round * 400));
+        usleep(static_cast<useconds_t>(runTime.count() * round / kRounds));
         ASSERT_EQ(truncate(today.c_str(), 0), 0);
         ASSERT_EQ(vardo.Wait(), 0);
         const std::string bulletin = ReadFile(bbs / "txt/LASTCALL.ASC");
