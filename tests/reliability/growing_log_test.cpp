@@ -87,7 +87,7 @@ TEST(GrowingLog, ARecordThatStaysShortIsStillAReadPastTheEnd) {
 // vardo reads it: the records past the new end are simply not read, and
 // the run ends well with the records it had read before the cut.
 TEST(GrowingLog, ALogCutShortWhileReadEndsThere) {
-    constexpr int kRecords = 60000;
+    constexpr int kRecords = 30000;  // the day counts are 16-bit
     BbsFixture bbs(FixtureText("three"));
     std::string config = ReadFile(bbs / "VARDO.CFG");
     config[ConfigRecord::kMaxCallersAt] = static_cast<char>(200);
