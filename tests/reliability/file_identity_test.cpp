@@ -321,6 +321,7 @@ TEST(SpecialBulletin, ANamedPipeIsWrittenThroughAndNeverWaitedOn) {
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t reader = fork();
     if (reader == 0) {
+        alarm(20);  // a writer that never comes fails the test instead of hanging it
         close(ready[0]);
         const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
         if (fd < 0) _exit(1);
