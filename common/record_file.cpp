@@ -24,30 +24,46 @@ RecordReader::RecordReader(HostFile file, size_t recordSize)
       buffer_(recordSize * kBufferRecords) {}
 
 bool RecordReader::AtEnd() {
-    if (position_ < knownSize_) return false;
-    knownSize_ = file_.Size();
-    recordCount_ = knownSize_ / static_cast<int64_t>(recordSize_);
+    if (end_ - begin_ >= recordSize_) return false;
+    if (Fill()) return false;
     return position_ >= knownSize_;
 }
 
-void RecordReader::Refill() {
+bool RecordReader::Fill() {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
     end_ += file_.ReadSome(buffer_.data() + end_, buffer_.size() - end_);
+    if (end_ >= recordSize_) return true;
     // Part of a record is there: the BBS may be appending it this moment
     // (a write is not atomic for a reader), so give it a little time to
-    // complete before calling the file torn.
-    const auto deadline = std::chrono::steady_clock::now() + tornRecordWait_;
-    while (end_ > 0 && end_ < recordSize_ && std::chrono::steady_clock::now() < deadline) {
+    // complete before calling the file torn. Waited once per record.
+    const auto deadline =
+        std::chrono::steady_clock::now() + (gaveUpAt_ == position_ ? std::chrono::milliseconds(0) : tornRecordWait_);
+    for (;;) {
+        knownSize_ = file_.Size();
+        recordCount_ = knownSize_ / static_cast<int64_t>(recordSize_);
+        if (knownSize_ <= position_) {
+            // The end, or a file cut short below what we have read: what
+            // the buffer still holds of it is gone from the file.
+            end_ = 0;
+            return false;
+        }
+        if (end_ >= recordSize_) return true;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            gaveUpAt_ = position_;
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         end_ += file_.ReadSome(buffer_.data() + end_, buffer_.size() - end_);
     }
-    if (end_ < recordSize_) {
-        throw DosError(kReadPastEnd, FileOp::Read, file_.path().dosName, file_.path().host.string(),
-                       "the file ends inside record " + std::to_string(position_ / static_cast<int64_t>(recordSize_) + 1) +
-                           " (records are " + std::to_string(recordSize_) + " bytes)");
-    }
+}
+
+void RecordReader::Refill() {
+    if (Fill()) return;
+    throw DosError(kReadPastEnd, FileOp::Read, file_.path().dosName, file_.path().host.string(),
+                   "the file ends inside record " + std::to_string(position_ / static_cast<int64_t>(recordSize_) + 1) +
+                       " (records are " + std::to_string(recordSize_) + " bytes)");
 }
 
 }  // namespace vd

@@ -20,9 +20,11 @@ public:
     RecordReader(HostFile file, size_t recordSize);
 
     // True when the position is at or beyond the file's size at the moment
-    // of the test. The size is asked afresh whenever the position reaches
-    // the size seen last, so growth is noticed without a system call per
-    // record.
+    // of the test. A record already in the buffer answers without asking;
+    // otherwise the file is read on, and its size asked afresh when it has
+    // no whole record more: so growth is noticed, and a file cut short
+    // under us (the BBS truncating a log at its day rollover) simply ends
+    // there.
     bool AtEnd();
     // The next record; a record cut short by the end of the file fails with
     // kReadPastEnd, once a short wait has shown that no writer is still
@@ -42,6 +44,9 @@ public:
     void SetTornRecordWait(std::chrono::milliseconds wait) { tornRecordWait_ = wait; }
 
 private:
+    // Reads until a whole record is in the buffer; false when the file
+    // ends first, at the position or inside a record that stayed short.
+    bool Fill();
     void Refill();  // at least one whole record in the buffer, or kReadPastEnd
 
     HostFile file_;
@@ -53,6 +58,7 @@ private:
     size_t begin_ = 0;       // unread bytes are buffer_[begin_, end_)
     size_t end_ = 0;
     std::chrono::milliseconds tornRecordWait_{250};
+    int64_t gaveUpAt_ = -1;  // the position whose short record was waited for in vain
 };
 
 }  // namespace vd

@@ -83,10 +83,12 @@ void ConfigEditor::SaveSettings() { ReplaceConfigRecord(configName_, RecordBytes
 
 void ConfigEditor::Load() {
     if (!ConfigFileExists(configName_, ConfigAccess::ReadWrite)) {
-        // A file that is there but may not be written is no missing file:
-        // the failed open itself is reported, naming the file.
-        if (ConfigFileExists(configName_, ConfigAccess::ReadOnly))
-            HostFile::OpenForWriting(ResolveDosName(configName_, FileOp::Open));
+        // A file that is there but may not be written is no missing file,
+        // nor is a pipe, a device or a directory in its place: the failed
+        // open itself is reported, naming the file.
+        DosPath path = ResolveDosName(configName_, FileOp::Open);
+        std::error_code ec;
+        if (std::filesystem::exists(path.host, ec)) HostFile::OpenForWriting(path);
         screen_.WriteLine("\xFE Couldn't locate CONFIG file: Creating New.");
         screen_.Delay(1000);
         SaveSettings();

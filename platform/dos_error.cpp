@@ -61,16 +61,59 @@ const char* OpName(FileOp op) {
     return "access";
 }
 
+// The length of the UTF-8 sequence at text[i], or 0 when it is none.
+size_t Utf8Length(std::string_view text, size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
 }  // namespace
+
+std::string EscapeControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    char hex[8];
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const size_t length = c < 0x80 ? 0 : Utf8Length(text, i);
+        // U+0080 to U+009F: the 8-bit control characters, which some
+        // terminals obey in their UTF-8 form too.
+        if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+            out += hex;
+            i += 2;
+        } else if (length > 0) {
+            out.append(text, i, length);
+            i += length;
+        } else {
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+            ++i;
+        }
+    }
+    return out;
+}
 
 void ReportRuntimeError(const DosError& error, std::ostream& out) {
     char line[64];
     std::snprintf(line, sizeof line, "Runtime error %03d at 0000:%04X.", error.code() % 1000,
                   static_cast<unsigned>(error.op()));
     out << line << "\n";
-    out << "Cannot " << OpName(error.op()) << " " << Cp437ToUtf8(error.dosName());
-    if (!error.hostPath().empty() && error.hostPath() != error.dosName()) out << " (" << error.hostPath() << ")";
-    out << ": " << error.reason() << "\n";
+    // Names come from the configuration and from directories others may
+    // write: shown with their control characters escaped, so that no name
+    // can drive the sysop's terminal.
+    out << "Cannot " << OpName(error.op()) << " " << EscapeControls(Cp437ToUtf8(error.dosName()));
+    if (!error.hostPath().empty() && error.hostPath() != error.dosName()) out << " (" << EscapeControls(error.hostPath()) << ")";
+    out << ": " << EscapeControls(error.reason()) << "\n";
     out.flush();
 }
 

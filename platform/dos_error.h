@@ -4,6 +4,7 @@
 #include <exception>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace vd {
 
@@ -58,6 +59,10 @@ int DosCodeForOpen(int err, bool directoryExists);
 int DosCodeForWrite(int err);
 // errno after a failed rename.
 int DosCodeForRename(int err);
+
+// UTF-8 text with its control characters (C0, DEL and C1) and stray bytes
+// written as \x1b or \u009b, for a message on the sysop's terminal.
+std::string EscapeControls(std::string_view text);
 
 // "Runtime error 002 at 0000:0010." and the line that names the file.
 void ReportRuntimeError(const DosError& error, std::ostream& out);

@@ -1,6 +1,7 @@
 #include "host_file.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vd {
 
@@ -23,35 +26,148 @@ int DosCodeForOpenOf(const DosPath& path, int err) {
 
 namespace {
 
-int OpenOrThrow(const DosPath& path, int flags, FileOp op) {
+[[noreturn]] void ThrowOpen(const DosPath& path, FileOp op, int err) {
+    throw DosError(DosCodeForOpenOf(path, err), op, path.dosName, path.host.string(), std::strerror(err));
+}
+
+// Opens a file the program reads. Without waiting: a named pipe where a
+// file belongs would otherwise hold the open until some other program
+// opened its other end.
+int OpenToRead(const DosPath& path, int flags, FileOp op) {
     int fd;
-    // Without waiting: a named pipe where a file belongs would otherwise
-    // hold the open until some other program opened its other end.
     do {
-        fd = ::open(path.host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+        fd = ::open(path.host.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        int err = errno;
-        throw DosError(DosCodeForOpenOf(path, err), op, path.dosName, path.host.string(), std::strerror(err));
-    }
-    // DOS opens no directories as files; the host would, for reading.
+    if (fd < 0) ThrowOpen(path, op, errno);
+    // Only a regular file has an end: a device such as /dev/zero would be
+    // read for ever, a pipe only when someone writes it. DOS opens no
+    // directories as files either.
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw DosError(kAccessDenied, op, path.dosName, path.host.string(), "Is a directory");
+        throw DosError(kAccessDenied, op, path.dosName, path.host.string(),
+                       S_ISDIR(st.st_mode) ? "Is a directory" : "it is " + KindOfFile(st.st_mode) + ", not a file");
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
+std::string UserName(uid_t uid) {
+    std::vector<char> buffer(16384);
+    passwd entry{}, *found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return std::string(found->pw_name) + " (uid " + std::to_string(uid) + ")";
+    return "uid " + std::to_string(uid);
+}
+
 }  // namespace
 
-HostFile HostFile::OpenForReading(const DosPath& path) { return HostFile(path, OpenOrThrow(path, O_RDONLY, FileOp::Open)); }
+std::string KindOfFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "not a regular file";
+}
 
-HostFile HostFile::OpenForWriting(const DosPath& path) { return HostFile(path, OpenOrThrow(path, O_RDWR, FileOp::Open)); }
+WritePlace WritePlace::Find(const DosPath& path, FileOp op) {
+    // The kernel's own limit on links in a row.
+    constexpr int kMaxLinks = 40;
+    fs::path current = path.host;
+    for (int links = 0;; ++links) {
+        WritePlace place;
+        place.host_ = current;
+        place.dir_ = current.parent_path();
+        if (place.dir_.empty()) place.dir_ = ".";
+        place.name_ = current.filename().string();
+        if (place.name_.empty()) place.name_ = ".";
+        place.dirFd_ = ::open(place.dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (place.dirFd_ < 0) ThrowOpen(DosPath{path.dosName, current}, op, errno);
+        if (::fstatat(place.dirFd_, place.name_.c_str(), &place.status_, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) ThrowOpen(DosPath{path.dosName, current}, op, errno);
+            return place;
+        }
+        place.exists_ = true;
+        if (!S_ISLNK(place.status_.st_mode)) return place;
+
+        const uid_t owner = place.status_.st_uid;
+        if (owner != ::geteuid() && owner != 0) {
+            throw DosError(kAccessDenied, op, path.dosName, current.string(),
+                           "a symbolic link owned by " + UserName(owner) +
+                               "; only links of root or of the user running this program are followed");
+        }
+        if (links == kMaxLinks) ThrowOpen(DosPath{path.dosName, current}, op, ELOOP);
+        std::string target(static_cast<size_t>(place.status_.st_size) + 1, '\0');
+        ssize_t n = ::readlinkat(place.dirFd_, place.name_.c_str(), target.data(), target.size());
+        if (n < 0) ThrowOpen(DosPath{path.dosName, current}, op, errno);
+        target.resize(static_cast<size_t>(n));
+        current = fs::path(target).is_absolute() ? fs::path(target) : place.dir_ / target;
+    }
+}
+
+WritePlace::WritePlace(WritePlace&& other) noexcept
+    : dirFd_(std::exchange(other.dirFd_, -1)),
+      host_(std::move(other.host_)),
+      dir_(std::move(other.dir_)),
+      name_(std::move(other.name_)),
+      exists_(other.exists_),
+      status_(other.status_) {}
+
+WritePlace& WritePlace::operator=(WritePlace&& other) noexcept {
+    if (this != &other) {
+        if (dirFd_ >= 0) ::close(dirFd_);
+        dirFd_ = std::exchange(other.dirFd_, -1);
+        host_ = std::move(other.host_);
+        dir_ = std::move(other.dir_);
+        name_ = std::move(other.name_);
+        exists_ = other.exists_;
+        status_ = other.status_;
+    }
+    return *this;
+}
+
+WritePlace::~WritePlace() {
+    if (dirFd_ >= 0) ::close(dirFd_);
+}
+
+int WritePlace::OpenEntry(int flags, mode_t mode) const {
+    int fd;
+    do {
+        fd = ::openat(dirFd_, name_.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+HostFile HostFile::OpenForReading(const DosPath& path) { return HostFile(path, OpenToRead(path, O_RDONLY, FileOp::Open)); }
+
+HostFile HostFile::OpenForWriting(const DosPath& path) { return HostFile(path, OpenToRead(path, O_RDWR, FileOp::Open)); }
 
 HostFile HostFile::Create(const DosPath& path) {
-    return HostFile(path, OpenOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC, FileOp::Create));
+    // A few rounds, for a name that someone turns into a link between the
+    // look and the open; O_NOFOLLOW catches that.
+    for (int round = 0;; ++round) {
+        WritePlace place = WritePlace::Find(path, FileOp::Create);
+        const DosPath at{path.dosName, place.host()};
+        if (place.exists() && !S_ISREG(place.status().st_mode)) {
+            throw DosError(kAccessDenied, FileOp::Create, path.dosName, at.host.string(),
+                           S_ISDIR(place.status().st_mode) ? "Is a directory"
+                                                           : "it is " + KindOfFile(place.status().st_mode) + ", not a file");
+        }
+        int fd = place.OpenEntry(O_WRONLY | O_CREAT | O_TRUNC);
+        if (fd < 0) {
+            if (errno == ELOOP && round < 3) continue;
+            ThrowOpen(at, FileOp::Create, errno);
+        }
+        struct stat st;
+        if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw DosError(kAccessDenied, FileOp::Create, path.dosName, at.host.string(),
+                           "it is " + KindOfFile(st.st_mode) + ", not a file");
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return HostFile(path, fd);
+    }
 }
 
 HostFile::HostFile(HostFile&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) { other.fd_ = -1; }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "host_path.h"
@@ -13,11 +16,17 @@ namespace vd {
 class HostFile {
 public:
     // Read-only, shared with any other process (the BBS may be writing).
+    // Links are followed; what they lead to must be a regular file: a
+    // named pipe, a device or a directory is refused (kAccessDenied) at
+    // once, never waited on or read without end.
     static HostFile OpenForReading(const DosPath& path);
     // Read and write access without truncating; used to test that a file
-    // could be written.
+    // could be written. Regular files only, as OpenForReading.
     static HostFile OpenForWriting(const DosPath& path);
-    // Created, or truncated when it exists.
+    // Created, or truncated when it exists: a regular file at the place
+    // WritePlace finds. Anything else there (a device, a named pipe) is
+    // refused with kAccessDenied, because the file made here is renamed
+    // afterwards and a device must never be moved.
     static HostFile Create(const DosPath& path);
     // Takes over a descriptor opened another way (a temporary file made
     // with mkostemp); closed with the object.
@@ -48,6 +57,50 @@ private:
     DosPath path_;
     int fd_ = -1;
 };
+
+// Where a write to a name lands, found without trusting anyone else's
+// links: the directory, held open, and the entry in it. A symbolic link
+// at the name is followed only when it belongs to the user running the
+// program or to root; anyone else who may write the directory could
+// otherwise send our write to any file, so such a link stops the program
+// with kAccessDenied naming the link and its owner. Links in the
+// directories above the name are the sysop's layout and are followed.
+class WritePlace {
+public:
+    // op is the operation reported when the place cannot be found.
+    static WritePlace Find(const DosPath& path, FileOp op);
+    WritePlace(WritePlace&& other) noexcept;
+    WritePlace& operator=(WritePlace&& other) noexcept;
+    WritePlace(const WritePlace&) = delete;
+    WritePlace& operator=(const WritePlace&) = delete;
+    ~WritePlace();
+
+    int dirFd() const { return dirFd_; }         // opened O_PATH
+    const std::string& name() const { return name_; }
+    const std::filesystem::path& dir() const { return dir_; }
+    // The entry's host path: the name asked for, or where its links lead.
+    const std::filesystem::path& host() const { return host_; }
+    bool exists() const { return exists_; }
+    const struct stat& status() const { return status_; }  // valid when exists()
+
+    // Opens the entry itself, never following a link there: a link that
+    // appeared since Find gives ELOOP, and the caller finds the place
+    // again. -1 with errno on failure.
+    int OpenEntry(int flags, mode_t mode = 0666) const;
+
+private:
+    WritePlace() = default;
+
+    int dirFd_ = -1;
+    std::filesystem::path host_;
+    std::filesystem::path dir_;
+    std::string name_;
+    bool exists_ = false;
+    struct stat status_ {};
+};
+
+// "a named pipe", "a device", ... for a file that is not a regular file.
+std::string KindOfFile(mode_t mode);
 
 // Renames without ever replacing an existing file, atomically on the host:
 // an existing target fails with kAccessDenied, as DOS refuses it.

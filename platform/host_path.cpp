@@ -62,7 +62,37 @@ std::vector<std::string> SplitComponents(std::string_view rest) {
     return parts;
 }
 
+// True when path is dir or lies below it; both absolute and normal.
+bool Contains(const fs::path& dir, const fs::path& path) {
+    auto d = dir.begin(), p = path.begin();
+    for (; d != dir.end(); ++d, ++p) {
+        if (d->empty()) continue;  // the empty last part of "/srv/bbs/"
+        if (p == path.end() || *d != *p) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+fs::path CurrentDriveRoot(const EnvLookup& env) {
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    if (ec) return "/";
+    fs::path best;
+    size_t bestDepth = 0;
+    for (char drive = 'A'; drive <= 'Z'; ++drive) {
+        auto root = env(std::string("VARDO_DRIVE_") + drive);
+        if (!root || root->empty()) continue;
+        fs::path mapped = fs::weakly_canonical(fs::absolute(*root, ec), ec);
+        if (ec || !Contains(mapped, here)) continue;
+        const auto depth = static_cast<size_t>(std::distance(mapped.begin(), mapped.end()));
+        if (best.empty() || depth > bestDepth) {
+            best = *root;
+            bestDepth = depth;
+        }
+    }
+    return best.empty() ? fs::path("/") : best;
+}
 
 DosPath ResolveDosName(std::string_view dosName, FileOp op, const EnvLookup& env) {
     std::string name = Cp437ToUtf8(dosName);
@@ -79,8 +109,12 @@ DosPath ResolveDosName(std::string_view dosName, FileOp op, const EnvLookup& env
         }
         base = *root;
         rest.remove_prefix(2);
-    } else if (!rest.empty() && (rest[0] == '\\' || rest[0] == '/')) {
-        base = "/";
+    } else if (!rest.empty() && rest[0] == '\\') {
+        // Rooted without a drive letter: the root of the current drive, as
+        // on DOS (an empty directory gives such a name too).
+        base = CurrentDriveRoot(env);
+    } else if (!rest.empty() && rest[0] == '/') {
+        base = "/";  // a host directory, written the host's way
     }
 
     fs::path host = base;

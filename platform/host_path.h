@@ -24,11 +24,17 @@ struct DosPath {
 // Resolves a DOS file name on the host:
 //  - "\" and "/" both separate directories, so "C:\EZY\TXT" and "/srv/bbs" work;
 //  - a drive prefix "X:" stands for the directory in VARDO_DRIVE_X;
-//  - a leading separator starts at the host's root, anything else at the
-//    current directory;
+//  - a leading "\" starts at the root of the current drive (see
+//    CurrentDriveRoot), a leading "/" at the host's root, anything else at
+//    the current directory;
 //  - a component that does not exist as spelled matches an entry of its
 //    directory that differs only in letter case (files copied from DOS).
 // An unmapped drive throws DosError kPathNotFound for the operation op.
+// The directory that stands for the current drive: the mapped drive
+// (VARDO_DRIVE_A to VARDO_DRIVE_Z) whose directory holds the current
+// directory, the deepest when several do; the host's root when none does.
+std::filesystem::path CurrentDriveRoot(const EnvLookup& env = ProcessEnvironment());
+
 DosPath ResolveDosName(std::string_view dosName, FileOp op, const EnvLookup& env = ProcessEnvironment());
 
 }  // namespace vd

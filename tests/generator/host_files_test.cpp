@@ -105,5 +105,42 @@ TEST(HostFiles, DirectoryNamesWithTrailingBackslashAreUsedAsStored) {
     EXPECT_TRUE(fs::exists(bbs / "txt/LASTCALL.ASC"));
 }
 
+// A directory rooted without a drive letter ("\\EZY"), or an empty one,
+// is on the current drive, as on DOS: the mapped drive whose directory
+// holds the current directory, the deepest of them when several do.
+TEST(HostFiles, ARootedNameIsOnTheDriveOfTheCurrentDirectory) {
+    BbsFixture bbs(FixtureText("three"));
+    SetDirectories(bbs, "\\EZY", "", "\\USERS");
+    fs::create_directory(bbs / "node1");
+    fs::rename(bbs / "VARDO.CFG", bbs / "node1/VARDO.CFG");
+    RunOptions options;
+    options.cwd = bbs / "node1";
+    options.env = {{"VARDO_DRIVE_C", bbs.root().string()},
+                   {"VARDO_DRIVE_D", (bbs / "users").string()},           // does not hold it
+                   {"VARDO_DRIVE_E", bbs.root().parent_path().string()}};  // holds it, less deep
+    RunResult run = test::Run("vardo", options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(bbs / "LASTCALL.ASC"), ReadFile(SourcePath("tests/generator/expected/three_full/LASTCALL.ASC")));
+    EXPECT_TRUE(fs::exists(bbs / "LASTCALL.AVT"));
+}
+
+// No mapped drive holds the current directory: the current drive is the
+// host's root.
+TEST(HostFiles, ARootedNameIsOnTheHostsRootWhenNoDriveHoldsTheCurrentDirectory) {
+    BbsFixture bbs(FixtureText("three"));
+    auto dos = [&](const std::string& sub) {
+        std::string name = (bbs / sub).string();
+        std::replace(name.begin(), name.end(), '/', '\\');
+        return name;
+    };
+    SetDirectories(bbs, dos("ezy"), dos("txt"), dos("users"));
+    ASSERT_EQ(dos("ezy")[0], '\\');
+    RunOptions options;
+    options.env = {{"VARDO_DRIVE_C", (bbs / "users").string()}};
+    RunResult run = bbs.RunVardo({}, options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(bbs / "txt/LASTCALL.ASC"), ReadFile(SourcePath("tests/generator/expected/three_full/LASTCALL.ASC")));
+}
+
 }  // namespace
 }  // namespace vd::test

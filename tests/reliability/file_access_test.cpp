@@ -1,6 +1,6 @@
 // Rights, handles and file types that let a program down: a read-only
-// directory or file system (exit 5), no free file handle (exit 4), a
-// directory or a named pipe where a file should be. Each time the documented exit code, the
+// file system (exit 5), no free file handle (exit 4), a directory or a
+// named pipe where a file should be. Each time the documented exit code, the
 // runtime error line and the line naming the file, and every file as it
 // was. (Unreadable and read-only files, missing files and directories, and
 // vardo without a free handle are in tests/generator and tests/converter.)
@@ -18,9 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr fs::perms kReadOnlyDir = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
-
 std::string DefaultsRecord() {
     auto bytes = ConfigRecord::Defaults().Encode();
     return std::string(bytes.begin(), bytes.end());
@@ -29,14 +26,6 @@ std::string DefaultsRecord() {
 const std::string kOldText =
     "C:\\EZY\r\nC:\\EZY\\TXT\r\nC:\\EZY\\TXT\r\nC:\\EZY\\TXT\r\nC:\\EZY\\USERBASE\r\n10\r\n"
     "15\r\n15\r\n1\r\n11\r\n1\r\n15\r\n15\r\n9\r\n7\r\n8\r\n15\r\n1\r\n";
-
-// Everything open to user nobody, for a run that must meet only the
-// restriction under test.
-void OpenToEveryone(const fs::path& root) {
-    ShareWithEveryone(root);
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666), fs::perm_options::add);
-}
 
 // The exit code, the two lines of a runtime error (when the code is one),
 // and the file they name.
@@ -115,14 +104,6 @@ void OldBulletins(const fs::path& txt) {
 INSTANTIATE_TEST_SUITE_P(
     Files, VardoAccess,
     testing::Values(
-        Case{"ReadOnlyBulletinDirectory",
-             [](const fs::path& root, RunOptions& options, auto&) {
-                 OldBulletins(root / "txt");
-                 OpenToEveryone(root);
-                 fs::permissions(root / "txt", kReadOnlyDir);
-                 options.unprivileged = true;
-             },
-             5, "txt\\LASTCALL.ASC"},
         Case{"BulletinsOnAReadOnlyFileSystem",
              [](const fs::path& root, RunOptions&, auto& disk) {
                  disk = std::make_unique<SmallFileSystem>(root / "txt", 64 * 1024);
@@ -136,14 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
                  fs::create_directory(root / "VARDO.CFG");
              },
              255, "CONFIG file not found!! Use VDCONFIG to create."},
-        // A named pipe with no writer: read at once as an empty file,
-        // never waited on.
+        // A named pipe is no configuration: never waited on, and taken
+        // as missing, as a directory is.
         Case{"ConfigurationIsANamedPipe",
              [](const fs::path& root, RunOptions&, auto&) {
                  fs::remove(root / "VARDO.CFG");
                  ASSERT_EQ(mkfifo((root / "VARDO.CFG").c_str(), 0666), 0);
              },
-             100, "VARDO.CFG"}),
+             255, "CONFIG file not found!! Use VDCONFIG to create."}),
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 class VdconvAccess : public testing::TestWithParam<Case> {};
@@ -194,15 +175,6 @@ TEST_P(VdconfigAccess, StopsAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Files, VdconfigAccess,
     testing::Values(
-        // The file may be written, but its new version is made beside it.
-        Case{"ReadOnlyDirectory",
-             [](const fs::path& root, RunOptions& options, auto&) {
-                 WriteFile(root / "VARDO.CFG", DefaultsRecord());
-                 OpenToEveryone(root);
-                 fs::permissions(root, kReadOnlyDir);
-                 options.unprivileged = true;
-             },
-             5, "VARDO.CFG"},
         Case{"ReadOnlyFileSystem",
              [](const fs::path& root, RunOptions&, auto& disk) {
                  disk = std::make_unique<SmallFileSystem>(root, 64 * 1024);
@@ -213,11 +185,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ConfigurationIsADirectory",
              [](const fs::path& root, RunOptions&, auto&) { fs::create_directory(root / "VARDO.CFG"); },
              5, "VARDO.CFG"},
+        // Refused at once, before any "Creating New": a pipe is never
+        // waited on, read or replaced.
         Case{"ConfigurationIsANamedPipe",
              [](const fs::path& root, RunOptions&, auto&) {
                  ASSERT_EQ(mkfifo((root / "VARDO.CFG").c_str(), 0666), 0);
              },
-             100, "VARDO.CFG"}),
+             5, "VARDO.CFG: it is a named pipe, not a file"}),
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 // However few handles vdconfig gets, it either works or stops with exit

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "bbs_fixture.h"
 #include "config_record.h"
 #include "reliability_support.h"
@@ -79,6 +81,48 @@ TEST(GrowingLog, ARecordThatStaysShortIsStillAReadPastTheEnd) {
     EXPECT_EQ(run.exitCode, 100) << run.err;
     EXPECT_NE(run.err.find("TODAY.BBS"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("record 11"), std::string::npos) << run.err;
+}
+
+// At its day rollover the BBS truncates TODAY.BBS in place, perhaps while
+// vardo reads it: the records past the new end are simply not read, and
+// the run ends well with the records it had read before the cut.
+TEST(GrowingLog, ALogCutShortWhileReadEndsThere) {
+    constexpr int kRecords = 30000;  // the day counts are 16-bit
+    BbsFixture bbs(FixtureText("three"));
+    std::string config = ReadFile(bbs / "VARDO.CFG");
+    config[ConfigRecord::kMaxCallersAt] = static_cast<char>(200);
+    WriteFile(bbs / "VARDO.CFG", config);
+    WriteFile(bbs / "ezy/YESTER.BBS", "");
+    const std::string full = CallRecords(0, kRecords);
+    const fs::path today = bbs / "ezy/TODAY.BBS";
+
+    RunOptions options;
+    options.cwd = bbs.root();
+    options.args = {"-q"};
+    // How long a whole run takes here (slower in a sanitizer build), so
+    // that the cuts can be spread over it.
+    WriteFile(today, full);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Background("vardo", options).Wait(), 0);
+    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+
+    constexpr int kRounds = 40;
+    int cutWhileReading = 0;
+    for (int round = 0; round < kRounds && cutWhileReading < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        WriteFile(today, full);
+        Background vardo("vardo", options);
+        // The cut comes a little later each round, to land somewhere in
+        // the reading.
+        usleep(static_cast<useconds_t>(runTime.count() * round / kRounds));
+        ASSERT_EQ(truncate(today.c_str(), 0), 0);
+        ASSERT_EQ(vardo.Wait(), 0);
+        const std::string bulletin = ReadFile(bbs / "txt/LASTCALL.ASC");
+        ExpectWholeRecords(bulletin, 0, kRecords);
+        const long read = Statistic(bulletin, "Today's calls");
+        if (read > 0 && read < kRecords) ++cutWhileReading;
+    }
+    EXPECT_GT(cutWhileReading, 0) << "no cut landed while vardo read the log";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,8 +65,7 @@ int ExitCode(int status) {
 
 void ApplyChildOptions(const RunOptions& options) {
     if (options.unprivileged && geteuid() == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+        if (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0) _exit(125);
     }
     auto limit = [](int resource, long value) {
         if (value < 0) return;
@@ -300,6 +301,32 @@ std::string CallLine(int i, const std::string& who) {
     const std::string bytes = CallRecord(i, who);
     return BuildCallerLine(
         CallLogRecord::Decode(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())), false);
+}
+
+bool AsNobody(const std::function<bool()>& step) {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0) _exit(125);
+        _exit(step() ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string MakeDeviceNode(const fs::path& path, unsigned major, unsigned minor) {
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) != 0)
+        return std::string("cannot make a device node here: ") + std::strerror(errno);
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return std::string("a device node made here cannot be opened (nodev?): ") + std::strerror(errno);
+    close(fd);
+    return {};
+}
+
+std::string WhyNotRoot() {
+    return geteuid() == 0 ? std::string() : std::string("needs root: files of another user, links planted by nobody, device nodes");
 }
 
 std::vector<std::string> Temporaries(const fs::path& dir) {

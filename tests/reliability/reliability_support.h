@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -108,6 +109,23 @@ std::string CallRecord(int i, const std::string& who = "Caller");
 std::string CallRecords(int from, int to, const std::string& who = "Caller");
 // The caller line of call i, as the bulletins show it (names, not aliases).
 std::string CallLine(int i, const std::string& who = "Caller");
+
+// User nobody and group nogroup, the unprivileged account of the tests.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// Runs step in a child process as user nobody (group nogroup, no other
+// groups), as another user on the machine would act; true when the step
+// returned true. Needs root.
+bool AsNobody(const std::function<bool()>& step);
+
+// Makes a character device node major:minor at path (only ever in a
+// temporary directory). Empty when it is there and usable; otherwise why
+// not (no right to make one, a file system mounted nodev), to skip by.
+std::string MakeDeviceNode(const std::filesystem::path& path, unsigned major, unsigned minor);
+
+// Why a test that needs root cannot run, or empty when it can.
+std::string WhyNotRoot();
 
 // The names of our temporary files in a directory.
 std::vector<std::string> Temporaries(const std::filesystem::path& dir);
