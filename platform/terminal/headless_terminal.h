@@ -65,11 +65,11 @@ public:
     void ArriveDuringPause(std::vector<InputEvent> events);
     size_t ArrivalsLeft() const { return script_.size() + duringPause_.size() + ready_.size(); }
 
-    // What the program did.
+    // What the program did; the last image shown, columns and rows from 1.
     const CellGrid& Cells() const { return cells_; }
-    uint8_t CharAt(int column, int row) const { return cells_.CharAt(column, row); }  // counted from 1
+    uint8_t CharAt(int column, int row) const { return cells_.CharAt(column, row); }
     uint8_t AttrAt(int column, int row) const { return cells_.AttrAt(column, row); }
-    std::string RowText(int row) const { return cells_.RowText(row); }               // 80 characters, CP437
+    std::string RowText(int row) const { return cells_.RowText(row); }  // 80 characters, CP437
     int CursorColumn() const { return cursorColumn_; }
     int CursorRow() const { return cursorRow_; }
     CursorShape Cursor() const { return cursor_; }
