@@ -36,25 +36,15 @@ ConfigRecord ConfigRecord::Defaults() {
 }
 
 ConfigRecord ConfigRecord::Decode(const Bytes& bytes) {
-    constexpr size_t w = Path::kDiskSize;
     ConfigRecord record;
-    record.EzycomPath = Path::Decode(Field(bytes, kEzycomPathAt, w));
-    record.AsciiPath = Path::Decode(Field(bytes, kAsciiPathAt, w));
-    record.AnsiPath = Path::Decode(Field(bytes, kAnsiPathAt, w));
-    record.AvatarPath = Path::Decode(Field(bytes, kAvatarPathAt, w));
-    record.UserbasePath = Path::Decode(Field(bytes, kUserbasePathAt, w));
+    for (const ConfigDirectory& d : kConfigDirectories) record.*d.field = Path::Decode(Field(bytes, d.at, Path::kDiskSize));
     record.MaxCallers = bytes[kMaxCallersAt];
     for (size_t slot = 0; slot < kSlots; ++slot) record.Colours[slot] = bytes[kColoursAt + slot];
     return record;
 }
 
 void ConfigRecord::EncodeInto(Bytes& bytes) const {
-    constexpr size_t w = Path::kDiskSize;
-    EzycomPath.Encode(Field(bytes, kEzycomPathAt, w));
-    AsciiPath.Encode(Field(bytes, kAsciiPathAt, w));
-    AnsiPath.Encode(Field(bytes, kAnsiPathAt, w));
-    AvatarPath.Encode(Field(bytes, kAvatarPathAt, w));
-    UserbasePath.Encode(Field(bytes, kUserbasePathAt, w));
+    for (const ConfigDirectory& d : kConfigDirectories) (this->*d.field).Encode(Field(bytes, d.at, Path::kDiskSize));
     bytes[kMaxCallersAt] = MaxCallers;
     for (size_t slot = 0; slot < kSlots; ++slot) bytes[kColoursAt + slot] = Colours[slot];
 }

@@ -58,8 +58,31 @@ struct ConfigRecord {
     friend bool operator==(const ConfigRecord&, const ConfigRecord&) = default;
 };
 
+// The five directories in record order: the one list that the record's
+// layout, the converter's lines, the editor's fields and the sample-data
+// descriptions follow.
+struct ConfigDirectory {
+    std::string_view name;  // as the sample-data descriptions spell it
+    ConfigRecord::Path ConfigRecord::*field;
+    size_t at;  // offset in the record
+};
+
+inline constexpr std::array<ConfigDirectory, 5> kConfigDirectories = {{
+    {"ezycom", &ConfigRecord::EzycomPath, ConfigRecord::kEzycomPathAt},
+    {"ascii", &ConfigRecord::AsciiPath, ConfigRecord::kAsciiPathAt},
+    {"ansi", &ConfigRecord::AnsiPath, ConfigRecord::kAnsiPathAt},
+    {"avatar", &ConfigRecord::AvatarPath, ConfigRecord::kAvatarPathAt},
+    {"userbase", &ConfigRecord::UserbasePath, ConfigRecord::kUserbasePathAt},
+}};
+
+// The directories fill the record from its start, one after another.
+static_assert([] {
+    for (size_t k = 0; k < kConfigDirectories.size(); ++k)
+        if (kConfigDirectories[k].at != k * ConfigRecord::Path::kDiskSize) return false;
+    return true;
+}());
+static_assert(ConfigRecord::kMaxCallersAt == kConfigDirectories.size() * ConfigRecord::Path::kDiskSize);
 static_assert(ConfigRecord::kColoursAt + ConfigRecord::kSlots == ConfigRecord::kSize);
-static_assert(ConfigRecord::kMaxCallersAt == ConfigRecord::kUserbasePathAt + ConfigRecord::Path::kDiskSize);
 
 inline constexpr std::string_view kConfigFileName = "VARDO.CFG";
 

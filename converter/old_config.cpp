@@ -18,11 +18,10 @@ uint8_t ReadNumber(TextReader& text) { return LowByte(StrToLong(text.ReadLine(kN
 
 bool IsConfigRecord(std::string_view bytes) {
     if (bytes.size() != ConfigRecord::kSize) return false;
-    for (size_t at : {ConfigRecord::kEzycomPathAt, ConfigRecord::kAsciiPathAt, ConfigRecord::kAnsiPathAt,
-                      ConfigRecord::kAvatarPathAt, ConfigRecord::kUserbasePathAt}) {
-        const size_t length = static_cast<unsigned char>(bytes[at]);
+    for (const ConfigDirectory& d : kConfigDirectories) {
+        const size_t length = static_cast<unsigned char>(bytes[d.at]);
         if (length > ConfigRecord::Path::kCapacity) return false;
-        if (bytes.substr(at + 1, length).find_first_of("\r\n\x1A") != std::string_view::npos) return false;
+        if (bytes.substr(d.at + 1, length).find_first_of("\r\n\x1A") != std::string_view::npos) return false;
     }
     return true;
 }
@@ -31,11 +30,7 @@ uint8_t LowByte(int32_t value) { return static_cast<uint8_t>(static_cast<uint32_
 
 ConfigRecord ReadOldConfig(TextReader& text) {
     ConfigRecord record;
-    record.EzycomPath = ReadDirectory(text);
-    record.AsciiPath = ReadDirectory(text);
-    record.AnsiPath = ReadDirectory(text);
-    record.AvatarPath = ReadDirectory(text);
-    record.UserbasePath = ReadDirectory(text);
+    for (const ConfigDirectory& d : kConfigDirectories) record.*d.field = ReadDirectory(text);
     record.MaxCallers = ReadNumber(text);
     for (uint8_t& colour : record.Colours) colour = ReadNumber(text);
     return record;

@@ -23,6 +23,7 @@ constexpr FieldText kFields[] = {
     {"Userbase Path", "The path to the user base files"},
     {"# of Callers", "The maximum number of callers to show (1-200)"},
 };
+static_assert(std::size(kFields) == kConfigDirectories.size() + 1, "a field for each directory, then MaxCallers");
 
 constexpr const char* kColourMessages[ConfigRecord::kSlots] = {
     "The colour of the header",
@@ -58,21 +59,23 @@ const std::string_view kKeyBar =
 ConfigEditor::ConfigEditor(Screen& screen, std::string configName, form::FormHeap heap)
     : screen_(screen), configName_(std::move(configName)), engine_(screen, heap) {}
 
+// The directories and colours of record_ become the working values the
+// form edits; MaxCallers is edited in record_ itself.
+void ConfigEditor::TakeWorkingValues() {
+    for (size_t k = 0; k < kConfigDirectories.size(); ++k)
+        paths_[k] = ShortString<255>((record_.*kConfigDirectories[k].field).text);
+    colours_ = record_.Colours;
+}
+
 void ConfigEditor::PutDefaults() {
     record_ = ConfigRecord::Defaults();
-    paths_ = {ShortString<255>(record_.EzycomPath.text), ShortString<255>(record_.AsciiPath.text),
-              ShortString<255>(record_.AnsiPath.text), ShortString<255>(record_.AvatarPath.text),
-              ShortString<255>(record_.UserbasePath.text)};
-    colours_ = record_.Colours;
+    TakeWorkingValues();
 }
 
 ConfigRecord::Bytes ConfigEditor::RecordBytes() const {
     ConfigRecord record = record_;
-    record.EzycomPath = ConfigRecord::Path(paths_[0].text);  // cut to 60
-    record.AsciiPath = ConfigRecord::Path(paths_[1].text);
-    record.AnsiPath = ConfigRecord::Path(paths_[2].text);
-    record.AvatarPath = ConfigRecord::Path(paths_[3].text);
-    record.UserbasePath = ConfigRecord::Path(paths_[4].text);
+    for (size_t k = 0; k < kConfigDirectories.size(); ++k)
+        record.*kConfigDirectories[k].field = ConfigRecord::Path(paths_[k].text);  // cut to 60
     record.Colours = colours_;
     ConfigRecord::Bytes bytes = bytes_;
     record.EncodeInto(bytes);
@@ -95,10 +98,7 @@ void ConfigEditor::Load() {
     }
     bytes_ = ReadConfigBytes(configName_);
     record_ = ConfigRecord::Decode(bytes_);
-    paths_ = {ShortString<255>(record_.EzycomPath.text), ShortString<255>(record_.AsciiPath.text),
-              ShortString<255>(record_.AnsiPath.text), ShortString<255>(record_.AvatarPath.text),
-              ShortString<255>(record_.UserbasePath.text)};
-    colours_ = record_.Colours;
+    TakeWorkingValues();
 }
 
 void ConfigEditor::PaintBars() {
@@ -126,7 +126,7 @@ void ConfigEditor::DefineForm() {
         const auto after = static_cast<uint8_t>(k == kFieldCount ? 1 : k + 1);
         e.Add_Field(id, before, after, before, after, kFieldColumn, static_cast<uint8_t>(k + 2));
     }
-    for (uint8_t k = 1; k <= 5; ++k) e.Set_String_Field(k, paths_[k - 1], std::string(58, '*'));
+    for (uint8_t k = 1; k <= paths_.size(); ++k) e.Set_String_Field(k, paths_[k - 1], std::string(58, '*'));
     e.Set_Byte_Field(6, record_.MaxCallers, "***", 1, 200);
     for (uint8_t k = 7; k <= kFieldCount; ++k) e.Set_Byte_Field(k, colours_[k - 7], "**", 0, 15);
     for (uint8_t k = 1; k <= kFieldCount; ++k)

@@ -49,6 +49,7 @@ public:
 private:
     void PutDefaults();
     void Load();
+    void TakeWorkingValues();
     void SaveSettings();
     void PaintBars();
     void DefineForm();
@@ -62,7 +63,7 @@ private:
     // after each directory's text are written back as they were.
     ConfigRecord::Bytes bytes_{};
     ConfigRecord record_;
-    std::array<ShortString<255>, 5> paths_;
+    std::array<ShortString<255>, kConfigDirectories.size()> paths_;  // in kConfigDirectories' order
     std::array<uint8_t, ConfigRecord::kSlots> colours_{};
 };
 

@@ -13,6 +13,7 @@
 #include "caller_table.h"
 #include "caller_line.h"
 #include "colour_codes.h"
+#include "config_record.h"
 
 namespace vd {
 
@@ -83,6 +84,20 @@ struct BulletinData {
 std::string ComposeAsciiBulletin(const BulletinData& data);
 std::string ComposeAnsiBulletin(const BulletinData& data);
 std::string ComposeAvatarBulletin(const BulletinData& data);
+
+// The three bulletins, in the order a run writes them: each is
+// LASTCALL.<extension> in its own configured directory.
+struct BulletinKind {
+    std::string_view extension;
+    ConfigRecord::Path ConfigRecord::*directory;
+    std::string (*compose)(const BulletinData&);
+};
+
+inline constexpr std::array<BulletinKind, 3> kBulletinKinds = {{
+    {"ASC", &ConfigRecord::AsciiPath, ComposeAsciiBulletin},
+    {"ANS", &ConfigRecord::AnsiPath, ComposeAnsiBulletin},
+    {"AVT", &ConfigRecord::AvatarPath, ComposeAvatarBulletin},
+}};
 
 // The bulletin for today's screens and programs: the plain one in UTF-8
 // with LF line ends, the ANSI one as a web page, and the listed calls as JSON.

@@ -36,8 +36,8 @@ constexpr const char* kHelp[] = {
 };
 
 // A configured directory, a backslash and the file name, used as stored.
-DosPath FileIn(const std::string& directory, std::string_view name, FileOp op) {
-    return ResolveDosName(directory + "\\" + std::string(name), op);
+DosPath FileIn(const ConfigRecord::Path& directory, std::string_view name, FileOp op) {
+    return ResolveDosName(directory.text + "\\" + std::string(name), op);
 }
 
 // Where the configuration was looked for, and what to do about it.
@@ -77,7 +77,7 @@ int Generator::Run(const std::vector<std::string>& args) {
         return kExitNoConfig;
     }
     LoadConfiguration();
-    colourCodes_ = BuildColourStrings(colours_);
+    colourCodes_ = BuildColourStrings(config_.Colours);
     console_.Line(nameModeMessage_);
 
     if (quickMode_) console_.Line("\xFE Quick mode - Not reading user base");
@@ -95,9 +95,7 @@ int Generator::Run(const std::vector<std::string>& args) {
 
     int lineCount = static_cast<int>(callers_.Count());
     if (lineCount < maxCallers_) maxCallers_ = lineCount;
-    WriteBulletin("ASC");
-    WriteBulletin("ANS");
-    WriteBulletin("AVT");
+    for (const BulletinKind& bulletin : kBulletinKinds) WriteBulletin(bulletin);
     WriteModernOutputs();
 
     console_.ReturnToColumnOne();
@@ -106,19 +104,13 @@ int Generator::Run(const std::vector<std::string>& args) {
 }
 
 void Generator::LoadConfiguration() {
-    ConfigRecord config = ReadConfigRecord(kConfigFileName);
-    ezycomPath_ = config.EzycomPath.text;
-    asciiPath_ = config.AsciiPath.text;
-    ansiPath_ = config.AnsiPath.text;
-    avatarPath_ = config.AvatarPath.text;
-    userbasePath_ = config.UserbasePath.text;
-    colours_ = config.Colours;
-    maxCallers_ = config.MaxCallers;
+    config_ = ReadConfigRecord(kConfigFileName);
+    maxCallers_ = config_.MaxCallers;
 }
 
 void Generator::ReadUserBase() {
-    RecordReader users(FileIn(userbasePath_, "USERS.BBS", FileOp::Open), UserRecord::kSize);
-    HostFile extFile = HostFile::OpenForReading(FileIn(userbasePath_, "USERSEXT.BBS", FileOp::Open));
+    RecordReader users(FileIn(config_.UserbasePath, "USERS.BBS", FileOp::Open), UserRecord::kSize);
+    HostFile extFile = HostFile::OpenForReading(FileIn(config_.UserbasePath, "USERSEXT.BBS", FileOp::Open));
     HostRelease extRelease = UsersExtRelease(users.RecordCount(), extFile.Size());
     if (users.RecordCount() > 0) userBaseRelease_ = extRelease;
     // A stated release is taken at its word: a file too short for it fails
@@ -130,7 +122,7 @@ void Generator::ReadUserBase() {
     usersExt.Close();
     console_.ClearRow();
 
-    RecordReader sysInfo(FileIn(ezycomPath_, "SYSINFO.BBS", FileOp::Open), SysInfoRecord::kSize);
+    RecordReader sysInfo(FileIn(config_.EzycomPath, "SYSINFO.BBS", FileOp::Open), SysInfoRecord::kSize);
     ReadTotalCalls(sysInfo, stats_);
     sysInfo.Close();
 }
@@ -138,7 +130,7 @@ void Generator::ReadUserBase() {
 // The names the sysop flagged "exclude user": read from USERS.BBS only when
 // asked for, in quick mode too.
 void Generator::ReadExcludedUsers() {
-    RecordReader users(FileIn(userbasePath_, "USERS.BBS", FileOp::Open), UserRecord::kSize);
+    RecordReader users(FileIn(config_.UserbasePath, "USERS.BBS", FileOp::Open), UserRecord::kSize);
     std::unordered_set<std::string> excluded = ExcludedUserNames(users);
     users.Close();
     listed_ = ListedCalls(options_.filters, std::move(excluded));
@@ -148,7 +140,7 @@ namespace {
 
 // The size of a file, or nothing when it cannot be opened: its own open
 // reports that later, in its turn.
-std::optional<int64_t> SizeIfReadable(const std::string& directory, std::string_view name) {
+std::optional<int64_t> SizeIfReadable(const ConfigRecord::Path& directory, std::string_view name) {
     try {
         return HostFile::OpenForReading(FileIn(directory, name, FileOp::Open)).Size();
     } catch (const DosError&) {
@@ -168,13 +160,13 @@ void Generator::ReadCallLogs() {
     console_.InPlace("\xFE Reading yesterday's callers");
     // Both logs are read with one release, chosen once YESTER.BBS is open;
     // TODAY.BBS is only sized here and opened in its turn.
-    HostFile yesterday = HostFile::OpenForReading(FileIn(ezycomPath_, "YESTER.BBS", FileOp::Open));
-    CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(SizeIfReadable(ezycomPath_, "TODAY.BBS")),
+    HostFile yesterday = HostFile::OpenForReading(FileIn(config_.EzycomPath, "YESTER.BBS", FileOp::Open));
+    CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(SizeIfReadable(config_.EzycomPath, "TODAY.BBS")),
                              userBaseRelease_};
     CallLogDecision decision = DecideCallLogRelease(statedRelease_, evidence, [&] {
         std::vector<DosPath> logs = {yesterday.path()};
         try {
-            logs.push_back(FileIn(ezycomPath_, "TODAY.BBS", FileOp::Open));
+            logs.push_back(FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open));
         } catch (const DosError&) {
         }
         return CheckCallLogRecords(logs);
@@ -182,7 +174,7 @@ void Generator::ReadCallLogs() {
     stats_.YesterdayCalls = ReadCallLog(std::move(yesterday), decision, CallDay::Yesterday);
     console_.ClearRow();
     console_.InPlace("\xFE Reading today's callers");
-    stats_.TodayCalls = ReadCallLog(HostFile::OpenForReading(FileIn(ezycomPath_, "TODAY.BBS", FileOp::Open)), decision, CallDay::Today);
+    stats_.TodayCalls = ReadCallLog(HostFile::OpenForReading(FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open)), decision, CallDay::Today);
     console_.ClearRow();
 }
 
@@ -217,24 +209,11 @@ int16_t Generator::ReadCallLog(HostFile file, const CallLogDecision& decision, C
     return calls;
 }
 
-void Generator::WriteBulletin(std::string_view kind) {
+void Generator::WriteBulletin(const BulletinKind& bulletin) {
     BulletinData data{callers_, maxCallers_, quickMode_, stats_, colourCodes_, title_};
-    const std::string* directory = nullptr;
-    std::string (*compose)(const BulletinData&) = nullptr;
-    if (kind == "ASC") {
-        directory = &asciiPath_;
-        compose = ComposeAsciiBulletin;
-    } else if (kind == "ANS") {
-        directory = &ansiPath_;
-        compose = ComposeAnsiBulletin;
-    } else if (kind == "AVT") {
-        directory = &avatarPath_;
-        compose = ComposeAvatarBulletin;
-    } else {
-        return;
-    }
-    ReplacingFile file(FileIn(*directory, "LASTCALL." + std::string(kind), FileOp::Create));
-    file.Write(compose(data));
+    const std::string name = "LASTCALL." + std::string(bulletin.extension);
+    ReplacingFile file(FileIn(config_.*bulletin.directory, name, FileOp::Create));
+    file.Write(bulletin.compose(data));
     // A bulletin is made anew on every run: after a power failure the
     // previous complete one is as good, so only the contents are flushed.
     file.Commit(ReplacingFile::Durability::Contents);

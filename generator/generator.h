@@ -11,12 +11,15 @@
 #include "call_stats.h"
 #include "caller_table.h"
 #include "colour_codes.h"
+#include "config_record.h"
 #include "console.h"
 #include "vardo_options.h"
 #include "host_file.h"
 #include "host_release.h"
 
 namespace vd {
+
+struct BulletinKind;
 
 // One run of the bulletin generator: everything it knows lives here, so a
 // run starts from a clean state.
@@ -35,7 +38,7 @@ private:
     void ReadExcludedUsers();
     void ReadCallLogs();
     int16_t ReadCallLog(HostFile file, const CallLogDecision& decision, CallDay day);
-    void WriteBulletin(std::string_view kind);
+    void WriteBulletin(const BulletinKind& bulletin);
     void WriteModernOutputs();
 
     Console& console_;
@@ -46,9 +49,8 @@ private:
     std::optional<HostRelease> userBaseRelease_;  // what the user base's sizes said, when it has users
     std::string nameModeMessage_ = "\xFE Using real names";
 
-    std::string ezycomPath_, asciiPath_, ansiPath_, avatarPath_, userbasePath_;
-    int maxCallers_ = 0;
-    std::array<uint8_t, ColourCodes::kSlots> colours_{};
+    ConfigRecord config_;  // VARDO.CFG as read
+    int maxCallers_ = 0;   // its MaxCallers, lowered to the number of caller lines
     ColourCodes colourCodes_;
 
     std::string title_;  // the bulletins' title text, 43 characters

@@ -55,7 +55,7 @@ private:
     // What lay under the help message on the screen: which cells, and them.
     struct SavedCells {
         uint8_t column = 0, row = 0, count = 0;
-        std::array<uint8_t, 2 * 80> cells{};
+        std::array<uint8_t, kScreenColumns * 2> cells{};
     } messageArea_;
 };
 

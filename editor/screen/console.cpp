@@ -4,12 +4,6 @@
 
 namespace vd {
 
-namespace {
-
-size_t Offset(int column, int row) { return (static_cast<size_t>(row - 1) * kScreenColumns + static_cast<size_t>(column - 1)) * 2; }
-
-}  // namespace
-
 void Screen::SetWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
     if (x1 < 1 || y1 < 1 || x2 > kScreenColumns || y2 > kScreenRows || x1 > x2 || y1 > y2) return;
     windowLeft_ = x1;
@@ -24,22 +18,24 @@ void Screen::SetTextColour(uint8_t fg) { textAttr_ = static_cast<uint8_t>((textA
 
 void Screen::SetTextBackground(uint8_t bg) { textAttr_ = static_cast<uint8_t>((textAttr_ & 0x0F) | ((bg & 0x0F) << 4)); }
 
+// Within the window: a row blanked in the text colour from a column on,
+// and a row's cells copied onto another row.
+void Screen::BlankRow(int row, int fromColumn) {
+    for (int column = fromColumn; column <= windowRight_; ++column) cells_.Put(column, row, {' ', textAttr_});
+}
+
+void Screen::CopyRow(int from, int to) {
+    for (int column = windowLeft_; column <= windowRight_; ++column) cells_.Put(column, to, cells_.At(column, from));
+}
+
 void Screen::ClearScreen() {
-    for (int row = windowTop_; row <= windowBottom_; ++row) {
-        for (int column = windowLeft_; column <= windowRight_; ++column) {
-            cells_.bytes[Offset(column, row)] = ' ';
-            cells_.bytes[Offset(column, row) + 1] = textAttr_;
-        }
-    }
+    for (int row = windowTop_; row <= windowBottom_; ++row) BlankRow(row, windowLeft_);
     cells_.cursorColumn = windowLeft_;
     cells_.cursorRow = windowTop_;
 }
 
 void Screen::ClearToEndOfRow() {
-    for (int column = cells_.cursorColumn; column <= windowRight_; ++column) {
-        cells_.bytes[Offset(column, cells_.cursorRow)] = ' ';
-        cells_.bytes[Offset(column, cells_.cursorRow) + 1] = textAttr_;
-    }
+    BlankRow(cells_.cursorRow, cells_.cursorColumn);
 }
 
 void Screen::MoveCursor(uint8_t col, uint8_t row) {
@@ -60,16 +56,8 @@ void Screen::NewLine() {
         return;
     }
     // Scroll the window up one row.
-    for (int row = windowTop_; row < windowBottom_; ++row) {
-        for (int column = windowLeft_; column <= windowRight_; ++column) {
-            cells_.bytes[Offset(column, row)] = cells_.bytes[Offset(column, row + 1)];
-            cells_.bytes[Offset(column, row) + 1] = cells_.bytes[Offset(column, row + 1) + 1];
-        }
-    }
-    for (int column = windowLeft_; column <= windowRight_; ++column) {
-        cells_.bytes[Offset(column, windowBottom_)] = ' ';
-        cells_.bytes[Offset(column, windowBottom_) + 1] = textAttr_;
-    }
+    for (int row = windowTop_; row < windowBottom_; ++row) CopyRow(row + 1, row);
+    BlankRow(windowBottom_, windowLeft_);
 }
 
 void Screen::PutConsoleChar(uint8_t c) {
@@ -91,8 +79,7 @@ void Screen::PutConsoleChar(uint8_t c) {
         default:
             break;
     }
-    cells_.bytes[Offset(cells_.cursorColumn, cells_.cursorRow)] = c;
-    cells_.bytes[Offset(cells_.cursorColumn, cells_.cursorRow) + 1] = textAttr_;
+    cells_.Put(cells_.cursorColumn, cells_.cursorRow, {c, textAttr_});
     if (cells_.cursorColumn < windowRight_) {
         ++cells_.cursorColumn;
     } else {
@@ -111,16 +98,8 @@ void Screen::WriteLine(std::string_view cp437) {
 }
 
 void Screen::InsertLine() {
-    for (int row = windowBottom_; row > cells_.cursorRow; --row) {
-        for (int column = windowLeft_; column <= windowRight_; ++column) {
-            cells_.bytes[Offset(column, row)] = cells_.bytes[Offset(column, row - 1)];
-            cells_.bytes[Offset(column, row) + 1] = cells_.bytes[Offset(column, row - 1) + 1];
-        }
-    }
-    for (int column = windowLeft_; column <= windowRight_; ++column) {
-        cells_.bytes[Offset(column, cells_.cursorRow)] = ' ';
-        cells_.bytes[Offset(column, cells_.cursorRow) + 1] = textAttr_;
-    }
+    for (int row = windowBottom_; row > cells_.cursorRow; --row) CopyRow(row - 1, row);
+    BlankRow(cells_.cursorRow, windowLeft_);
 }
 
 std::string ConsoleTextAboveCursor(const ScreenCells& cells) {

@@ -118,6 +118,8 @@ public:
 private:
     void PutConsoleChar(uint8_t c);
     void NewLine();
+    void BlankRow(int row, int fromColumn);
+    void CopyRow(int from, int to);
 
     terminal::PcServices services_;
     ScreenCells cells_;

@@ -7,13 +7,34 @@ namespace vd {
 
 namespace {
 
-constexpr int kCells = kScreenColumns * kScreenRows;
+using terminal::Cell;
+using terminal::CellGrid;
 
-// The linear cell index of (col, row); columns past 80 run into the next
-// row, as in screen memory. May lie outside 0..1999 for col or row 0.
-int CellIndex(int col, int row) { return (row - 1) * kScreenColumns + (col - 1); }
+enum class AreaCopy { ScreenToBuffer, BufferToScreen };
 
-bool OnScreen(int cell) { return cell >= 0 && cell < kCells; }
+// SaveArea and RestoreArea: the area's cells row by row, w = x2 - x1 + 1
+// (in 8 bits) to a row, against the buffer's 2-byte cells. Cells past the
+// 80th column run on into the next row, as in video memory; a cell off the
+// screen or past the buffer's end is left alone.
+template <AreaCopy kWay, class Grid, class Byte>
+void CopyArea(Grid& grid, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::span<Byte> buffer) {
+    if (y1 > y2) return;
+    const auto w = static_cast<uint8_t>(x2 - x1 + 1);
+    for (int r = y1; r <= y2; ++r) {
+        for (int i = 0; i < w; ++i) {
+            const int cell = CellGrid::Index(x1, r) + i;
+            const size_t at = (static_cast<size_t>(r - y1) * w + static_cast<size_t>(i)) * 2;
+            if (!CellGrid::OnScreen(cell) || at + 1 >= buffer.size()) continue;
+            if constexpr (kWay == AreaCopy::ScreenToBuffer) {
+                const Cell c = grid.At(cell);
+                buffer[at] = c.ch;
+                buffer[at + 1] = c.attr;
+            } else {
+                grid.Put(cell, Cell{buffer[at], buffer[at + 1]});
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -37,12 +58,10 @@ void Screen::InitScreen() { screenRows_ = windowBottom_; }
 
 void Screen::ScreenWrite(uint8_t col, uint8_t row, uint8_t attr, std::string_view text) {
     text = text.substr(0, std::min<size_t>(text.size(), kScreenColumns));
-    int cell = CellIndex(col, row);
+    // Text that reaches the 80th column runs on into the next row.
+    int cell = CellGrid::Index(col, row);
     for (char c : text) {
-        if (OnScreen(cell)) {
-            cells_.bytes[static_cast<size_t>(cell) * 2] = static_cast<uint8_t>(c);
-            cells_.bytes[static_cast<size_t>(cell) * 2 + 1] = attr;
-        }
+        if (CellGrid::OnScreen(cell)) cells_.Put(cell, Cell{static_cast<uint8_t>(c), attr});
         ++cell;
     }
 }
@@ -58,31 +77,11 @@ size_t Screen::AreaBytes(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
 }
 
 void Screen::SaveArea(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::span<uint8_t> buffer) const {
-    if (y1 > y2) return;
-    const auto w = static_cast<uint8_t>(x2 - x1 + 1);
-    for (int r = y1; r <= y2; ++r) {
-        for (int i = 0; i < w; ++i) {
-            const int cell = CellIndex(x1, r) + i;
-            const size_t at = (static_cast<size_t>(r - y1) * w + static_cast<size_t>(i)) * 2;
-            if (!OnScreen(cell) || at + 1 >= buffer.size()) continue;
-            buffer[at] = cells_.bytes[static_cast<size_t>(cell) * 2];
-            buffer[at + 1] = cells_.bytes[static_cast<size_t>(cell) * 2 + 1];
-        }
-    }
+    CopyArea<AreaCopy::ScreenToBuffer>(cells_, x1, y1, x2, y2, buffer);
 }
 
 void Screen::RestoreArea(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::span<const uint8_t> buffer) {
-    if (y1 > y2) return;
-    const auto w = static_cast<uint8_t>(x2 - x1 + 1);
-    for (int r = y1; r <= y2; ++r) {
-        for (int i = 0; i < w; ++i) {
-            const int cell = CellIndex(x1, r) + i;
-            const size_t at = (static_cast<size_t>(r - y1) * w + static_cast<size_t>(i)) * 2;
-            if (!OnScreen(cell) || at + 1 >= buffer.size()) continue;
-            cells_.bytes[static_cast<size_t>(cell) * 2] = buffer[at];
-            cells_.bytes[static_cast<size_t>(cell) * 2 + 1] = buffer[at + 1];
-        }
-    }
+    CopyArea<AreaCopy::BufferToScreen>(cells_, x1, y1, x2, y2, buffer);
 }
 
 void Screen::PromptKey(uint8_t col, uint8_t row, uint8_t fg, uint8_t bg, std::string_view text, uint8_t& key) {

@@ -13,12 +13,7 @@ std::ostream& operator<<(std::ostream& out, const Effect& effect) {
     return out;
 }
 
-HeadlessTerminal::HeadlessTerminal(Options options) : options_(options) {
-    for (size_t i = 0; i < cells_.size(); i += 2) {
-        cells_[i] = ' ';
-        cells_[i + 1] = 7;
-    }
-}
+HeadlessTerminal::HeadlessTerminal(Options options) : options_(options) {}
 
 void HeadlessTerminal::Arrive(std::vector<InputEvent> events) { script_.push_back(std::move(events)); }
 
@@ -45,27 +40,13 @@ MouseEvent HeadlessTerminal::ButtonEvent(uint8_t button, bool down) {
     return MouseEvent{down ? MouseAction::Press : MouseAction::Release, button, pointerColumn_, pointerRow_};
 }
 
-uint8_t HeadlessTerminal::CharAt(int column, int row) const {
-    return cells_.at((static_cast<size_t>(row - 1) * kColumns + static_cast<size_t>(column - 1)) * 2);
-}
-
-uint8_t HeadlessTerminal::AttrAt(int column, int row) const {
-    return cells_.at((static_cast<size_t>(row - 1) * kColumns + static_cast<size_t>(column - 1)) * 2 + 1);
-}
-
-std::string HeadlessTerminal::RowText(int row) const {
-    std::string text;
-    for (int column = 1; column <= kColumns; ++column) text += static_cast<char>(CharAt(column, row));
-    return text;
-}
-
 int HeadlessTerminal::SoundCount() const {
     return static_cast<int>(std::count_if(effects_.begin(), effects_.end(),
                                           [](const Effect& e) { return e.kind == Effect::Kind::Sound; }));
 }
 
 void HeadlessTerminal::Show(const ScreenView& view) {
-    std::copy(view.cells.begin(), view.cells.end(), cells_.begin());
+    cells_ = view.cells;
     cursorColumn_ = view.cursorColumn;
     cursorRow_ = view.cursorRow;
     cursor_ = view.cursor;

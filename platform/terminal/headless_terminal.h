@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <ostream>
@@ -66,11 +65,11 @@ public:
     void ArriveDuringPause(std::vector<InputEvent> events);
     size_t ArrivalsLeft() const { return script_.size() + duringPause_.size() + ready_.size(); }
 
-    // What the program did.
-    const std::array<uint8_t, kScreenBytes>& Cells() const { return cells_; }
-    uint8_t CharAt(int column, int row) const;   // counted from 1
-    uint8_t AttrAt(int column, int row) const;
-    std::string RowText(int row) const;          // the row's 80 characters, CP437
+    // What the program did; the last image shown, columns and rows from 1.
+    const CellGrid& Cells() const { return cells_; }
+    uint8_t CharAt(int column, int row) const { return cells_.CharAt(column, row); }
+    uint8_t AttrAt(int column, int row) const { return cells_.AttrAt(column, row); }
+    std::string RowText(int row) const { return cells_.RowText(row); }  // 80 characters, CP437
     int CursorColumn() const { return cursorColumn_; }
     int CursorRow() const { return cursorRow_; }
     CursorShape Cursor() const { return cursor_; }
@@ -95,7 +94,7 @@ private:
     std::vector<InputEvent> ready_;  // arrived during a pause, not yet read
     int pointerColumn_ = 40;
     int pointerRow_ = 12;
-    std::array<uint8_t, kScreenBytes> cells_{};
+    CellGrid cells_;
     int cursorColumn_ = 1;
     int cursorRow_ = 1;
     CursorShape cursor_ = CursorShape::Underline;

@@ -269,7 +269,7 @@ struct NcursesTerminal::State {
     std::optional<CursorShape> emittedShape;
 
     // The last image shown.
-    std::array<uint8_t, kScreenBytes> shown{};
+    CellGrid shown;
     int cursorColumn = 1, cursorRow = 1;
     CursorShape cursor = CursorShape::Underline;
     bool haveImage = false;
@@ -505,8 +505,8 @@ void NcursesTerminal::State::DrawRow(int t) {
     const int p = PcRow(t);
     auto& row = cells[static_cast<size_t>(t)];
     const auto want = [&](int c) {
-        const size_t at = (static_cast<size_t>(p) * kColumns + static_cast<size_t>(c)) * 2;
-        return TermCell{shown[at] == 0 ? uint8_t{' '} : shown[at], shown[at + 1], true};
+        const Cell cell = shown.At(c + 1, p + 1);
+        return TermCell{cell.ch == 0 ? uint8_t{' '} : cell.ch, cell.attr, true};
     };
     const auto same = [](const TermCell& a, const TermCell& b) { return a.known && b.known && a.ch == b.ch && a.attr == b.attr; };
     const int lastColumn = (t == height - 1 && caps.skipLastCell) ? kColumns - 2 : kColumns - 1;
@@ -596,7 +596,7 @@ void NcursesTerminal::State::ShowNotice() {
 void NcursesTerminal::Show(const ScreenView& view) {
     State& s = *state_;
     if (!s.open) return;
-    std::copy(view.cells.begin(), view.cells.end(), s.shown.begin());
+    s.shown = view.cells;
     s.cursorColumn = std::clamp(view.cursorColumn, 1, kColumns);
     s.cursorRow = std::clamp(view.cursorRow, 1, kRows);
     s.cursor = view.cursor;

@@ -10,23 +10,18 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
-#include <span>
 #include <variant>
 #include <vector>
 
-namespace vd::terminal {
+#include "cell_grid.h"
 
-inline constexpr int kColumns = 80;
-inline constexpr int kRows = 25;
-inline constexpr size_t kScreenBytes = size_t{kColumns} * kRows * 2;
+namespace vd::terminal {
 
 enum class CursorShape : uint8_t { Hidden, Underline, Block };
 
-// A screen image: 80 x 25 cells row after row, each the character byte
-// (CP437) and then the attribute byte (background x 16 + foreground); the
-// cursor counted from 1.
+// A screen image: the cells and the cursor, counted from 1.
 struct ScreenView {
-    std::span<const uint8_t, kScreenBytes> cells;
+    const CellGrid& cells;
     int cursorColumn = 1;
     int cursorRow = 1;
     CursorShape cursor = CursorShape::Underline;

@@ -186,40 +186,32 @@ void UserRecords(const Fields& fields, const Cursor& at, HostRelease release, st
     usersExt.append(extBytes.begin(), extBytes.end());
 }
 
-// The directories of VARDO.CFG, by key, with their offsets.
-constexpr std::pair<std::string_view, size_t> kConfigPaths[] = {
-    {"ezycom", ConfigRecord::kEzycomPathAt}, {"ascii", ConfigRecord::kAsciiPathAt},
-    {"ansi", ConfigRecord::kAnsiPathAt},     {"avatar", ConfigRecord::kAvatarPathAt},
-    {"userbase", ConfigRecord::kUserbasePathAt},
-};
-
 // A directory's length byte of its own (a damaged record), by offset.
 using PathLengths = std::map<size_t, uint8_t>;
 
 void ConfigFields(const Fields& fields, const Cursor& at, ConfigRecord& config, PathLengths& lengths) {
     for (const auto& [key, value] : fields) {
-        auto path = [&](ConfigRecord::Path& field) {
-            if (value.size() > 60) at.Fail(key + ": longer than 60 characters");
-            field = ConfigRecord::Path(value);
-        };
-        auto lengthOf = std::find_if(std::begin(kConfigPaths), std::end(kConfigPaths),
-                                     [&](const auto& p) { return key == std::string(p.first) + "len"; });
-        if (key == "ezycom") path(config.EzycomPath);
-        else if (key == "ascii") path(config.AsciiPath);
-        else if (key == "ansi") path(config.AnsiPath);
-        else if (key == "avatar") path(config.AvatarPath);
-        else if (key == "userbase") path(config.UserbasePath);
-        else if (lengthOf != std::end(kConfigPaths))
-            lengths[lengthOf->second] = static_cast<uint8_t>(Number(key, value, 0, 255, at));
-        else if (key == "maxcallers") config.MaxCallers = static_cast<uint8_t>(Number(key, value, 0, 255, at));
-        else if (key == "colours") {
+        auto directory = std::find_if(kConfigDirectories.begin(), kConfigDirectories.end(),
+                                      [&](const ConfigDirectory& d) { return key == d.name; });
+        auto lengthOf = std::find_if(kConfigDirectories.begin(), kConfigDirectories.end(),
+                                     [&](const ConfigDirectory& d) { return key == std::string(d.name) + "len"; });
+        if (directory != kConfigDirectories.end()) {
+            if (value.size() > ConfigRecord::Path::kCapacity) at.Fail(key + ": longer than 60 characters");
+            config.*directory->field = ConfigRecord::Path(value);
+        } else if (lengthOf != kConfigDirectories.end()) {
+            lengths[lengthOf->at] = static_cast<uint8_t>(Number(key, value, 0, 255, at));
+        } else if (key == "maxcallers") {
+            config.MaxCallers = static_cast<uint8_t>(Number(key, value, 0, 255, at));
+        } else if (key == "colours") {
             std::vector<std::string> parts;
             std::stringstream list(value);
             for (std::string part; std::getline(list, part, ',');) parts.push_back(part);
             if (parts.size() != ConfigRecord::kSlots) at.Fail("colours: twelve numbers expected, separated by commas");
             for (size_t k = 0; k < parts.size(); ++k)
                 config.Colours[k] = static_cast<uint8_t>(Number("colours", parts[k], 0, 255, at));
-        } else at.Fail("unknown field " + key + " for VARDO.CFG");
+        } else {
+            at.Fail("unknown field " + key + " for VARDO.CFG");
+        }
     }
 }
 
@@ -409,12 +401,9 @@ std::string DescribeFile(const std::string& fileName, const std::string& content
         ConfigRecord::Bytes bytes{};
         std::copy_n(contents.begin(), bytes.size(), bytes.begin());
         auto b = std::span<const uint8_t>(bytes);
-        out << TextField("ezycom", b.subspan(ConfigRecord::kEzycomPathAt, 61)) << "\n"
-            << TextField("ascii", b.subspan(ConfigRecord::kAsciiPathAt, 61)) << "\n"
-            << TextField("ansi", b.subspan(ConfigRecord::kAnsiPathAt, 61)) << "\n"
-            << TextField("avatar", b.subspan(ConfigRecord::kAvatarPathAt, 61)) << "\n"
-            << TextField("userbase", b.subspan(ConfigRecord::kUserbasePathAt, 61)) << "\n"
-            << "maxcallers=" << int{bytes[ConfigRecord::kMaxCallersAt]} << "\ncolours=";
+        for (const ConfigDirectory& d : kConfigDirectories)
+            out << TextField(std::string(d.name), b.subspan(d.at, ConfigRecord::Path::kDiskSize)) << "\n";
+        out << "maxcallers=" << int{bytes[ConfigRecord::kMaxCallersAt]} << "\ncolours=";
         for (size_t k = 0; k < ConfigRecord::kSlots; ++k) out << (k ? "," : "") << int{bytes[ConfigRecord::kColoursAt + k]};
         out << "\n";
         AfterRecord(out, contents, ConfigRecord::kSize);

@@ -45,22 +45,7 @@ void ScriptTerminal::Play(const std::vector<Input>& script) {
 
 void ScriptTerminal::Show(const terminal::ScreenView& view) {
     HeadlessTerminal::Show(view);
-    Frame frame{};
-    std::copy(view.cells.begin(), view.cells.end(), frame.cells.begin());
-    frame.cursorColumn = view.cursorColumn;
-    frame.cursorRow = view.cursorRow;
-    frames_.push_back(frame);
-}
-
-std::string ScriptTerminal::Frame::RowText(int row) const {
-    std::string text;
-    for (int column = 1; column <= terminal::kColumns; ++column)
-        text += static_cast<char>(cells[(static_cast<size_t>(row - 1) * terminal::kColumns + column - 1) * 2]);
-    return text;
-}
-
-uint8_t ScriptTerminal::Frame::AttrAt(int column, int row) const {
-    return cells[(static_cast<size_t>(row - 1) * terminal::kColumns + column - 1) * 2 + 1];
+    frames_.push_back(Frame{view.cells, view.cursorColumn, view.cursorRow});
 }
 
 const ScriptTerminal::Frame* ScriptTerminal::FrameWithRow(int row, const std::string& text) const {

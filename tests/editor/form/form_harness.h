@@ -52,11 +52,9 @@ public:
     void Play(const std::vector<Input>& script);
     void Show(const terminal::ScreenView& view) override;
 
-    struct Frame {
-        std::array<uint8_t, terminal::kScreenBytes> cells;
+    // An image as shown: its cells (RowText, AttrAt) and the cursor.
+    struct Frame : terminal::CellGrid {
         int cursorColumn, cursorRow;
-        std::string RowText(int row) const;
-        uint8_t AttrAt(int column, int row) const;
     };
     const std::vector<Frame>& Frames() const { return frames_; }
     // The first frame whose row holds text, if any.

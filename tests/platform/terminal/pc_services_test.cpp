@@ -93,8 +93,8 @@ TEST(PcServices, ExtendedKeyIsZeroThenScanCode) {
 TEST(PcServices, ShowsTheScreenBeforeBlockingAndPausing) {
     HeadlessTerminal terminal;
     PcServices services(terminal);
-    std::array<uint8_t, kScreenBytes> cells{};
-    cells[0] = 'X';
+    CellGrid cells;
+    cells.Put(1, 1, {'X', 7});
     services.SetScreenSource([&cells] { return ScreenView{cells, 3, 4, CursorShape::Block}; });
     terminal.Key('a');
     EXPECT_TRUE(!services.KeyPressed());
@@ -105,7 +105,7 @@ TEST(PcServices, ShowsTheScreenBeforeBlockingAndPausing) {
     EXPECT_EQ(terminal.CursorColumn(), 3);
     EXPECT_EQ(terminal.CursorRow(), 4);
     EXPECT_EQ(terminal.Cursor(), CursorShape::Block);
-    cells[0] = 'Y';
+    cells.Put(1, 1, {'Y', 7});
     services.Delay(1000);
     EXPECT_EQ(terminal.CharAt(1, 1), 'Y');
     services.Sound(750);
