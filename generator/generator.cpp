@@ -71,7 +71,7 @@ int Generator::Run(const std::vector<std::string>& args) {
 
     // The generator only ever reads the configuration, so a read-only file
     // is as good as any.
-    if (!ConfigFileExists(kConfigFileName, ConfigAccess::ReadOnly)) {
+    if (!ConfigFileExists(fs_, kConfigFileName, ConfigAccess::ReadOnly)) {
         console_.Error("CONFIG file not found!! Use VDCONFIG to create.");
         console_.Error(MissingConfigHint());
         return kExitNoConfig;
@@ -106,7 +106,7 @@ int Generator::Run(const std::vector<std::string>& args) {
 }
 
 void Generator::LoadConfiguration() {
-    ConfigRecord config = ReadConfigRecord(kConfigFileName);
+    ConfigRecord config = ReadConfigRecord(fs_, kConfigFileName);
     ezycomPath_ = config.EzycomPath.text;
     asciiPath_ = config.AsciiPath.text;
     ansiPath_ = config.AnsiPath.text;
@@ -117,8 +117,8 @@ void Generator::LoadConfiguration() {
 }
 
 void Generator::ReadUserBase() {
-    RecordReader users(FileIn(userbasePath_, "USERS.BBS", FileOp::Open), UserRecord::kSize);
-    HostFile extFile = HostFile::OpenForReading(FileIn(userbasePath_, "USERSEXT.BBS", FileOp::Open));
+    RecordReader users(fs_, FileIn(userbasePath_, "USERS.BBS", FileOp::Open), UserRecord::kSize);
+    HostFile extFile = HostFile::OpenForReading(fs_, FileIn(userbasePath_, "USERSEXT.BBS", FileOp::Open));
     HostRelease extRelease = UsersExtRelease(users.RecordCount(), extFile.Size());
     if (users.RecordCount() > 0) userBaseRelease_ = extRelease;
     // A stated release is taken at its word: a file too short for it fails
@@ -130,7 +130,7 @@ void Generator::ReadUserBase() {
     usersExt.Close();
     console_.ClearRow();
 
-    RecordReader sysInfo(FileIn(ezycomPath_, "SYSINFO.BBS", FileOp::Open), SysInfoRecord::kSize);
+    RecordReader sysInfo(fs_, FileIn(ezycomPath_, "SYSINFO.BBS", FileOp::Open), SysInfoRecord::kSize);
     ReadTotalCalls(sysInfo, stats_);
     sysInfo.Close();
 }
@@ -138,7 +138,7 @@ void Generator::ReadUserBase() {
 // The names the sysop flagged "exclude user": read from USERS.BBS only when
 // asked for, in quick mode too.
 void Generator::ReadExcludedUsers() {
-    RecordReader users(FileIn(userbasePath_, "USERS.BBS", FileOp::Open), UserRecord::kSize);
+    RecordReader users(fs_, FileIn(userbasePath_, "USERS.BBS", FileOp::Open), UserRecord::kSize);
     std::unordered_set<std::string> excluded = ExcludedUserNames(users);
     users.Close();
     listed_ = ListedCalls(options_.filters, std::move(excluded));
@@ -148,9 +148,9 @@ namespace {
 
 // The size of a file, or nothing when it cannot be opened: its own open
 // reports that later, in its turn.
-std::optional<int64_t> SizeIfReadable(const std::string& directory, std::string_view name) {
+std::optional<int64_t> SizeIfReadable(FileSystem& fs, const std::string& directory, std::string_view name) {
     try {
-        return HostFile::OpenForReading(FileIn(directory, name, FileOp::Open)).Size();
+        return HostFile::OpenForReading(fs, FileIn(directory, name, FileOp::Open)).Size();
     } catch (const DosError&) {
         return std::nullopt;
     }
@@ -168,8 +168,8 @@ void Generator::ReadCallLogs() {
     console_.InPlace("\xFE Reading yesterday's callers");
     // Both logs are read with one release, chosen once YESTER.BBS is open;
     // TODAY.BBS is only sized here and opened in its turn.
-    HostFile yesterday = HostFile::OpenForReading(FileIn(ezycomPath_, "YESTER.BBS", FileOp::Open));
-    CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(SizeIfReadable(ezycomPath_, "TODAY.BBS")),
+    HostFile yesterday = HostFile::OpenForReading(fs_, FileIn(ezycomPath_, "YESTER.BBS", FileOp::Open));
+    CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(SizeIfReadable(fs_, ezycomPath_, "TODAY.BBS")),
                              userBaseRelease_};
     CallLogDecision decision = DecideCallLogRelease(statedRelease_, evidence, [&] {
         std::vector<DosPath> logs = {yesterday.path()};
@@ -177,12 +177,12 @@ void Generator::ReadCallLogs() {
             logs.push_back(FileIn(ezycomPath_, "TODAY.BBS", FileOp::Open));
         } catch (const DosError&) {
         }
-        return CheckCallLogRecords(logs);
+        return CheckCallLogRecords(fs_, logs);
     });
     stats_.YesterdayCalls = ReadCallLog(std::move(yesterday), decision, CallDay::Yesterday);
     console_.ClearRow();
     console_.InPlace("\xFE Reading today's callers");
-    stats_.TodayCalls = ReadCallLog(HostFile::OpenForReading(FileIn(ezycomPath_, "TODAY.BBS", FileOp::Open)), decision, CallDay::Today);
+    stats_.TodayCalls = ReadCallLog(HostFile::OpenForReading(fs_, FileIn(ezycomPath_, "TODAY.BBS", FileOp::Open)), decision, CallDay::Today);
     console_.ClearRow();
 }
 
@@ -233,7 +233,7 @@ void Generator::WriteBulletin(std::string_view kind) {
     } else {
         return;
     }
-    ReplacingFile file(FileIn(*directory, "LASTCALL." + std::string(kind), FileOp::Create));
+    ReplacingFile file(fs_, FileIn(*directory, "LASTCALL." + std::string(kind), FileOp::Create));
     file.Write(compose(data));
     // A bulletin is made anew on every run: after a power failure the
     // previous complete one is as good, so only the contents are flushed.
@@ -248,8 +248,8 @@ void Generator::WriteModernOutputs() {
     // needs a title that says something, so a blank one gives ours.
     bool ownTitle = options_.title && options_.title->find_first_not_of(' ') != std::string::npos;
     std::string title = ownTitle ? *options_.title : Cp437ToUtf8(kTitleText.substr(1, kTitleText.size() - 2));
-    auto write = [](const std::string& file, const std::string& contents) {
-        ReplacingFile out(DosPath{file, file});
+    auto write = [this](const std::string& file, const std::string& contents) {
+        ReplacingFile out(fs_, DosPath{file, file});
         out.Write(contents);
         out.Commit(ReplacingFile::Durability::Contents);
     };
