@@ -55,11 +55,12 @@ ConfigRecord::Bytes ConfigRecord::Encode() const {
     return bytes;
 }
 
-bool ConfigFileExists(std::string_view name, ConfigAccess access) {
+bool ConfigFileExists(FileSystem& fs, std::string_view name, ConfigAccess access) {
     if (name.empty()) return false;
     try {
         DosPath path = ResolveDosName(name, FileOp::Open);
-        HostFile file = access == ConfigAccess::ReadOnly ? HostFile::OpenForReading(path) : HostFile::OpenForWriting(path);
+        HostFile file =
+            access == ConfigAccess::ReadOnly ? HostFile::OpenForReading(fs, path) : HostFile::OpenForWriting(fs, path);
         file.Close();
         return true;
     } catch (const DosError&) {
@@ -67,18 +68,18 @@ bool ConfigFileExists(std::string_view name, ConfigAccess access) {
     }
 }
 
-ConfigRecord::Bytes ReadConfigBytes(std::string_view name) {
-    HostFile file = HostFile::OpenForReading(ResolveDosName(name, FileOp::Open));
+ConfigRecord::Bytes ReadConfigBytes(FileSystem& fs, std::string_view name) {
+    HostFile file = HostFile::OpenForReading(fs, ResolveDosName(name, FileOp::Open));
     ConfigRecord::Bytes bytes{};
     file.ReadExact(bytes.data(), bytes.size());
     file.Close();
     return bytes;
 }
 
-ConfigRecord ReadConfigRecord(std::string_view name) { return ConfigRecord::Decode(ReadConfigBytes(name)); }
+ConfigRecord ReadConfigRecord(FileSystem& fs, std::string_view name) { return ConfigRecord::Decode(ReadConfigBytes(fs, name)); }
 
-void WriteConfigRecord(std::string_view name, const ConfigRecord::Bytes& bytes) {
-    HostFile file = HostFile::Create(ResolveDosName(name, FileOp::Create));
+void WriteConfigRecord(FileSystem& fs, std::string_view name, const ConfigRecord::Bytes& bytes) {
+    HostFile file = HostFile::Create(fs, ResolveDosName(name, FileOp::Create));
     WriteConfigRecord(file, bytes);
 }
 
@@ -88,8 +89,8 @@ void WriteConfigRecord(HostFile& file, const ConfigRecord::Bytes& bytes) {
     file.Close();
 }
 
-void ReplaceConfigRecord(std::string_view name, const ConfigRecord::Bytes& bytes) {
-    ReplacingFile file(ResolveDosName(name, FileOp::Create));
+void ReplaceConfigRecord(FileSystem& fs, std::string_view name, const ConfigRecord::Bytes& bytes) {
+    ReplacingFile file(fs, ResolveDosName(name, FileOp::Create));
     file.Write(AsChars(bytes));
     file.Commit(ReplacingFile::Durability::ContentsAndName);
 }

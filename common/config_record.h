@@ -22,6 +22,7 @@
 
 namespace vd {
 
+class FileSystem;
 class HostFile;
 
 struct ConfigRecord {
@@ -93,22 +94,22 @@ enum class ConfigAccess {
 
 // True when a file of that name can be opened with the given access and
 // closed again; an empty name is always missing. Never fails.
-bool ConfigFileExists(std::string_view name, ConfigAccess access);
+bool ConfigFileExists(FileSystem& fs, std::string_view name, ConfigAccess access);
 
 // The first record of the file; a file shorter than one record fails with
 // kReadPastEnd. Bytes after the record are never read.
-ConfigRecord ReadConfigRecord(std::string_view name);
+ConfigRecord ReadConfigRecord(FileSystem& fs, std::string_view name);
 // Reads the raw bytes of the first record, for a writer that keeps them.
-ConfigRecord::Bytes ReadConfigBytes(std::string_view name);
+ConfigRecord::Bytes ReadConfigBytes(FileSystem& fs, std::string_view name);
 
 // Creates (or truncates) the file, writes the record, flushes it to the
 // disk and closes it.
-void WriteConfigRecord(std::string_view name, const ConfigRecord::Bytes& bytes);
+void WriteConfigRecord(FileSystem& fs, std::string_view name, const ConfigRecord::Bytes& bytes);
 // The same on a file the caller created earlier: writes the record, flushes
 // it to the disk and closes the file.
 void WriteConfigRecord(HostFile& file, const ConfigRecord::Bytes& bytes);
 // Replaces the file as a whole: the old contents stay until the new record
 // is completely on the disk.
-void ReplaceConfigRecord(std::string_view name, const ConfigRecord::Bytes& bytes);
+void ReplaceConfigRecord(FileSystem& fs, std::string_view name, const ConfigRecord::Bytes& bytes);
 
 }  // namespace vd

@@ -13,8 +13,8 @@ namespace {
 constexpr size_t kBufferRecords = 512;
 }
 
-RecordReader::RecordReader(const DosPath& path, size_t recordSize)
-    : RecordReader(HostFile::OpenForReading(path), recordSize) {}
+RecordReader::RecordReader(FileSystem& fs, const DosPath& path, size_t recordSize)
+    : RecordReader(HostFile::OpenForReading(fs, path), recordSize) {}
 
 RecordReader::RecordReader(HostFile file, size_t recordSize)
     : file_(std::move(file)),

@@ -15,7 +15,7 @@ namespace vd {
 // the end-of-file test then sees the new records.
 class RecordReader {
 public:
-    RecordReader(const DosPath& path, size_t recordSize);
+    RecordReader(FileSystem& fs, const DosPath& path, size_t recordSize);
     // A file already open, when its size chooses the record size.
     RecordReader(HostFile file, size_t recordSize);
 

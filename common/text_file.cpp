@@ -9,7 +9,7 @@ constexpr int kCtrlZ = 26;
 constexpr size_t kBufferSize = 4096;
 }  // namespace
 
-TextReader::TextReader(const DosPath& path) : file_(HostFile::OpenForReading(path)), buffer_(kBufferSize) {}
+TextReader::TextReader(FileSystem& fs, const DosPath& path) : file_(HostFile::OpenForReading(fs, path)), buffer_(kBufferSize) {}
 
 TextReader::TextReader(HostFile file, std::string_view head)
     : file_(std::move(file)), buffer_(head.begin(), head.end()), end_(head.size()) {

@@ -15,7 +15,7 @@ namespace vd {
 // every line reads as empty.
 class TextReader {
 public:
-    explicit TextReader(const DosPath& path);
+    TextReader(FileSystem& fs, const DosPath& path);
     // A file already open, whose first bytes were read as head.
     TextReader(HostFile file, std::string_view head);
 

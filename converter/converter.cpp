@@ -13,7 +13,7 @@
 
 namespace vd {
 
-int RunConverter(std::ostream& console, std::ostream& errors, const ConverterOptions& options) {
+int RunConverter(FileSystem& fs, std::ostream& console, std::ostream& errors, const ConverterOptions& options) {
     if (!options.quiet) {
         console << Cp437ToUtf8(kConverterBanner) << "\r\n";
         console.flush();
@@ -21,7 +21,7 @@ int RunConverter(std::ostream& console, std::ostream& errors, const ConverterOpt
 
     // The old file is opened before the temporary file is created, so a
     // missing VARDO.CFG leaves nothing behind.
-    HostFile oldFile = HostFile::OpenForReading(ResolveDosName(kConfigFileName, FileOp::Open));
+    HostFile oldFile = HostFile::OpenForReading(fs, ResolveDosName(kConfigFileName, FileOp::Open));
     // One byte more than a record tells a record from a longer text.
     std::string head(ConfigRecord::kSize + 1, '\0');
     head.resize(oldFile.ReadSome(head.data(), head.size()));
@@ -35,7 +35,7 @@ int RunConverter(std::ostream& console, std::ostream& errors, const ConverterOpt
     }
     TextReader oldText(std::move(oldFile), head);
 
-    HostFile temp = HostFile::Create(ResolveDosName(kConverterTempName, FileOp::Create));
+    HostFile temp = HostFile::Create(fs, ResolveDosName(kConverterTempName, FileOp::Create));
     ConfigRecord record = ReadOldConfig(oldText);
     oldText.Close();
 
@@ -44,8 +44,8 @@ int RunConverter(std::ostream& console, std::ostream& errors, const ConverterOpt
 
     // Each name is resolved when its step comes: after the first rename the
     // name VARDO.CFG is free again.
-    RenameNoReplace(ResolveDosName(kConfigFileName, FileOp::Rename), ResolveDosName(kConverterBackupName, FileOp::Rename));
-    RenameNoReplace(ResolveDosName(kConverterTempName, FileOp::Rename), ResolveDosName(kConfigFileName, FileOp::Rename));
+    RenameNoReplace(fs, ResolveDosName(kConfigFileName, FileOp::Rename), ResolveDosName(kConverterBackupName, FileOp::Rename));
+    RenameNoReplace(fs, ResolveDosName(kConverterTempName, FileOp::Rename), ResolveDosName(kConfigFileName, FileOp::Rename));
     return 0;
 }
 

@@ -5,6 +5,8 @@
 
 namespace vd {
 
+class FileSystem;
+
 inline constexpr std::string_view kConverterBanner = "\xFE Vardo 0.31 => 0.40 configuration file converter";  // CP437
 inline constexpr std::string_view kConverterTempName = "VARDO$$$.CFG";
 inline constexpr std::string_view kConverterBackupName = "VARDOOLD.CFG";
@@ -21,7 +23,7 @@ struct ConverterOptions {
 // VARDOOLD.CFG. A VARDO.CFG that already is a record is left alone, with a
 // message on errors and kExitAlreadyConverted. A failed file operation
 // throws DosError and leaves every file as it stands at that point.
-// Returns the exit code.
-int RunConverter(std::ostream& console, std::ostream& errors, const ConverterOptions& options);
+// Every file is reached through fs. Returns the exit code.
+int RunConverter(FileSystem& fs, std::ostream& console, std::ostream& errors, const ConverterOptions& options);
 
 }  // namespace vd

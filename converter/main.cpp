@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "converter.h"
+#include "file_system.h"
 #include "program_guard.h"
 
 namespace {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
         // vdconv takes no parameters: whatever else is given was meant for
         // something else, and a one-shot conversion must not start on a guess.
         if (!commandLine.rest.empty()) return vd::RefuseParameter(ConverterUsage(), commandLine.rest.front(), std::cerr);
-        return vd::RunConverter(std::cout, std::cerr, options);
+        vd::PosixFileSystem fileSystem;
+        return vd::RunConverter(fileSystem, std::cout, std::cerr, options);
     });
 }

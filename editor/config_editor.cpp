@@ -56,8 +56,8 @@ const std::string_view kTitleBar =
 const std::string_view kKeyBar =
     " MOVE WITH [UP] AND [DOWN], SAVE & EXIT WITH [F10], ABORT WITH [ESCAPE]         ";
 
-ConfigEditor::ConfigEditor(Screen& screen, std::string configName, form::FormHeap heap)
-    : screen_(screen), configName_(std::move(configName)), engine_(screen, heap) {}
+ConfigEditor::ConfigEditor(Screen& screen, FileSystem& fs, std::string configName, form::FormHeap heap)
+    : screen_(screen), fs_(fs), configName_(std::move(configName)), engine_(screen, heap) {}
 
 // The directories and colours of record_ become the working values the
 // form edits; MaxCallers is edited in record_ itself.
@@ -82,21 +82,21 @@ ConfigRecord::Bytes ConfigEditor::RecordBytes() const {
     return bytes;
 }
 
-void ConfigEditor::SaveSettings() { ReplaceConfigRecord(configName_, RecordBytes()); }
+void ConfigEditor::SaveSettings() { ReplaceConfigRecord(fs_, configName_, RecordBytes()); }
 
 void ConfigEditor::Load() {
-    if (!ConfigFileExists(configName_, ConfigAccess::ReadWrite)) {
+    if (!ConfigFileExists(fs_, configName_, ConfigAccess::ReadWrite)) {
         // A file that is there but may not be written is no missing file,
         // nor is a pipe, a device or a directory in its place: the failed
         // open itself is reported, naming the file.
         DosPath path = ResolveDosName(configName_, FileOp::Open);
-        std::error_code ec;
-        if (std::filesystem::exists(path.host, ec)) HostFile::OpenForWriting(path);
+        struct stat st;
+        if (fs_.Stat(path.host, st) == 0) HostFile::OpenForWriting(fs_, path);
         screen_.WriteLine("\xFE Couldn't locate CONFIG file: Creating New.");
         screen_.Delay(1000);
         SaveSettings();
     }
-    bytes_ = ReadConfigBytes(configName_);
+    bytes_ = ReadConfigBytes(fs_, configName_);
     record_ = ConfigRecord::Decode(bytes_);
     TakeWorkingValues();
 }

@@ -8,6 +8,7 @@
 
 #include "config_record.h"
 #include "cp437.h"
+#include "file_system.h"
 #include "form_engine.h"
 #include "screen.h"
 #include "short_string.h"
@@ -17,7 +18,7 @@ namespace vd {
 // vdconfig: loads or creates the configuration, shows it as a form of
 // eighteen fields on the screen, and afterwards saves it or leaves it.
 //
-//     ConfigEditor editor(screen);
+//     ConfigEditor editor(screen, fileSystem);
 //     editor.Edit();            // on the screen, up to the end of the form
 //     ... give the terminal back ...
 //     editor.Finish(std::cout);  // the closing lines, saving unless aborted
@@ -28,7 +29,8 @@ public:
 
     // configName is the DOS name of the configuration file (VARDO.CFG in
     // the current directory for the program; tests pass a full path).
-    explicit ConfigEditor(Screen& screen, std::string configName = std::string(kConfigFileName),
+    // The file is reached through fs, which outlives the editor.
+    explicit ConfigEditor(Screen& screen, FileSystem& fs, std::string configName = std::string(kConfigFileName),
                           form::FormHeap heap = form::FormHeap());
 
     // Defaults, load (creating the file when it is missing), paint, define
@@ -56,6 +58,7 @@ private:
     void PaintBody();
 
     Screen& screen_;
+    FileSystem& fs_;
     std::string configName_;
     form::FormEngine engine_;
 

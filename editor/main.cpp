@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 #include "config_editor.h"
+#include "file_system.h"
 #include "ncurses_terminal.h"
 #include "program_exit.h"
 #include "program_guard.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
             std::vector<std::string>(argv + 1, argv + argc), EditorUsage(), {}, std::cout, std::cerr);
         if (commandLine.action != vd::CommandLineAction::Run) return vd::CommandLineExitCode(commandLine);
 
+        vd::PosixFileSystem fileSystem;
         std::unique_ptr<vd::terminal::NcursesTerminal> terminal;
         try {
             terminal = std::make_unique<vd::terminal::NcursesTerminal>("VDCONFIG");
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
         screen.InitVideo();
         screen.InitScreen();
         screen.InitMouse();
-        vd::ConfigEditor editor(screen);
+        vd::ConfigEditor editor(screen, fileSystem);
         editor.Edit();
         // The closing lines go to the normal screen, cleared as the form's was.
         terminal->Close(true);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config_record.h"
+#include "file_system.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // read past the end.
     vd::fuzz::MemoryFile file("VARDO.CFG", vd::fuzz::AsText(data, size));
     try {
-        ConfigRecord fromFile = vd::ReadConfigRecord(file.path().host.string());
+        vd::PosixFileSystem posix;
+        ConfigRecord fromFile = vd::ReadConfigRecord(posix, file.path().host.string());
         VD_FUZZ_CHECK(size >= ConfigRecord::kSize);
         VD_FUZZ_CHECK(fromFile == record);
     } catch (const vd::DosError& error) {

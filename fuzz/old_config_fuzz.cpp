@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config_record.h"
+#include "file_system.h"
 #include "fuzz_support.h"
 #include "number_parse.h"
 #include "old_config.h"
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t slot = 0; slot < vd::ConfigRecord::kSlots; ++slot) expected.Colours[slot] = number(6 + slot);
 
     vd::fuzz::MemoryFile file("VARDO.CFG", text);
-    vd::TextReader reader(file.path());
+    vd::PosixFileSystem posix;
+    vd::TextReader reader(posix, file.path());
     const vd::ConfigRecord record = vd::ReadOldConfig(reader);
     VD_FUZZ_CHECK(record == expected);
     return 0;

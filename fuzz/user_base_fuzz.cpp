@@ -11,6 +11,7 @@
 #include "bbs_records.h"
 #include "call_stats.h"
 #include "console.h"
+#include "file_system.h"
 #include "fuzz_support.h"
 #include "le_bytes.h"
 #include "record_file.h"
@@ -60,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     vd::fuzz::MemoryFile usersFile("USERS.BBS", users);
     vd::fuzz::MemoryFile extFile("USERSEXT.BBS", ext);
-    vd::RecordReader usersReader(usersFile.path(), vd::UserRecord::kSize);
-    vd::RecordReader extReader(extFile.path(), vd::UserExtRecord::kSize);
+    vd::PosixFileSystem posix;
+    vd::RecordReader usersReader(posix, usersFile.path(), vd::UserRecord::kSize);
+    vd::RecordReader extReader(posix, extFile.path(), vd::UserExtRecord::kSize);
     // Nothing appends to these files: a torn record is torn at once.
     usersReader.SetTornRecordWait(std::chrono::milliseconds(0));
     extReader.SetTornRecordWait(std::chrono::milliseconds(0));

@@ -71,7 +71,7 @@ int Generator::Run(const std::vector<std::string>& args) {
 
     // The generator only ever reads the configuration, so a read-only file
     // is as good as any.
-    if (!ConfigFileExists(kConfigFileName, ConfigAccess::ReadOnly)) {
+    if (!ConfigFileExists(fs_, kConfigFileName, ConfigAccess::ReadOnly)) {
         console_.Error("CONFIG file not found!! Use VDCONFIG to create.");
         console_.Error(MissingConfigHint());
         return kExitNoConfig;
@@ -104,13 +104,13 @@ int Generator::Run(const std::vector<std::string>& args) {
 }
 
 void Generator::LoadConfiguration() {
-    config_ = ReadConfigRecord(kConfigFileName);
+    config_ = ReadConfigRecord(fs_, kConfigFileName);
     maxCallers_ = config_.MaxCallers;
 }
 
 void Generator::ReadUserBase() {
-    RecordReader users(FileIn(config_.UserbasePath, "USERS.BBS", FileOp::Open), UserRecord::kSize);
-    HostFile extFile = HostFile::OpenForReading(FileIn(config_.UserbasePath, "USERSEXT.BBS", FileOp::Open));
+    RecordReader users(fs_, FileIn(config_.UserbasePath, "USERS.BBS", FileOp::Open), UserRecord::kSize);
+    HostFile extFile = HostFile::OpenForReading(fs_, FileIn(config_.UserbasePath, "USERSEXT.BBS", FileOp::Open));
     HostRelease extRelease = UsersExtRelease(users.RecordCount(), extFile.Size());
     if (users.RecordCount() > 0) userBaseRelease_ = extRelease;
     // A stated release is taken at its word: a file too short for it fails
@@ -122,7 +122,7 @@ void Generator::ReadUserBase() {
     usersExt.Close();
     console_.ClearRow();
 
-    RecordReader sysInfo(FileIn(config_.EzycomPath, "SYSINFO.BBS", FileOp::Open), SysInfoRecord::kSize);
+    RecordReader sysInfo(fs_, FileIn(config_.EzycomPath, "SYSINFO.BBS", FileOp::Open), SysInfoRecord::kSize);
     ReadTotalCalls(sysInfo, stats_);
     sysInfo.Close();
 }
@@ -130,7 +130,7 @@ void Generator::ReadUserBase() {
 // The names the sysop flagged "exclude user": read from USERS.BBS only when
 // asked for, in quick mode too.
 void Generator::ReadExcludedUsers() {
-    RecordReader users(FileIn(config_.UserbasePath, "USERS.BBS", FileOp::Open), UserRecord::kSize);
+    RecordReader users(fs_, FileIn(config_.UserbasePath, "USERS.BBS", FileOp::Open), UserRecord::kSize);
     std::unordered_set<std::string> excluded = ExcludedUserNames(users);
     users.Close();
     listed_ = ListedCalls(options_.filters, std::move(excluded));
@@ -140,9 +140,9 @@ namespace {
 
 // The size of a file, or nothing when it cannot be opened: its own open
 // reports that later, in its turn.
-std::optional<int64_t> SizeIfReadable(const ConfigRecord::Path& directory, std::string_view name) {
+std::optional<int64_t> SizeIfReadable(FileSystem& fs, const ConfigRecord::Path& directory, std::string_view name) {
     try {
-        return HostFile::OpenForReading(FileIn(directory, name, FileOp::Open)).Size();
+        return HostFile::OpenForReading(fs, FileIn(directory, name, FileOp::Open)).Size();
     } catch (const DosError&) {
         return std::nullopt;
     }
@@ -160,8 +160,8 @@ void Generator::ReadCallLogs() {
     console_.InPlace("\xFE Reading yesterday's callers");
     // Both logs are read with one release, chosen once YESTER.BBS is open;
     // TODAY.BBS is only sized here and opened in its turn.
-    HostFile yesterday = HostFile::OpenForReading(FileIn(config_.EzycomPath, "YESTER.BBS", FileOp::Open));
-    CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(SizeIfReadable(config_.EzycomPath, "TODAY.BBS")),
+    HostFile yesterday = HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "YESTER.BBS", FileOp::Open));
+    CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(SizeIfReadable(fs_, config_.EzycomPath, "TODAY.BBS")),
                              userBaseRelease_};
     CallLogDecision decision = DecideCallLogRelease(statedRelease_, evidence, [&] {
         std::vector<DosPath> logs = {yesterday.path()};
@@ -169,12 +169,12 @@ void Generator::ReadCallLogs() {
             logs.push_back(FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open));
         } catch (const DosError&) {
         }
-        return CheckCallLogRecords(logs);
+        return CheckCallLogRecords(fs_, logs);
     });
     stats_.YesterdayCalls = ReadCallLog(std::move(yesterday), decision, CallDay::Yesterday);
     console_.ClearRow();
     console_.InPlace("\xFE Reading today's callers");
-    stats_.TodayCalls = ReadCallLog(HostFile::OpenForReading(FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open)), decision, CallDay::Today);
+    stats_.TodayCalls = ReadCallLog(HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open)), decision, CallDay::Today);
     console_.ClearRow();
 }
 
@@ -212,7 +212,7 @@ int16_t Generator::ReadCallLog(HostFile file, const CallLogDecision& decision, C
 void Generator::WriteBulletin(const BulletinKind& bulletin) {
     BulletinData data{callers_, maxCallers_, quickMode_, stats_, colourCodes_, title_};
     const std::string name = "LASTCALL." + std::string(bulletin.extension);
-    ReplacingFile file(FileIn(config_.*bulletin.directory, name, FileOp::Create));
+    ReplacingFile file(fs_, FileIn(config_.*bulletin.directory, name, FileOp::Create));
     file.Write(bulletin.compose(data));
     // A bulletin is made anew on every run: after a power failure the
     // previous complete one is as good, so only the contents are flushed.
@@ -227,8 +227,8 @@ void Generator::WriteModernOutputs() {
     // needs a title that says something, so a blank one gives ours.
     bool ownTitle = options_.title && options_.title->find_first_not_of(' ') != std::string::npos;
     std::string title = ownTitle ? *options_.title : Cp437ToUtf8(kTitleText.substr(1, kTitleText.size() - 2));
-    auto write = [](const std::string& file, const std::string& contents) {
-        ReplacingFile out(DosPath{file, file});
+    auto write = [this](const std::string& file, const std::string& contents) {
+        ReplacingFile out(fs_, DosPath{file, file});
         out.Write(contents);
         out.Commit(ReplacingFile::Durability::Contents);
     };

@@ -14,6 +14,7 @@
 #include "config_record.h"
 #include "console.h"
 #include "vardo_options.h"
+#include "file_system.h"
 #include "host_file.h"
 #include "host_release.h"
 
@@ -25,7 +26,8 @@ struct BulletinKind;
 // run starts from a clean state.
 class Generator {
 public:
-    explicit Generator(Console& console, VardoOptions options = {}) : console_(console), options_(options) {}
+    // Every file is reached through fs, which outlives the generator.
+    Generator(Console& console, FileSystem& fs, VardoOptions options = {}) : console_(console), fs_(fs), options_(options) {}
 
     // The whole run; returns the exit code. args are the parameters left
     // after the long options, read as the switches. Failed file operations
@@ -42,6 +44,7 @@ private:
     void WriteModernOutputs();
 
     Console& console_;
+    FileSystem& fs_;
     VardoOptions options_;  // what the long options asked for
     bool useAliases_ = false;
     bool quickMode_ = false;

@@ -54,14 +54,14 @@ HostRelease UsersExtRelease(int64_t users, int64_t usersExtBytes) {
                                                                                                : HostRelease::V1_02;
 }
 
-ReadingsValid CheckCallLogRecords(const std::vector<DosPath>& logs) {
+ReadingsValid CheckCallLogRecords(FileSystem& fs, const std::vector<DosPath>& logs) {
     ReadingsValid valid;
     // Blocks of 6,784 bytes hold whole records of either layout, so each
     // block is checked on its own.
     std::vector<uint8_t> buffer(kCommonBlock * 64);
     for (const DosPath& path : logs) {
         try {
-            HostFile file = HostFile::OpenForReading(path);
+            HostFile file = HostFile::OpenForReading(fs, path);
             int64_t left = file.Size();  // as it is now: a growing log is not chased
             while (left > 0 && (valid.v102 || valid.v148)) {
                 size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));

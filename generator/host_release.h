@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bbs_records.h"
+#include "file_system.h"
 #include "host_path.h"
 
 namespace vd {
@@ -56,7 +57,7 @@ struct ReadingsValid {
 };
 // Reads the logs that can be opened; a log that cannot is left out (its
 // own open reports that, in its turn).
-ReadingsValid CheckCallLogRecords(const std::vector<DosPath>& logs);
+ReadingsValid CheckCallLogRecords(FileSystem& fs, const std::vector<DosPath>& logs);
 
 struct CallLogEvidence {
     std::optional<LogSize> yesterday, today;  // none: the file could not be sized

@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "console.h"
+#include "file_system.h"
 #include "generator.h"
 #include "program_guard.h"
 #include "vardo_options.h"
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
         if (commandLine.action != vd::CommandLineAction::Run) return vd::CommandLineExitCode(commandLine);
 
         vd::Console console(std::cout, std::cerr, isatty(STDOUT_FILENO) != 0, options.quiet);
-        vd::Generator generator(console, options);
+        vd::PosixFileSystem fileSystem;
+        vd::Generator generator(console, fileSystem, options);
         try {
             return generator.Run(commandLine.rest);
         } catch (...) {

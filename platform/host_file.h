@@ -7,30 +7,32 @@
 #include <string>
 #include <string_view>
 
+#include "file_system.h"
 #include "host_path.h"
 
 namespace vd {
 
-// One open file on the host. Every failure throws DosError naming the file;
-// the destructor closes quietly (a checked close is Close()).
+// One open file on the host, reached through a FileSystem that outlives
+// it. Every failure throws DosError naming the file; the destructor closes
+// quietly (a checked close is Close()).
 class HostFile {
 public:
     // Read-only, shared with any other process (the BBS may be writing).
     // Links are followed; what they lead to must be a regular file: a
     // named pipe, a device or a directory is refused (kAccessDenied) at
     // once, never waited on or read without end.
-    static HostFile OpenForReading(const DosPath& path);
+    static HostFile OpenForReading(FileSystem& fs, const DosPath& path);
     // Read and write access without truncating; used to test that a file
     // could be written. Regular files only, as OpenForReading.
-    static HostFile OpenForWriting(const DosPath& path);
+    static HostFile OpenForWriting(FileSystem& fs, const DosPath& path);
     // Created, or truncated when it exists: a regular file at the place
     // WritePlace finds. Anything else there (a device, a named pipe) is
     // refused with kAccessDenied, because the file made here is renamed
     // afterwards and a device must never be moved.
-    static HostFile Create(const DosPath& path);
+    static HostFile Create(FileSystem& fs, const DosPath& path);
     // Takes over a descriptor opened another way (a temporary file made
     // with mkostemp); closed with the object.
-    static HostFile Adopt(const DosPath& path, int fd) { return HostFile(path, fd); }
+    static HostFile Adopt(FileSystem& fs, const DosPath& path, int fd) { return HostFile(fs, path, fd); }
 
     HostFile(HostFile&& other) noexcept;
     HostFile& operator=(HostFile&& other) noexcept;
@@ -49,11 +51,13 @@ public:
 
     const DosPath& path() const { return path_; }
     int fd() const { return fd_; }
+    FileSystem& fileSystem() const { return *fs_; }
 
 private:
-    HostFile(DosPath path, int fd) : path_(std::move(path)), fd_(fd) {}
+    HostFile(FileSystem& fs, DosPath path, int fd) : fs_(&fs), path_(std::move(path)), fd_(fd) {}
     [[noreturn]] void Fail(int code, FileOp op, int err) const;
 
+    FileSystem* fs_;
     DosPath path_;
     int fd_ = -1;
 };
@@ -68,7 +72,7 @@ private:
 class WritePlace {
 public:
     // op is the operation reported when the place cannot be found.
-    static WritePlace Find(const DosPath& path, FileOp op);
+    static WritePlace Find(FileSystem& fs, const DosPath& path, FileOp op);
     WritePlace(WritePlace&& other) noexcept;
     WritePlace& operator=(WritePlace&& other) noexcept;
     WritePlace(const WritePlace&) = delete;
@@ -88,9 +92,12 @@ public:
     // again. -1 with errno on failure.
     int OpenEntry(int flags, mode_t mode = 0666) const;
 
-private:
-    WritePlace() = default;
+    FileSystem& fileSystem() const { return *fs_; }
 
+private:
+    explicit WritePlace(FileSystem& fs) : fs_(&fs) {}
+
+    FileSystem* fs_;
     int dirFd_ = -1;
     std::filesystem::path host_;
     std::filesystem::path dir_;
@@ -104,9 +111,9 @@ std::string KindOfFile(mode_t mode);
 
 // Renames without ever replacing an existing file, atomically on the host:
 // an existing target fails with kAccessDenied, as DOS refuses it.
-void RenameNoReplace(const DosPath& from, const DosPath& to);
+void RenameNoReplace(FileSystem& fs, const DosPath& from, const DosPath& to);
 
 // The DOS error number for a failed open of path with errno err.
-int DosCodeForOpenOf(const DosPath& path, int err);
+int DosCodeForOpenOf(FileSystem& fs, const DosPath& path, int err);
 
 }  // namespace vd

@@ -1,6 +1,5 @@
 #include "replacing_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <utility>
+#include <vector>
 
 namespace vd {
 
@@ -19,12 +19,13 @@ namespace {
 
 // A descriptor closed with its owner.
 struct FileHandle {
+    FileSystem& fs;
     int fd = -1;
-    explicit FileHandle(int descriptor) : fd(descriptor) {}
+    FileHandle(FileSystem& fileSystem, int descriptor) : fs(fileSystem), fd(descriptor) {}
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
     ~FileHandle() {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) fs.Close(fd);
     }
     int Release() { return std::exchange(fd, -1); }
 };
@@ -63,35 +64,30 @@ std::string RandomSuffix() {
 // end, and the system drops the locks of a process however it ends, so a
 // temporary we can lock has no writer any more. One we cannot open or lock
 // belongs to a live run (or to another user) and stays.
-void RemoveStaleTemps(int dirFd, const std::string& target) {
-    int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return;
-    DIR* listing = ::fdopendir(listFd);
-    if (listing == nullptr) {
-        ::close(listFd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        if (!IsTempFor(entry->d_name, target)) continue;
-        FileHandle temp(::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+void RemoveStaleTemps(FileSystem& fs, int dirFd, const std::string& target) {
+    std::vector<std::string> entries;
+    if (fs.List(dirFd, entries) != 0) return;
+    for (const std::string& entry : entries) {
+        if (!IsTempFor(entry, target)) continue;
+        FileHandle temp(fs, fs.OpenAt(dirFd, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
         struct stat held, named;
-        if (temp.fd < 0 || ::fstat(temp.fd, &held) != 0 || !S_ISREG(held.st_mode)) continue;
-        if (::flock(temp.fd, LOCK_EX | LOCK_NB) != 0) continue;
+        if (temp.fd < 0 || fs.Status(temp.fd, held) != 0 || !S_ISREG(held.st_mode)) continue;
+        if (fs.Lock(temp.fd, LOCK_EX | LOCK_NB) != 0) continue;
         // Still the file we locked under that name: remove it.
-        if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
+        if (fs.StatusAt(dirFd, entry.c_str(), named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held.st_ino &&
             named.st_dev == held.st_dev)
-            ::unlinkat(dirFd, entry->d_name, 0);
+            ::unlinkat(dirFd, entry.c_str(), 0);
     }
-    ::closedir(listing);
 }
 
 // Makes and locks a new temporary beside the target. -1 with errno when
 // the directory refuses it.
 int CreateTemp(const WritePlace& place, std::string& tempName) {
-    RemoveStaleTemps(place.dirFd(), place.name());
+    FileSystem& fs = place.fileSystem();
+    RemoveStaleTemps(fs, place.dirFd(), place.name());
     for (;;) {
         tempName = std::string(ReplacingFile::kTempPrefix) + place.name() + "-" + RandomSuffix();
-        FileHandle created(::openat(place.dirFd(), tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        FileHandle created(fs, fs.OpenAt(place.dirFd(), tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (created.fd < 0) {
             if (errno == EEXIST) continue;
             tempName.clear();
@@ -102,7 +98,7 @@ int CreateTemp(const WritePlace& place, std::string& tempName) {
         // gone, and we make another. Without locks (some network file
         // systems) nobody removes it either.
         struct stat st;
-        if (::flock(created.fd, LOCK_EX) == 0 && ::fstat(created.fd, &st) == 0 && st.st_nlink == 0) continue;
+        if (fs.Lock(created.fd, LOCK_EX) == 0 && fs.Status(created.fd, st) == 0 && st.st_nlink == 0) continue;
         return created.Release();
     }
 }
@@ -115,9 +111,9 @@ bool HasAccessControlList(int fd) { return ::fgetxattr(fd, "system.posix_acl_acc
 // write. A link that someone else could have put there (in their own
 // directory, or a shared one) might lead to any file of the system, so the
 // file is then replaced under the name, never written through.
-bool LinkedByItsOwner(int dirFd, const struct stat& file) {
+bool LinkedByItsOwner(FileSystem& fs, int dirFd, const struct stat& file) {
     struct stat dir;
-    if (::fstat(dirFd, &dir) != 0) return false;
+    if (fs.Status(dirFd, dir) != 0) return false;
     return (dir.st_uid == file.st_uid || dir.st_uid == 0) && (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
@@ -129,8 +125,11 @@ std::string KindReason(mode_t mode) {
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const DosPath& target)
-    : target_(target), place_(WritePlace::Find(target, FileOp::Create)), file_(HostFile::Adopt(target, -1)) {
+ReplacingFile::ReplacingFile(FileSystem& fs, const DosPath& target)
+    : fs_(fs),
+      target_(target),
+      place_(WritePlace::Find(fs, target, FileOp::Create)),
+      file_(HostFile::Adopt(fs, target, -1)) {
     Prepare();
 }
 
@@ -138,16 +137,16 @@ void ReplacingFile::Prepare() {
     // A few rounds, for a name that changes between the look and the open
     // (a link put there is caught by O_NOFOLLOW, and then looked at).
     for (int round = 0;; ++round) {
-        if (round > 0) place_ = WritePlace::Find(target_, FileOp::Create);
+        if (round > 0) place_ = WritePlace::Find(fs_, target_, FileOp::Create);
         const DosPath at{target_.dosName, place_.host()};
         if (!place_.exists()) {
             int fd = CreateTemp(place_, tempName_);
             if (fd < 0) {
                 int err = errno;
-                throw DosError(DosCodeForOpenOf(at, err), FileOp::Create, target_.dosName, at.host.string(),
+                throw DosError(DosCodeForOpenOf(fs_, at, err), FileOp::Create, target_.dosName, at.host.string(),
                                std::strerror(err));
             }
-            file_ = HostFile::Adopt(target_, fd);
+            file_ = HostFile::Adopt(fs_, target_, fd);
             if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) {
                 int err = errno;
                 ::unlinkat(place_.dirFd(), tempName_.c_str(), 0);
@@ -164,30 +163,30 @@ void ReplacingFile::Prepare() {
         if (fd < 0) {
             int err = errno;
             if (err == ELOOP && round < 3) continue;
-            throw DosError(DosCodeForOpenOf(at, err), FileOp::Create, target_.dosName, at.host.string(), std::strerror(err));
+            throw DosError(DosCodeForOpenOf(fs_, at, err), FileOp::Create, target_.dosName, at.host.string(), std::strerror(err));
         }
-        HostFile existing = HostFile::Adopt(target_, fd);
+        HostFile existing = HostFile::Adopt(fs_, target_, fd);
         struct stat old;
-        if (::fstat(fd, &old) != 0 || old.st_ino != place_.status().st_ino || old.st_dev != place_.status().st_dev) {
+        if (fs_.Status(fd, old) != 0 || old.st_ino != place_.status().st_ino || old.st_dev != place_.status().st_dev) {
             if (round < 3) continue;  // replaced between the look and the open
         }
         ClearNonBlocking(fd);
-        if (S_ISREG(old.st_mode) && (old.st_nlink == 1 || !LinkedByItsOwner(place_.dirFd(), old)) &&
+        if (S_ISREG(old.st_mode) && (old.st_nlink == 1 || !LinkedByItsOwner(fs_, place_.dirFd(), old)) &&
             !HasAccessControlList(fd)) {
             int tempFd = CreateTemp(place_, tempName_);
             if (tempFd < 0) {
                 int err = errno;
                 // A directory we may not write: the file itself still can be.
                 if (err != EACCES && err != EPERM && err != EROFS)
-                    throw DosError(DosCodeForOpenOf(at, err), FileOp::Create, target_.dosName, at.host.string(),
+                    throw DosError(DosCodeForOpenOf(fs_, at, err), FileOp::Create, target_.dosName, at.host.string(),
                                    std::strerror(err));
             } else {
-                HostFile temp = HostFile::Adopt(DosPath{target_.dosName, place_.dir() / tempName_}, tempFd);
+                HostFile temp = HostFile::Adopt(fs_, DosPath{target_.dosName, place_.dir() / tempName_}, tempFd);
                 struct stat made;
                 // The new file takes the old one's owner, group and permission
                 // bits, never its set-user-ID or set-group-ID bits; the owner
                 // first, as a change of owner clears the mode's special bits.
-                bool same = ::fstat(tempFd, &made) == 0 &&
+                bool same = fs_.Status(tempFd, made) == 0 &&
                             ((made.st_uid == old.st_uid && made.st_gid == old.st_gid) ||
                              ::fchown(tempFd, old.st_uid, old.st_gid) == 0) &&
                             ::fchmod(tempFd, old.st_mode & 0777) == 0;
@@ -219,7 +218,7 @@ void ReplacingFile::Write(std::string_view bytes) {
 void ReplacingFile::Commit(Durability durability) {
     if (inPlace_) {
         struct stat st;
-        if (::fstat(file_.fd(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (fs_.Status(file_.fd(), st) == 0 && S_ISREG(st.st_mode)) {
             // What a write by anyone but root does anyway: text that others
             // control is never left in a set-ID file.
             if ((st.st_mode & (S_ISUID | S_ISGID)) != 0) ::fchmod(file_.fd(), st.st_mode & 0777);
@@ -237,7 +236,7 @@ void ReplacingFile::Commit(Durability durability) {
     file_.Flush();
     // Renamed while still open, so that its lock keeps a cleaning run off
     // the complete file up to the last moment.
-    if (::renameat(place_.dirFd(), tempName_.c_str(), place_.dirFd(), place_.name().c_str()) != 0) {
+    if (fs_.RenameAt(place_.dirFd(), tempName_.c_str(), place_.dirFd(), place_.name().c_str(), 0) != 0) {
         int err = errno;
         throw DosError(DosCodeForRename(err), FileOp::Rename, target_.dosName, place_.host().string(), std::strerror(err));
     }
@@ -245,10 +244,10 @@ void ReplacingFile::Commit(Durability durability) {
     file_.Close();
     if (durability == Durability::Contents) return;
     // The rename itself reaches the disk with the directory.
-    int dirFd = ::openat(place_.dirFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dirFd = fs_.OpenAt(place_.dirFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (dirFd >= 0) {
-        fsync(dirFd);
-        ::close(dirFd);
+        fs_.Flush(dirFd);
+        fs_.Close(dirFd);
     }
 }
 

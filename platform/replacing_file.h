@@ -40,10 +40,11 @@ namespace vd {
 // same target are ever touched.
 class ReplacingFile {
 public:
-    // Fails as creating the file itself would: a missing directory gives
+    // Works through fs, which outlives the object. Fails as creating the
+    // file itself would: a missing directory gives
     // kPathNotFound, a directory, a file we may not write or a link of
     // someone else kAccessDenied.
-    explicit ReplacingFile(const DosPath& target);
+    ReplacingFile(FileSystem& fs, const DosPath& target);
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
     ~ReplacingFile();
@@ -73,6 +74,7 @@ public:
 private:
     void Prepare();
 
+    FileSystem& fs_;
     DosPath target_;
     WritePlace place_;
     std::string tempName_;   // in place_'s directory; empty when none was made

@@ -11,6 +11,7 @@
 
 #include "config_record.h"
 #include "dos_error.h"
+#include "file_system.h"
 #include "host_path.h"
 #include "record_file.h"
 #include "test_support.h"
@@ -40,13 +41,14 @@ TEST(RecordReader, EveryFileCutAtEveryLengthGivesItsWholeRecordsThenAReadPastThe
     const std::vector<RecordFile> files = {
         {"TODAY.BBS", 106, 3}, {"USERS.BBS", 128, 3}, {"USERSEXT.BBS", 192, 3}, {"SYSINFO.BBS", 168, 1}};
     TempDir dir;
+    PosixFileSystem posix;
     for (const RecordFile& file : files) {
         const Bytes valid = Records(file.recordSize, file.records);
         const DosPath path{file.name, dir / file.name};
         for (size_t length = 0; length <= valid.size(); ++length) {
             SCOPED_TRACE(std::string(file.name) + " cut at " + std::to_string(length));
             WriteFile(path.host, valid.substr(0, length));
-            RecordReader reader(path, file.recordSize);
+            RecordReader reader(posix, path, file.recordSize);
             reader.SetTornRecordWait(std::chrono::milliseconds(0));
             const size_t whole = length / file.recordSize;
             EXPECT_EQ(reader.RecordCount(), static_cast<int64_t>(whole));
@@ -94,20 +96,21 @@ TEST(ConfigRecordReader, VardoCfgCutAtEveryLengthIsAReadPastTheEndUntilItIsWhole
     const Bytes valid = Bytes(encoded.begin(), encoded.end()) + "X";
     TempDir dir;
     InDirectory here(dir.path());
+    PosixFileSystem posix;
     for (size_t length = 0; length <= valid.size(); ++length) {
         SCOPED_TRACE("cut at " + std::to_string(length));
         WriteFile(dir / "VARDO.CFG", valid.substr(0, length));
         if (length >= ConfigRecord::kSize) {
-            EXPECT_EQ(ReadConfigRecord("VARDO.CFG"), record);
-            EXPECT_EQ(ReadConfigBytes("VARDO.CFG"), encoded);
+            EXPECT_EQ(ReadConfigRecord(posix, "VARDO.CFG"), record);
+            EXPECT_EQ(ReadConfigBytes(posix, "VARDO.CFG"), encoded);
             continue;
         }
         for (int reader = 0; reader < 2; ++reader) {
             try {
                 if (reader == 0)
-                    ReadConfigRecord("VARDO.CFG");
+                    ReadConfigRecord(posix, "VARDO.CFG");
                 else
-                    ReadConfigBytes("VARDO.CFG");
+                    ReadConfigBytes(posix, "VARDO.CFG");
                 ADD_FAILURE() << "a short file was read as a record";
             } catch (const DosError& error) {
                 EXPECT_EQ(error.code(), kReadPastEnd);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "bbs_records.h"
+#include "file_system.h"
 #include "host_path.h"
 #include "test_support.h"
 #include "user_base.h"
@@ -20,8 +21,9 @@ struct ScanResult {
 ScanResult Scan(const test::TempDir& dir, const std::string& users, const std::string& ext) {
     test::WriteFile(dir / "USERS.BBS", users);
     test::WriteFile(dir / "USERSEXT.BBS", ext);
-    RecordReader u(ResolveDosName((dir / "USERS.BBS").string(), FileOp::Open), UserRecord::kSize);
-    RecordReader e(ResolveDosName((dir / "USERSEXT.BBS").string(), FileOp::Open), UserExtRecord::kSize);
+    PosixFileSystem posix;
+    RecordReader u(posix, ResolveDosName((dir / "USERS.BBS").string(), FileOp::Open), UserRecord::kSize);
+    RecordReader e(posix, ResolveDosName((dir / "USERSEXT.BBS").string(), FileOp::Open), UserExtRecord::kSize);
     std::ostringstream out;
     Console console(out, true);
     ScanResult result;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bbs_description.h"
+#include "file_system.h"
 #include "host_release.h"
 
 namespace fs = std::filesystem;
@@ -70,7 +71,8 @@ Releases RecogniseReleases(const fs::path& dir, std::optional<vd::HostRelease> s
         std::vector<vd::DosPath> logs;
         for (const fs::path& path : {yesterdayPath, todayPath})
             if (!path.empty()) logs.push_back(vd::DosPath{path.string(), path});
-        return vd::CheckCallLogRecords(logs);
+        vd::PosixFileSystem posix;
+        return vd::CheckCallLogRecords(posix, logs);
     });
     // A log that only one release fits is described as that release, so a
     // mix of releases is described as it is.

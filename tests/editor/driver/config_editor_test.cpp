@@ -7,6 +7,7 @@
 
 #include "config_editor.h"
 #include "dos_error.h"
+#include "file_system.h"
 #include "form_harness.h"
 #include "program_exit.h"
 #include "test_support.h"
@@ -35,7 +36,8 @@ struct EditorRun {
 
     // Runs the editor on the configuration file; the form's last screen.
     ScriptTerminal::Frame Run(const fs::path& config) {
-        ConfigEditor editor(screen, config.string());
+        PosixFileSystem posix;
+        ConfigEditor editor(screen, posix, config.string());
         editor.Edit();
         std::ostringstream out;
         editor.Finish(out);

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "file_system.h"
+
+namespace vd {
+
+// A FileSystem for tests: passes every call to another one (the real one,
+// on real files) except those it was told to spoil, so that a full disk, a
+// refused open, a process out of descriptors or a file cut short under a
+// reader can be met without root, mounts or resource limits.
+//
+//     PosixFileSystem posix;
+//     FaultyFileSystem faulty(posix);
+//     faulty.Fail(FileCall::Write, "LASTCALL.ANS", 2, ENOSPC);  // its second write
+//     Generator(console, faulty).Run({});
+//
+// A file is known by the last component of the name it was opened with; a
+// fault's name matches every file whose name contains it ("" matches all),
+// so "LASTCALL.ASC" also catches the temporary that replaces it.
+enum class FileCall {
+    Open,    // Open, and OpenAt without O_CREAT
+    Create,  // OpenAt with O_CREAT
+    Read,
+    Write,
+    Flush,
+    Size,    // Status of an open file
+    Stat,    // StatusAt and Stat of a name
+    Rename,  // by the name renamed from
+    List,    // by the directory's name
+    Lock,
+    Close,   // the descriptor is closed all the same, as the system does
+};
+
+class FaultyFileSystem final : public FileSystem {
+public:
+    explicit FaultyFileSystem(FileSystem& real) : real_(real) {}
+
+    // The nth such call (from 1) on a matching file fails with err; with
+    // andLater, every later one too.
+    void Fail(FileCall call, std::string_view name, int nth, int err, bool andLater = false);
+    // Right after the nth read of a matching file, the file is cut to size
+    // bytes on the disk: the next read, or size, finds it shorter.
+    void ShrinkAfterRead(std::string_view name, int nth, off_t size);
+    // Calls of that kind seen on matching files, failed ones included.
+    int Count(FileCall call, std::string_view name = "") const;
+
+    int Open(const std::filesystem::path& path, int flags) override;
+    int OpenAt(int dirFd, const char* name, int flags, mode_t mode) override;
+    ssize_t Read(int fd, void* buffer, size_t size) override;
+    ssize_t Write(int fd, const void* bytes, size_t size) override;
+    int Flush(int fd) override;
+    int Status(int fd, struct stat& st) override;
+    int StatusAt(int dirFd, const char* name, struct stat& st, int flags) override;
+    int Stat(const std::filesystem::path& path, struct stat& st) override;
+    int RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags) override;
+    int Lock(int fd, int operation) override;
+    int List(int dirFd, std::vector<std::string>& names) override;
+    int Close(int fd) override;
+
+private:
+    struct Fault {
+        FileCall call;
+        std::string name;
+        int nth;
+        int err;
+        bool andLater;
+        int seen = 0;
+    };
+    struct Shrink {
+        std::string name;
+        int nth;
+        off_t size;
+        int seen = 0;
+    };
+
+    // Notes the call; the error to fail it with, or 0 to pass it on.
+    int Injected(FileCall call, const std::string& name);
+    std::string NameOf(int fd) const;
+    int Opened(int fd, std::string name);
+
+    FileSystem& real_;
+    std::vector<Fault> faults_;
+    std::vector<Shrink> shrinks_;
+    std::vector<std::pair<FileCall, std::string>> calls_;
+    std::map<int, std::string> names_;  // open descriptors by file name
+};
+
+}  // namespace vd
