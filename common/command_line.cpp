@@ -1,10 +1,10 @@
-#include "command_line.h"
+#include "common/command_line.h"
 
 #include <algorithm>
 #include <optional>
 #include <ostream>
 
-#include "vd_release.h"
+#include "common/vd_release.h"
 
 namespace vd {
 

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "converter.h"
-#include "file_system.h"
-#include "program_guard.h"
+#include "common/command_line.h"
+#include "converter/converter.h"
+#include "platform/file_system.h"
+#include "platform/program_guard.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config_record.h"
-#include "file_system.h"
-#include "fuzz_support.h"
+#include "common/config_record.h"
+#include "platform/file_system.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

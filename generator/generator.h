@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "call_filters.h"
-#include "call_stats.h"
-#include "caller_table.h"
-#include "colour_codes.h"
-#include "config_record.h"
-#include "console.h"
-#include "vardo_options.h"
-#include "file_system.h"
-#include "host_file.h"
-#include "host_release.h"
+#include "generator/call_filters.h"
+#include "generator/call_stats.h"
+#include "generator/caller_table.h"
+#include "generator/colour_codes.h"
+#include "common/config_record.h"
+#include "generator/console.h"
+#include "generator/vardo_options.h"
+#include "platform/file_system.h"
+#include "platform/host_file.h"
+#include "generator/host_release.h"
 
 namespace vd {
 

@@ -29,9 +29,9 @@
 #include <string_view>
 #include <vector>
 
-#include "bbs_records.h"
-#include "file_system.h"
-#include "host_path.h"
+#include "generator/bbs_records.h"
+#include "platform/file_system.h"
+#include "platform/host_path.h"
 
 namespace vd {
 

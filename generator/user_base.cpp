@@ -1,9 +1,9 @@
-#include "user_base.h"
+#include "generator/user_base.h"
 
 #include <cstdint>
 
-#include "bbs_records.h"
-#include "le_bytes.h"
+#include "generator/bbs_records.h"
+#include "common/le_bytes.h"
 
 namespace vd {
 

@@ -1,4 +1,4 @@
-#include "faulty_file_system.h"
+#include "platform/faulty_file_system.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "file_system.h"
+#include "platform/file_system.h"
 
 namespace vd {
 

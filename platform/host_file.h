@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "file_system.h"
-#include "host_path.h"
+#include "platform/file_system.h"
+#include "platform/host_path.h"
 
 namespace vd {
 

@@ -1,4 +1,4 @@
-#include "replacing_file.h"
+#include "platform/replacing_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cell_grid.h"
-#include "terminal.h"
+#include "platform/terminal/cell_grid.h"
+#include "platform/terminal/terminal.h"
 
 namespace vd {
 

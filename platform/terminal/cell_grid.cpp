@@ -1,4 +1,4 @@
-#include "cell_grid.h"
+#include "platform/terminal/cell_grid.h"
 
 #include <stdexcept>
 

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "cell_grid.h"
+#include "platform/terminal/cell_grid.h"
 
 namespace vd::terminal {
 

@@ -1,4 +1,4 @@
-#include "config_record.h"
+#include "common/config_record.h"
 
 #include <gtest/gtest.h>
 

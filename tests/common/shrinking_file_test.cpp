@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "dos_error.h"
-#include "faulty_file_system.h"
-#include "record_file.h"
-#include "test_support.h"
+#include "platform/dos_error.h"
+#include "platform/faulty_file_system.h"
+#include "common/record_file.h"
+#include "tests/support/test_support.h"
 
 namespace vd {
 namespace {

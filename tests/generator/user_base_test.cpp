@@ -4,11 +4,11 @@
 #include <regex>
 #include <sstream>
 
-#include "bbs_records.h"
-#include "file_system.h"
-#include "host_path.h"
-#include "test_support.h"
-#include "user_base.h"
+#include "generator/bbs_records.h"
+#include "platform/file_system.h"
+#include "platform/host_path.h"
+#include "tests/support/test_support.h"
+#include "generator/user_base.h"
 
 namespace vd {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "dos_error.h"
-#include "faulty_file_system.h"
-#include "host_file.h"
-#include "replacing_file.h"
-#include "test_support.h"
+#include "platform/dos_error.h"
+#include "platform/faulty_file_system.h"
+#include "platform/host_file.h"
+#include "platform/replacing_file.h"
+#include "tests/support/test_support.h"
 
 namespace vd {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dos_error.h"
+#include "platform/dos_error.h"
 
 namespace vd {
 namespace {

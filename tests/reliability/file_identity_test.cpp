@@ -15,8 +15,8 @@
 #include <cstring>
 #include <functional>
 
-#include "bbs_fixture.h"
-#include "reliability_support.h"
+#include "tests/support/bbs_fixture.h"
+#include "tests/reliability/reliability_support.h"
 
 namespace vd::test {
 namespace {

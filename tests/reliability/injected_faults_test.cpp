@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "bbs_fixture.h"
-#include "config_record.h"
-#include "console.h"
-#include "converter.h"
-#include "dos_error.h"
-#include "faulty_file_system.h"
-#include "generator.h"
-#include "reliability_support.h"
+#include "tests/support/bbs_fixture.h"
+#include "common/config_record.h"
+#include "generator/console.h"
+#include "converter/converter.h"
+#include "platform/dos_error.h"
+#include "platform/faulty_file_system.h"
+#include "generator/generator.h"
+#include "tests/reliability/reliability_support.h"
 
 namespace vd::test {
 namespace {

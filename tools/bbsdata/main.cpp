@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "bbs_description.h"
-#include "file_system.h"
-#include "host_release.h"
+#include "tools/bbsdata/bbs_description.h"
+#include "platform/file_system.h"
+#include "generator/host_release.h"
 
 namespace fs = std::filesystem;
 

@@ -11,11 +11,11 @@
 #include <sstream>
 #include <vector>
 
-#include "config_editor.h"
-#include "dos_error.h"
-#include "faulty_file_system.h"
-#include "form_harness.h"
-#include "test_support.h"
+#include "editor/config_editor.h"
+#include "platform/dos_error.h"
+#include "platform/faulty_file_system.h"
+#include "tests/editor/form/form_harness.h"
+#include "tests/support/test_support.h"
 
 namespace vd::test {
 namespace {
