@@ -1,6 +1,9 @@
 #include "record_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -28,6 +31,20 @@ bool RecordReader::AtEnd() {
     knownSize_ = file_.Size();
     recordCount_ = knownSize_ / static_cast<int64_t>(recordSize_);
     return position_ >= knownSize_;
+}
+
+void RecordReader::SkipRecords(int64_t count) {
+    int64_t bytes = count * static_cast<int64_t>(recordSize_);
+    const auto buffered = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(end_ - begin_), bytes));
+    begin_ += buffered;
+    position_ += static_cast<int64_t>(buffered);
+    bytes -= static_cast<int64_t>(buffered);
+    if (bytes == 0) return;
+    if (::lseek(file_.fd(), bytes, SEEK_CUR) < 0) {
+        const int err = errno;
+        throw DosError(kReadPastEnd, FileOp::Read, file_.path().dosName, file_.path().host.string(), std::strerror(err));
+    }
+    position_ += bytes;
 }
 
 void RecordReader::Refill() {

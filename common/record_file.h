@@ -38,6 +38,12 @@ public:
     int64_t RecordCount() const { return recordCount_; }
     void Close() { file_.Close(); }
 
+    // Passes over count records without handing them out, as when a caller
+    // has read them another way (through a mapping of the file).
+    void SkipRecords(int64_t count);
+    size_t RecordSize() const { return recordSize_; }
+    HostFile& file() { return file_; }
+
     // How long a record cut short may take to complete (250 ms).
     void SetTornRecordWait(std::chrono::milliseconds wait) { tornRecordWait_ = wait; }
 
