@@ -1,9 +1,6 @@
 #include "record_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -33,18 +30,13 @@ bool RecordReader::AtEnd() {
     return position_ >= knownSize_;
 }
 
-void RecordReader::SkipRecords(int64_t count) {
-    int64_t bytes = count * static_cast<int64_t>(recordSize_);
-    const auto buffered = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(end_ - begin_), bytes));
-    begin_ += buffered;
-    position_ += static_cast<int64_t>(buffered);
-    bytes -= static_cast<int64_t>(buffered);
-    if (bytes == 0) return;
-    if (::lseek(file_.fd(), bytes, SEEK_CUR) < 0) {
-        const int err = errno;
-        throw DosError(kReadPastEnd, FileOp::Read, file_.path().dosName, file_.path().host.string(), std::strerror(err));
-    }
-    position_ += bytes;
+std::span<const uint8_t> RecordReader::ReadRecords(size_t maxCount) {
+    if (end_ - begin_ < recordSize_) Refill();
+    const size_t bytes = std::min(std::max<size_t>(maxCount, 1), (end_ - begin_) / recordSize_) * recordSize_;
+    std::span<const uint8_t> records(buffer_.data() + begin_, bytes);
+    begin_ += bytes;
+    position_ += static_cast<int64_t>(bytes);
+    return records;
 }
 
 void RecordReader::Refill() {
