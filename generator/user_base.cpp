@@ -36,7 +36,6 @@ class ScanProgress {
 public:
     explicit ScanProgress(Console& console) : console_(console) {}
 
-    int64_t Read() const { return read_; }
     // Users that can be read before the percentage is due again.
     int64_t UntilDue() const { return std::max<int64_t>(nextChange_ - read_, 1); }
 
