@@ -1,9 +1,9 @@
-#include "config_record.h"
+#include "common/config_record.h"
 
 #include <span>
 
-#include "host_file.h"
-#include "replacing_file.h"
+#include "platform/host_file.h"
+#include "platform/replacing_file.h"
 
 namespace vd {
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "short_string.h"
+#include "common/short_string.h"
 
 namespace vd {
 

@@ -1,4 +1,4 @@
-#include "record_file.h"
+#include "common/record_file.h"
 
 #include <algorithm>
 #include <chrono>

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "host_file.h"
+#include "platform/host_file.h"
 
 namespace vd {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host_file.h"
+#include "platform/host_file.h"
 
 namespace vd {
 

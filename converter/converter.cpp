@@ -1,15 +1,15 @@
-#include "converter.h"
+#include "converter/converter.h"
 
 #include <ostream>
 #include <string>
 #include <utility>
 
-#include "config_record.h"
-#include "cp437.h"
-#include "host_file.h"
-#include "host_path.h"
-#include "old_config.h"
-#include "text_file.h"
+#include "common/config_record.h"
+#include "platform/cp437.h"
+#include "platform/host_file.h"
+#include "platform/host_path.h"
+#include "converter/old_config.h"
+#include "common/text_file.h"
 
 namespace vd {
 

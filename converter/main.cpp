@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "converter.h"
-#include "program_guard.h"
+#include "common/command_line.h"
+#include "converter/converter.h"
+#include "platform/program_guard.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "old_config.h"
+#include "converter/old_config.h"
 
-#include "number_parse.h"
+#include "common/number_parse.h"
 
 namespace vd {
 

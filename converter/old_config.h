@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "config_record.h"
-#include "text_file.h"
+#include "common/config_record.h"
+#include "common/text_file.h"
 
 namespace vd {
 

@@ -1,9 +1,9 @@
-#include "config_editor.h"
+#include "editor/config_editor.h"
 
-#include "cp437.h"
-#include "host_file.h"
-#include "host_path.h"
-#include "string_format.h"
+#include "platform/cp437.h"
+#include "platform/host_file.h"
+#include "platform/host_path.h"
+#include "editor/util/string_format.h"
 
 namespace vd {
 

@@ -6,11 +6,11 @@
 #include <ostream>
 #include <string>
 
-#include "config_record.h"
-#include "cp437.h"
-#include "form_engine.h"
-#include "screen.h"
-#include "short_string.h"
+#include "common/config_record.h"
+#include "platform/cp437.h"
+#include "editor/form/form_engine.h"
+#include "editor/screen/screen.h"
+#include "common/short_string.h"
 
 namespace vd {
 

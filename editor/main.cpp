@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "config_editor.h"
-#include "ncurses_terminal.h"
-#include "program_exit.h"
-#include "program_guard.h"
-#include "screen.h"
+#include "common/command_line.h"
+#include "editor/config_editor.h"
+#include "platform/terminal/ncurses_terminal.h"
+#include "platform/program_exit.h"
+#include "platform/program_guard.h"
+#include "editor/screen/screen.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <array>
 #include <string>
 
-#include "bbs_records.h"
-#include "caller_line.h"
-#include "fuzz_support.h"
+#include "generator/bbs_records.h"
+#include "generator/caller_line.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

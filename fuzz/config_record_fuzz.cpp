@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config_record.h"
-#include "fuzz_support.h"
+#include "common/config_record.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // from its day number as the same date.
 #include <string>
 
-#include "date_convert.h"
-#include "fuzz_support.h"
+#include "editor/util/date_convert.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host_path.h"
+#include "platform/host_path.h"
 
 // A broken invariant is a crash the fuzzer keeps as an artifact.
 #define VD_FUZZ_CHECK(condition)                                                                 \

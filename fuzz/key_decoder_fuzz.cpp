@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
-#include "key_decoder.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace {
 

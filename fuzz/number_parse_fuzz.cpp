@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "fuzz_support.h"
-#include "number_convert.h"
-#include "number_parse.h"
+#include "fuzz/fuzz_support.h"
+#include "editor/util/number_convert.h"
+#include "common/number_parse.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "config_record.h"
-#include "fuzz_support.h"
-#include "number_parse.h"
-#include "old_config.h"
-#include "text_file.h"
+#include "common/config_record.h"
+#include "fuzz/fuzz_support.h"
+#include "common/number_parse.h"
+#include "converter/old_config.h"
+#include "common/text_file.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <sstream>
 #include <string>
 
-#include "bbs_records.h"
-#include "call_stats.h"
-#include "console.h"
-#include "fuzz_support.h"
-#include "le_bytes.h"
-#include "record_file.h"
-#include "user_base.h"
+#include "generator/bbs_records.h"
+#include "generator/call_stats.h"
+#include "generator/console.h"
+#include "fuzz/fuzz_support.h"
+#include "common/le_bytes.h"
+#include "common/record_file.h"
+#include "generator/user_base.h"
 
 namespace {
 

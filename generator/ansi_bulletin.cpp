@@ -1,5 +1,5 @@
-#include "coloured_bulletin.h"
-#include "short_string.h"
+#include "generator/coloured_bulletin.h"
+#include "common/short_string.h"
 
 namespace vd {
 

@@ -1,8 +1,8 @@
-#include "ansi_screen.h"
+#include "generator/ansi_screen.h"
 
 #include <algorithm>
 
-#include "cp437.h"
+#include "platform/cp437.h"
 
 namespace vd {
 

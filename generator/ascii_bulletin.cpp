@@ -1,5 +1,5 @@
-#include "bulletin_layout.h"
-#include "short_string.h"
+#include "generator/bulletin_layout.h"
+#include "common/short_string.h"
 
 namespace vd {
 

@@ -1,6 +1,6 @@
-#include "bbs_records.h"
+#include "generator/bbs_records.h"
 
-#include "le_bytes.h"
+#include "common/le_bytes.h"
 
 namespace vd {
 

@@ -41,7 +41,7 @@
 #include <cstdint>
 #include <span>
 
-#include "short_string.h"
+#include "common/short_string.h"
 
 namespace vd {
 

@@ -1,6 +1,6 @@
-#include "bulletin_layout.h"
+#include "generator/bulletin_layout.h"
 
-#include "short_string.h"
+#include "common/short_string.h"
 
 namespace vd {
 

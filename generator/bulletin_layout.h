@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "call_stats.h"
-#include "caller_table.h"
-#include "caller_line.h"
-#include "colour_codes.h"
+#include "generator/call_stats.h"
+#include "generator/caller_table.h"
+#include "generator/caller_line.h"
+#include "generator/colour_codes.h"
 
 namespace vd {
 

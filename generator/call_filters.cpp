@@ -1,4 +1,4 @@
-#include "call_filters.h"
+#include "generator/call_filters.h"
 
 #include <algorithm>
 

@@ -12,8 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "bbs_records.h"
-#include "record_file.h"
+#include "generator/bbs_records.h"
+#include "common/record_file.h"
 
 namespace vd {
 

@@ -1,9 +1,9 @@
-#include "caller_line.h"
+#include "generator/caller_line.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "short_string.h"
+#include "common/short_string.h"
 
 namespace vd {
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bbs_records.h"
+#include "generator/bbs_records.h"
 
 namespace vd {
 

@@ -1,4 +1,4 @@
-#include "caller_table.h"
+#include "generator/caller_table.h"
 
 namespace vd {
 

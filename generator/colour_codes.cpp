@@ -1,4 +1,4 @@
-#include "colour_codes.h"
+#include "generator/colour_codes.h"
 
 namespace vd {
 

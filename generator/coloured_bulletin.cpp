@@ -1,4 +1,4 @@
-#include "coloured_bulletin.h"
+#include "generator/coloured_bulletin.h"
 
 namespace vd {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "bulletin_layout.h"
+#include "generator/bulletin_layout.h"
 
 namespace vd {
 

@@ -1,9 +1,9 @@
-#include "console.h"
+#include "generator/console.h"
 
 #include <cstdio>
 #include <iostream>
 
-#include "cp437.h"
+#include "platform/cp437.h"
 
 namespace vd {
 

@@ -1,17 +1,17 @@
-#include "generator.h"
+#include "generator/generator.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "bbs_records.h"
-#include "bulletin_layout.h"
-#include "caller_line.h"
-#include "config_record.h"
-#include "cp437.h"
-#include "json_bulletin.h"
-#include "record_file.h"
-#include "replacing_file.h"
-#include "user_base.h"
+#include "generator/bbs_records.h"
+#include "generator/bulletin_layout.h"
+#include "generator/caller_line.h"
+#include "common/config_record.h"
+#include "platform/cp437.h"
+#include "generator/json_bulletin.h"
+#include "common/record_file.h"
+#include "platform/replacing_file.h"
+#include "generator/user_base.h"
 
 namespace vd {
 

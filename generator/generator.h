@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "call_filters.h"
-#include "call_stats.h"
-#include "caller_table.h"
-#include "colour_codes.h"
-#include "console.h"
-#include "vardo_options.h"
-#include "host_file.h"
-#include "host_release.h"
+#include "generator/call_filters.h"
+#include "generator/call_stats.h"
+#include "generator/caller_table.h"
+#include "generator/colour_codes.h"
+#include "generator/console.h"
+#include "generator/vardo_options.h"
+#include "platform/host_file.h"
+#include "generator/host_release.h"
 
 namespace vd {
 

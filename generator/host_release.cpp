@@ -1,10 +1,10 @@
-#include "host_release.h"
+#include "generator/host_release.h"
 
 #include <algorithm>
 #include <cctype>
 #include <numeric>
 
-#include "host_file.h"
+#include "platform/host_file.h"
 
 namespace vd {
 

@@ -29,8 +29,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bbs_records.h"
-#include "host_path.h"
+#include "generator/bbs_records.h"
+#include "platform/host_path.h"
 
 namespace vd {
 

@@ -1,8 +1,8 @@
 #include <array>
 
-#include "ansi_screen.h"
-#include "bulletin_layout.h"
-#include "cp437.h"
+#include "generator/ansi_screen.h"
+#include "generator/bulletin_layout.h"
+#include "platform/cp437.h"
 
 namespace vd {
 

@@ -1,9 +1,9 @@
-#include "json_bulletin.h"
+#include "generator/json_bulletin.h"
 
 #include <array>
 #include <cstdio>
 
-#include "cp437.h"
+#include "platform/cp437.h"
 
 namespace vd {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "bulletin_layout.h"
-#include "call_filters.h"
+#include "generator/bulletin_layout.h"
+#include "generator/call_filters.h"
 
 namespace vd {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "console.h"
-#include "generator.h"
-#include "program_guard.h"
-#include "vardo_options.h"
+#include "common/command_line.h"
+#include "generator/console.h"
+#include "generator/generator.h"
+#include "platform/program_guard.h"
+#include "generator/vardo_options.h"
 
 int main(int argc, char** argv) {
     return vd::GuardedMain([&] {

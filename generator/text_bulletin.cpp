@@ -1,5 +1,5 @@
-#include "bulletin_layout.h"
-#include "cp437.h"
+#include "generator/bulletin_layout.h"
+#include "platform/cp437.h"
 
 namespace vd {
 

@@ -1,10 +1,10 @@
-#include "user_base.h"
+#include "generator/user_base.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "bbs_records.h"
-#include "le_bytes.h"
+#include "generator/bbs_records.h"
+#include "common/le_bytes.h"
 
 namespace vd {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "call_stats.h"
-#include "console.h"
-#include "record_file.h"
+#include "generator/call_stats.h"
+#include "generator/console.h"
+#include "common/record_file.h"
 
 namespace vd {
 

@@ -1,8 +1,8 @@
-#include "vardo_options.h"
+#include "generator/vardo_options.h"
 
 #include <charconv>
 
-#include "cp437.h"
+#include "platform/cp437.h"
 
 namespace vd {
 

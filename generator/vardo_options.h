@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "call_filters.h"
-#include "command_line.h"
-#include "host_release.h"
+#include "generator/call_filters.h"
+#include "common/command_line.h"
+#include "generator/host_release.h"
 
 namespace vd {
 

@@ -1,10 +1,10 @@
-#include "dos_error.h"
+#include "platform/dos_error.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <ostream>
 
-#include "cp437.h"
+#include "platform/cp437.h"
 
 namespace vd {
 

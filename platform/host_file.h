@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host_path.h"
+#include "platform/host_path.h"
 
 namespace vd {
 

@@ -1,4 +1,4 @@
-#include "host_path.h"
+#include "platform/host_path.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cp437.h"
+#include "platform/cp437.h"
 
 namespace vd {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos_error.h"
+#include "platform/dos_error.h"
 
 namespace vd {
 

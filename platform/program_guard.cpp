@@ -1,4 +1,4 @@
-#include "program_guard.h"
+#include "platform/program_guard.h"
 
 #include <cxxabi.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <typeinfo>
 
-#include "dos_error.h"
-#include "program_exit.h"
-#include "standard_streams.h"
+#include "platform/dos_error.h"
+#include "platform/program_exit.h"
+#include "platform/standard_streams.h"
 
 namespace vd {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "host_file.h"
+#include "platform/host_file.h"
 
 namespace vd {
 

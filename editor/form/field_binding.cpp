@@ -1,16 +1,16 @@
-#include "field_binding.h"
+#include "editor/form/field_binding.h"
 
 #include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
 
-#include "date_convert.h"
-#include "field_model.h"
-#include "form_text.h"
-#include "number_convert.h"
-#include "number_parse.h"
-#include "string_format.h"
+#include "editor/util/date_convert.h"
+#include "editor/form/field_model.h"
+#include "editor/form/form_text.h"
+#include "editor/util/number_convert.h"
+#include "common/number_parse.h"
+#include "editor/util/string_format.h"
 
 namespace vd::form {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "form_types.h"
+#include "editor/form/form_types.h"
 
 namespace vd::form {
 

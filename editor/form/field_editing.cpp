@@ -1,6 +1,6 @@
-#include "field_binding.h"
-#include "field_model.h"
-#include "form_engine.h"
+#include "editor/form/field_binding.h"
+#include "editor/form/field_model.h"
+#include "editor/form/form_engine.h"
 
 namespace vd::form {
 

@@ -1,10 +1,10 @@
-#include "field_model.h"
+#include "editor/form/field_model.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "form_text.h"
+#include "editor/form/form_text.h"
 
 namespace vd::form {
 

@@ -1,5 +1,5 @@
-#include "field_binding.h"
-#include "form_engine.h"
+#include "editor/form/field_binding.h"
+#include "editor/form/form_engine.h"
 
 namespace vd::form {
 

@@ -1,10 +1,10 @@
 #include <string>
 
-#include "cp437.h"
-#include "form_engine.h"
-#include "form_text.h"
-#include "number_convert.h"
-#include "program_exit.h"
+#include "platform/cp437.h"
+#include "editor/form/form_engine.h"
+#include "editor/form/form_text.h"
+#include "editor/util/number_convert.h"
+#include "platform/program_exit.h"
 
 namespace vd::form {
 

@@ -1,7 +1,7 @@
-#include "field_binding.h"
-#include "field_model.h"
-#include "form_engine.h"
-#include "form_text.h"
+#include "editor/form/field_binding.h"
+#include "editor/form/field_model.h"
+#include "editor/form/form_engine.h"
+#include "editor/form/form_text.h"
 
 namespace vd::form {
 

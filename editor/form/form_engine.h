@@ -32,11 +32,11 @@
 #include <string>
 #include <string_view>
 
-#include "form_heap.h"
-#include "form_types.h"
-#include "form_view.h"
-#include "screen.h"
-#include "short_string.h"
+#include "editor/form/form_heap.h"
+#include "editor/form/form_types.h"
+#include "editor/form/form_view.h"
+#include "editor/screen/screen.h"
+#include "common/short_string.h"
 
 namespace vd::form {
 

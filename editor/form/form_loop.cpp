@@ -1,6 +1,6 @@
-#include "field_model.h"
-#include "form_engine.h"
-#include "key_codes.h"
+#include "editor/form/field_model.h"
+#include "editor/form/form_engine.h"
+#include "editor/screen/key_codes.h"
 
 namespace vd::form {
 

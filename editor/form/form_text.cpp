@@ -1,8 +1,8 @@
-#include "form_text.h"
+#include "editor/form/form_text.h"
 
 #include <algorithm>
 
-#include "form_types.h"
+#include "editor/form/form_types.h"
 
 namespace vd::form {
 

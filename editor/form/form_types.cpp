@@ -1,4 +1,4 @@
-#include "form_types.h"
+#include "editor/form/form_types.h"
 
 namespace vd::form {
 

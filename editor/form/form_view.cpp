@@ -1,12 +1,12 @@
-#include "form_view.h"
+#include "editor/form/form_view.h"
 
 #include <algorithm>
 #include <string>
 
-#include "date_convert.h"
-#include "field_model.h"
-#include "form_text.h"
-#include "string_format.h"
+#include "editor/util/date_convert.h"
+#include "editor/form/field_model.h"
+#include "editor/form/form_text.h"
+#include "editor/util/string_format.h"
 
 namespace vd::form {
 

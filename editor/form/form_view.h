@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "form_types.h"
-#include "screen.h"
+#include "editor/form/form_types.h"
+#include "editor/screen/screen.h"
 
 namespace vd::form {
 

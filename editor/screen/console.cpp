@@ -1,6 +1,6 @@
-#include "screen.h"
+#include "editor/screen/screen.h"
 
-#include "cp437.h"
+#include "platform/cp437.h"
 
 namespace vd {
 

@@ -1,4 +1,4 @@
-#include "key_codes.h"
+#include "editor/screen/key_codes.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "screen.h"
+#include "editor/screen/screen.h"
 
 namespace vd {
 

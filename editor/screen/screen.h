@@ -46,10 +46,10 @@
 #include <string>
 #include <string_view>
 
-#include "key_codes.h"
-#include "pc_services.h"
-#include "screen_cells.h"
-#include "terminal.h"
+#include "editor/screen/key_codes.h"
+#include "platform/terminal/pc_services.h"
+#include "editor/screen/screen_cells.h"
+#include "platform/terminal/terminal.h"
 
 namespace vd {
 

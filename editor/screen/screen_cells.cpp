@@ -1,6 +1,6 @@
-#include "screen_cells.h"
+#include "editor/screen/screen_cells.h"
 
-#include "cp437.h"
+#include "platform/cp437.h"
 
 namespace vd {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace vd {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <array>
 
-#include "screen.h"
+#include "editor/screen/screen.h"
 
 namespace vd {
 

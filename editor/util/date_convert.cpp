@@ -1,9 +1,9 @@
-#include "date_convert.h"
+#include "editor/util/date_convert.h"
 
 #include <algorithm>
 
-#include "number_parse.h"
-#include "string_format.h"
+#include "common/number_parse.h"
+#include "editor/util/string_format.h"
 
 namespace vd {
 

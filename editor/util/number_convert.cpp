@@ -1,11 +1,11 @@
-#include "number_convert.h"
+#include "editor/util/number_convert.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
-#include "string_format.h"  // kShortTextCapacity, ShortText
+#include "editor/util/string_format.h"  // kShortTextCapacity, ShortText
 
 namespace vd {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 // StrToInt and StrToLong are the shared whole-number rule of vd_common.
-#include "number_parse.h"
+#include "common/number_parse.h"
 
 namespace vd {
 

@@ -1,4 +1,4 @@
-#include "string_format.h"
+#include "editor/util/string_format.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "headless_terminal.h"
+#include "platform/terminal/headless_terminal.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace vd::terminal {
 

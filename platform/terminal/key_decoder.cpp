@@ -1,9 +1,9 @@
-#include "key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "cp437.h"
+#include "platform/cp437.h"
 
 namespace vd::terminal {
 

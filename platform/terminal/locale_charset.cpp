@@ -1,10 +1,10 @@
-#include "locale_charset.h"
+#include "platform/terminal/locale_charset.h"
 
 #include <iconv.h>
 
 #include <cerrno>
 
-#include "cp437.h"
+#include "platform/cp437.h"
 
 namespace vd::terminal {
 

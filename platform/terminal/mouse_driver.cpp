@@ -1,4 +1,4 @@
-#include "mouse_driver.h"
+#include "platform/terminal/mouse_driver.h"
 
 #include <algorithm>
 #include <utility>

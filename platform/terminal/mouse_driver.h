@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace vd::terminal {
 

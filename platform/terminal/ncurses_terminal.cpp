@@ -1,4 +1,4 @@
-#include "ncurses_terminal.h"
+#include "platform/terminal/ncurses_terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -19,11 +19,11 @@
 #include <string_view>
 #include <thread>
 
-#include "colour_map.h"
-#include "cp437.h"
-#include "key_decoder.h"
-#include "locale_charset.h"
-#include "program_exit.h"
+#include "platform/terminal/colour_map.h"
+#include "platform/cp437.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/locale_charset.h"
+#include "platform/program_exit.h"
 
 // The terminfo library only; its header's capability macros stay in here.
 #include <ncursesw/curses.h>

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace vd::terminal {
 

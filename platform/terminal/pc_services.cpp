@@ -1,8 +1,8 @@
-#include "pc_services.h"
+#include "platform/terminal/pc_services.h"
 
 #include <type_traits>
 
-#include "program_exit.h"
+#include "platform/program_exit.h"
 
 namespace vd::terminal {
 

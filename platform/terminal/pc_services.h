@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
-#include "mouse_driver.h"
-#include "terminal.h"
+#include "platform/terminal/mouse_driver.h"
+#include "platform/terminal/terminal.h"
 
 namespace vd::terminal {
 

@@ -1,7 +1,7 @@
 // The long-option parser the programs share, with a table like the ones
 // the programs will grow: a flag, an option with a value, one that checks
 // its value.
-#include "command_line.h"
+#include "common/command_line.h"
 
 #include <gtest/gtest.h>
 

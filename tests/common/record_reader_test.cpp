@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "config_record.h"
-#include "dos_error.h"
-#include "host_path.h"
-#include "record_file.h"
-#include "test_support.h"
+#include "common/config_record.h"
+#include "platform/dos_error.h"
+#include "platform/host_path.h"
+#include "common/record_file.h"
+#include "tests/support/test_support.h"
 
 namespace vd {
 namespace {

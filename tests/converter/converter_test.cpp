@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "config_record.h"
-#include "test_support.h"
+#include "common/config_record.h"
+#include "tests/support/test_support.h"
 
 namespace vd {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "bbs_fixture.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 namespace {

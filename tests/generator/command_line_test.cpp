@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bbs_fixture.h"
-#include "test_support.h"
-#include "tmux_session.h"
+#include "tests/support/bbs_fixture.h"
+#include "tests/support/test_support.h"
+#include "tests/support/tmux_session.h"
 
 namespace vd {
 namespace {

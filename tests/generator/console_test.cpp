@@ -6,9 +6,9 @@
 #include <sstream>
 #include <thread>
 
-#include "bbs_fixture.h"
-#include "console.h"
-#include "tmux_session.h"
+#include "tests/support/bbs_fixture.h"
+#include "generator/console.h"
+#include "tests/support/tmux_session.h"
 
 namespace vd {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "bbs_fixture.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 namespace {

@@ -4,7 +4,7 @@
 // counts or the totals, and MaxCallers counts the lines after filtering.
 #include <gtest/gtest.h>
 
-#include "bbs_fixture.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <regex>
 #include <sstream>
 
-#include "bbs_fixture.h"
-#include "host_release.h"
+#include "tests/support/bbs_fixture.h"
+#include "generator/host_release.h"
 
 namespace vd::test {
 namespace {

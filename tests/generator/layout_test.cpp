@@ -1,9 +1,9 @@
 // The pieces of a bulletin, checked against bytes worked out by hand.
 #include <gtest/gtest.h>
 
-#include "bulletin_layout.h"
-#include "caller_line.h"
-#include "colour_codes.h"
+#include "generator/bulletin_layout.h"
+#include "generator/caller_line.h"
+#include "generator/colour_codes.h"
 
 namespace vd {
 namespace {

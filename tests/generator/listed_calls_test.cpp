@@ -2,7 +2,7 @@
 // memory: the cases the fixtures of the program tests do not reach.
 #include <gtest/gtest.h>
 
-#include "call_filters.h"
+#include "generator/call_filters.h"
 
 namespace vd {
 namespace {

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <thread>
 
-#include "bbs_fixture.h"
-#include "cp437.h"
-#include "tmux_session.h"
+#include "tests/support/bbs_fixture.h"
+#include "platform/cp437.h"
+#include "tests/support/tmux_session.h"
 
 namespace vd::test {
 namespace {

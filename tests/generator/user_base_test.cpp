@@ -4,10 +4,10 @@
 #include <regex>
 #include <sstream>
 
-#include "bbs_records.h"
-#include "host_path.h"
-#include "test_support.h"
-#include "user_base.h"
+#include "generator/bbs_records.h"
+#include "platform/host_path.h"
+#include "tests/support/test_support.h"
+#include "generator/user_base.h"
 
 namespace vd {
 namespace {

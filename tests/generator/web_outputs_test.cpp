@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "bbs_fixture.h"
-#include "cp437.h"
+#include "tests/support/bbs_fixture.h"
+#include "platform/cp437.h"
 
 namespace vd::test {
 namespace {

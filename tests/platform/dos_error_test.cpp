@@ -1,7 +1,7 @@
 // The host's errno after a failed file operation, as the DOS error number
 // the programs exit with.
 
-#include "dos_error.h"
+#include "platform/dos_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Resolving the configuration's DOS names on the host, with the drive map
 // injected, in a directory tree of the test's own.
 
-#include "host_path.h"
+#include "platform/host_path.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dos_error.h"
-#include "test_support.h"
+#include "platform/dos_error.h"
+#include "tests/support/test_support.h"
 
 namespace vd {
 namespace {

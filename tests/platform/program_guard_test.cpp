@@ -1,4 +1,4 @@
-#include "program_guard.h"
+#include "platform/program_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dos_error.h"
-#include "program_exit.h"
+#include "platform/dos_error.h"
+#include "platform/program_exit.h"
 
 namespace vd {
 namespace {

@@ -1,7 +1,7 @@
-#include "reliability_support.h"
+#include "tests/reliability/reliability_support.h"
 
-#include "bbs_records.h"
-#include "caller_line.h"
+#include "generator/bbs_records.h"
+#include "generator/caller_line.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <random>
 
-#include "bbs_fixture.h"
-#include "bbs_records.h"
-#include "config_record.h"
-#include "reliability_support.h"
+#include "tests/support/bbs_fixture.h"
+#include "generator/bbs_records.h"
+#include "common/config_record.h"
+#include "tests/reliability/reliability_support.h"
 
 namespace vd::test {
 namespace {

@@ -9,9 +9,9 @@
 
 #include <chrono>
 
-#include "bbs_fixture.h"
-#include "bbs_records.h"
-#include "reliability_support.h"
+#include "tests/support/bbs_fixture.h"
+#include "generator/bbs_records.h"
+#include "tests/reliability/reliability_support.h"
 
 namespace vd::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "bbs_fixture.h"
+#include "tests/support/bbs_fixture.h"
 
 #include <gtest/gtest.h>
 

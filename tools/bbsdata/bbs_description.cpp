@@ -1,4 +1,4 @@
-#include "bbs_description.h"
+#include "tools/bbsdata/bbs_description.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,11 +8,11 @@
 #include <sstream>
 #include <vector>
 
-#include "bbs_records.h"
-#include "config_record.h"
-#include "cp437.h"
-#include "host_release.h"
-#include "le_bytes.h"
+#include "generator/bbs_records.h"
+#include "common/config_record.h"
+#include "platform/cp437.h"
+#include "generator/host_release.h"
+#include "common/le_bytes.h"
 
 namespace vd {
 

@@ -34,7 +34,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bbs_records.h"
+#include "generator/bbs_records.h"
 
 namespace vd {
 

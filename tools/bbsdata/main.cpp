@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "bbs_description.h"
-#include "host_release.h"
+#include "tools/bbsdata/bbs_description.h"
+#include "generator/host_release.h"
 
 namespace fs = std::filesystem;
 

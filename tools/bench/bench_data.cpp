@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "bbs_records.h"
-#include "config_record.h"
-#include "host_release.h"
-#include "le_bytes.h"
+#include "generator/bbs_records.h"
+#include "common/config_record.h"
+#include "generator/host_release.h"
+#include "common/le_bytes.h"
 
 namespace fs = std::filesystem;
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "config_record.h"
+#include "common/config_record.h"
 
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>

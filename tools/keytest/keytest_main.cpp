@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "ncurses_terminal.h"
-#include "program_guard.h"
-#include "screen.h"
+#include "platform/terminal/ncurses_terminal.h"
+#include "platform/program_guard.h"
+#include "editor/screen/screen.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <sstream>
 
-#include "config_editor.h"
-#include "dos_error.h"
-#include "form_harness.h"
-#include "program_exit.h"
-#include "test_support.h"
+#include "editor/config_editor.h"
+#include "platform/dos_error.h"
+#include "tests/editor/form/form_harness.h"
+#include "platform/program_exit.h"
+#include "tests/support/test_support.h"
 
 namespace vd::test {
 namespace {

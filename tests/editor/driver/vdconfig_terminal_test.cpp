@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "config_record.h"
-#include "test_support.h"
-#include "tmux_session.h"
+#include "common/config_record.h"
+#include "tests/support/test_support.h"
+#include "tests/support/tmux_session.h"
 
 namespace vd::test {
 namespace {

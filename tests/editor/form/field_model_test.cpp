@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "field_binding.h"
-#include "field_model.h"
+#include "editor/form/field_binding.h"
+#include "editor/form/field_model.h"
 
 namespace vd::form {
 namespace {

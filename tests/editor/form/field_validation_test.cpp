@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "form_harness.h"
+#include "tests/editor/form/form_harness.h"
 
 namespace vd::test {
 namespace {

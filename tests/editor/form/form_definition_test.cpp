@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "form_harness.h"
-#include "program_exit.h"
+#include "tests/editor/form/form_harness.h"
+#include "platform/program_exit.h"
 
 namespace vd::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "form_harness.h"
+#include "tests/editor/form/form_harness.h"
 
 namespace vd::test {
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "form_engine.h"
-#include "headless_terminal.h"
-#include "key_codes.h"
-#include "screen.h"
-#include "short_string.h"
+#include "editor/form/form_engine.h"
+#include "platform/terminal/headless_terminal.h"
+#include "editor/screen/key_codes.h"
+#include "editor/screen/screen.h"
+#include "common/short_string.h"
 
 namespace vd::test {
 

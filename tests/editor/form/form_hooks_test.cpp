@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "form_harness.h"
+#include "tests/editor/form/form_harness.h"
 
 namespace vd::test {
 namespace {

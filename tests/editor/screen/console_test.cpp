@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "headless_terminal.h"
-#include "screen.h"
+#include "platform/terminal/headless_terminal.h"
+#include "editor/screen/screen.h"
 
 namespace vd {
 namespace {

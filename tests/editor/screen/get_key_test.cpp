@@ -3,9 +3,9 @@
 #include <optional>
 #include <vector>
 
-#include "headless_terminal.h"
-#include "program_exit.h"
-#include "screen.h"
+#include "platform/terminal/headless_terminal.h"
+#include "platform/program_exit.h"
+#include "editor/screen/screen.h"
 
 namespace vd {
 namespace {

@@ -1,4 +1,4 @@
-#include "date_convert.h"
+#include "editor/util/date_convert.h"
 
 #include <gtest/gtest.h>
 

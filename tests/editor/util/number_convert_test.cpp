@@ -1,4 +1,4 @@
-#include "number_convert.h"
+#include "editor/util/number_convert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "colour_map.h"
+#include "platform/terminal/colour_map.h"
 
 #include <gtest/gtest.h>
 

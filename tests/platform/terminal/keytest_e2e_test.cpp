@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
-#include "tmux_session.h"
+#include "tests/support/test_support.h"
+#include "tests/support/tmux_session.h"
 
 namespace vd::test {
 namespace {

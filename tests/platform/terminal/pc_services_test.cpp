@@ -1,10 +1,10 @@
-#include "pc_services.h"
+#include "platform/terminal/pc_services.h"
 
 #include <gtest/gtest.h>
 
-#include "headless_terminal.h"
-#include "mouse_driver.h"
-#include "program_exit.h"
+#include "platform/terminal/headless_terminal.h"
+#include "platform/terminal/mouse_driver.h"
+#include "platform/program_exit.h"
 
 namespace vd::terminal {
 namespace {
