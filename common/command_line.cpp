@@ -4,7 +4,7 @@
 #include <optional>
 #include <ostream>
 
-#include "vd_release.h"
+#include "common/vd_release.h"
 
 namespace vd {
 
