@@ -29,6 +29,15 @@ bool RecordReader::AtEnd() {
     return position_ >= knownSize_;
 }
 
+std::span<const uint8_t> RecordReader::ReadRecords(size_t maxCount) {
+    if (end_ - begin_ < recordSize_) Refill();
+    const size_t bytes = std::min(std::max<size_t>(maxCount, 1), (end_ - begin_) / recordSize_) * recordSize_;
+    std::span<const uint8_t> records(buffer_.data() + begin_, bytes);
+    begin_ += bytes;
+    position_ += static_cast<int64_t>(bytes);
+    return records;
+}
+
 bool RecordReader::Fill() {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;

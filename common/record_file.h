@@ -36,8 +36,13 @@ public:
         position_ += static_cast<int64_t>(recordSize_);
         return record;
     }
+    // Up to maxCount whole records (at least one) in one span, for a caller
+    // that walks many: what the buffer holds, refilled first when it holds
+    // no whole record. Fails as ReadRecord does; valid until the next read.
+    std::span<const uint8_t> ReadRecords(size_t maxCount);
     // Whole records in the file, by its size as last seen.
     int64_t RecordCount() const { return recordCount_; }
+    size_t RecordSize() const { return recordSize_; }
     void Close() { file_.Close(); }
 
     // How long a record cut short may take to complete (250 ms).

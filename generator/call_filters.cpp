@@ -58,9 +58,7 @@ bool ListedCalls::Hidden(const CallLogRecord& r) const {
     return filters_.hideExcluded && excluded_.contains(name);
 }
 
-void ListedCalls::Offer(CallLogRecord record, CallDay day) {
-    if (Hidden(record)) return;
-
+ListedCall ListedCalls::Listed(CallLogRecord record, CallDay day) {
     ListedCall call;
     // A record is written when the caller logs off (it holds the log-off
     // time and all activities), so the log it is in is the day of its
@@ -70,31 +68,64 @@ void ListedCalls::Offer(CallLogRecord record, CallDay day) {
     call.logoffMinute = (day == CallDay::Today ? kMinutesPerDay : 0) + logoff;
     call.logonMinute = call.logoffMinute - length;
     call.day = day;
+    call.record = std::move(record);
+    return call;
+}
 
+size_t ListedCalls::NextSlot() {
+    if (count_ < kCapacity) return (first_ + count_++) % kCapacity;
+    size_t slot = first_;
+    first_ = (first_ + 1) % kCapacity;
+    return slot;
+}
+
+void ListedCalls::Offer(CallLogRecord record, CallDay day) {
+    if (Hidden(record)) return;
+
+    ListedCall call = Listed(std::move(record), day);
     if (filters_.collapseMinutes && count_ > 0) {
         ListedCall& previous = Newest();
         // Called again within the time after the last log-off, or already
         // while that call was still on (a second node).
         if (call.logonMinute >= previous.logonMinute &&
             call.logonMinute <= previous.logoffMinute + *filters_.collapseMinutes &&
-            NameKey(record.Name.text) == NameKey(previous.record.Name.text)) {
-            record.LogonTime = previous.record.LogonTime;
-            if (previous.logoffMinute > call.logoffMinute) record.LogoffTime = previous.record.LogoffTime;
-            record.Activity = static_cast<uint8_t>(record.Activity | previous.record.Activity);
+            NameKey(call.record.Name.text) == NameKey(previous.record.Name.text)) {
+            call.record.LogonTime = previous.record.LogonTime;
+            if (previous.logoffMinute > call.logoffMinute) call.record.LogoffTime = previous.record.LogoffTime;
+            call.record.Activity = static_cast<uint8_t>(call.record.Activity | previous.record.Activity);
             previous.logoffMinute = std::max(previous.logoffMinute, call.logoffMinute);
-            previous.record = std::move(record);
+            previous.record = std::move(call.record);
             ++previous.calls;
             return;
         }
     }
 
-    call.record = std::move(record);
-    if (count_ < kCapacity) {
-        slots_[(first_ + count_) % kCapacity] = std::move(call);
-        ++count_;
-    } else {
-        slots_[first_] = std::move(call);
-        first_ = (first_ + 1) % kCapacity;
+    size_t slot = NextSlot();
+    slots_[slot] = std::move(call);
+    kept_[slot].layout = nullptr;
+}
+
+void ListedCalls::Offer(std::span<const uint8_t> bytes, const CallLogLayout& layout, CallDay day) {
+    // A filter needs the fields of every record.
+    if (filters_.Any()) {
+        Offer(CallLogRecord::Decode(bytes, layout), day);
+        return;
+    }
+    size_t slot = NextSlot();
+    KeptBytes& kept = kept_[slot];
+    std::copy_n(bytes.begin(), layout.size, kept.bytes.begin());
+    kept.layout = &layout;
+    slots_[slot].day = day;
+    slots_[slot].calls = 1;
+}
+
+void ListedCalls::Settle() {
+    for (size_t slot = 0; slot < kCapacity; ++slot) {
+        KeptBytes& kept = kept_[slot];
+        if (!kept.layout) continue;
+        slots_[slot] = Listed(CallLogRecord::Decode(std::span<const uint8_t>(kept.bytes).first(kept.layout->size), *kept.layout),
+                              slots_[slot].day);
+        kept.layout = nullptr;
     }
 }
 

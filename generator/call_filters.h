@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -68,6 +69,12 @@ public:
     }
 
     void Offer(CallLogRecord record, CallDay day);
+    // A record as read from a log. Without filters only its bytes are kept
+    // until it is certain to be listed, so a log of thousands of calls
+    // decodes no more than the 200 shown; Settle() decodes them.
+    void Offer(std::span<const uint8_t> bytes, const CallLogLayout& layout, CallDay day);
+    // Decodes what is kept as bytes; after the last Offer, before At.
+    void Settle();
 
     size_t Count() const { return count_; }
     // Line k, 1 = the oldest kept, Count() = the newest.
@@ -76,11 +83,21 @@ public:
 private:
     bool Hidden(const CallLogRecord& record) const;
     ListedCall& Newest() { return slots_[(first_ + count_ - 1) % kCapacity]; }
+    // The slot of a new line: the next free one, or the oldest's.
+    size_t NextSlot();
+    static ListedCall Listed(CallLogRecord record, CallDay day);
+
+    // The bytes of a record not yet decoded, by slot.
+    struct KeptBytes {
+        std::array<uint8_t, CallLogRecord::kLayout148.size> bytes{};
+        const CallLogLayout* layout = nullptr;  // null: the slot holds a decoded record
+    };
 
     CallFilters filters_;
     std::unordered_set<std::string> hidden_;
     std::unordered_set<std::string> excluded_;
     std::array<ListedCall, kCapacity> slots_;
+    std::array<KeptBytes, kCapacity> kept_;
     size_t first_ = 0;
     size_t count_ = 0;
 };

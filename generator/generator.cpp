@@ -87,6 +87,7 @@ int Generator::Run(const std::vector<std::string>& args) {
     else listed_ = ListedCalls(options_.filters, {});
 
     ReadCallLogs();
+    listed_.Settle();
     console_.InPlace("\xFE Writing text files");
 
     // Lines are made only for the calls that are listed, after filtering:
@@ -185,7 +186,7 @@ int16_t Generator::ReadCallLog(HostFile file, const CallLogDecision& decision, C
     int16_t calls = 0;
     try {
         while (!log.AtEnd()) {
-            listed_.Offer(CallLogRecord::Decode(log.ReadRecord(), layout), day);
+            listed_.Offer(log.ReadRecord(), layout, day);
             calls = static_cast<int16_t>(calls + 1);
         }
     } catch (const DosError& error) {

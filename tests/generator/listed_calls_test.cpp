@@ -101,6 +101,62 @@ TEST(ListedCallsTest, KeepsTheNewest200LinesAfterFiltering) {
     EXPECT_EQ(listed.At(200).record.Name.text, "Caller 299");
 }
 
+// Records offered as the bytes of a log, in either release's layout, are
+// listed as the same records decoded: the newest 200 of them after
+// Settle(), with their day and the minutes that roll calls up; with a
+// filter, every record is still looked at.
+TEST(ListedCallsTest, RecordsOfferedAsBytesAreListedAsTheRecordsDecoded) {
+    struct Mode {
+        const char* name;
+        CallFilters filters;
+    };
+    CallFilters hideLocal;
+    hideLocal.hideLocal = true;
+    for (const Mode& mode : {Mode{"no filter", {}}, Mode{"--hide-local", hideLocal}}) {
+        for (HostRelease release : {HostRelease::V1_02, HostRelease::V1_48}) {
+            SCOPED_TRACE(std::string(mode.name) + ", release " + (release == HostRelease::V1_02 ? "1.02" : "1.48"));
+            const CallLogLayout& layout = CallLogRecord::Layout(release);
+            ListedCalls fromBytes(mode.filters, {}), fromRecords(mode.filters, {});
+            for (int i = 0; i < 333; ++i) {
+                std::string name = "Caller " + std::to_string(i);
+                CallLogRecord r = Record({name.c_str(), static_cast<uint16_t>(2300 + i % 60), static_cast<uint16_t>(i % 60),
+                                          i < 150 ? CallDay::Yesterday : CallDay::Today, static_cast<uint8_t>(i % 9)});
+                r.Baud = i % 3 == 0 ? 0 : 300 * (i % 200);  // within the 16 bits of release 1.02
+                r.Location = ShortString<25>("Place " + std::to_string(i));
+                r.Activity = static_cast<uint8_t>(i);
+                std::vector<uint8_t> bytes(layout.size, 0xEE);  // the spare bytes are not ours
+                r.EncodeInto(bytes, layout);
+                const CallDay day = i < 150 ? CallDay::Yesterday : CallDay::Today;
+                fromBytes.Offer(bytes, layout, day);
+                fromRecords.Offer(r, day);
+            }
+            fromBytes.Settle();
+            ASSERT_EQ(fromBytes.Count(), fromRecords.Count());
+            ASSERT_EQ(fromBytes.Count(), 200u);
+            for (size_t k = 1; k <= fromBytes.Count(); ++k) {
+                const ListedCall& a = fromBytes.At(k);
+                const ListedCall& b = fromRecords.At(k);
+                ASSERT_EQ(a.record.Name, b.record.Name) << k;
+                EXPECT_EQ(a.record.Alias, b.record.Alias) << k;
+                EXPECT_EQ(a.record.Location, b.record.Location) << k;
+                EXPECT_EQ(a.record.Node, b.record.Node) << k;
+                EXPECT_EQ(a.record.Baud, b.record.Baud) << k;
+                EXPECT_EQ(a.record.LogonTime, b.record.LogonTime) << k;
+                EXPECT_EQ(a.record.LogoffTime, b.record.LogoffTime) << k;
+                EXPECT_EQ(a.record.Activity, b.record.Activity) << k;
+                EXPECT_EQ(a.day, b.day) << k;
+                EXPECT_EQ(a.calls, b.calls) << k;
+                EXPECT_EQ(a.logonMinute, b.logonMinute) << k;
+                EXPECT_EQ(a.logoffMinute, b.logoffMinute) << k;
+            }
+            // The newest call is the last line; with --hide-local the local
+            // calls (every third) are gone.
+            EXPECT_EQ(fromBytes.At(fromBytes.Count()).record.Name.text, "Caller 332");
+            EXPECT_EQ(fromBytes.At(1).record.Name.text, mode.filters.hideLocal ? "Caller 32" : "Caller 133");
+        }
+    }
+}
+
 TEST(ListedCallsTest, NameKeyIgnoresCaseAndSurroundingBlanksOnly) {
     EXPECT_EQ(NameKey("  ann  lindqvist "), "ANN  LINDQVIST");
     EXPECT_EQ(NameKey("\x84" "sa \x94" "berg \x87"), "\x8E" "SA \x99" "BERG \x80");
