@@ -58,7 +58,6 @@ int Generator::Run(const std::vector<std::string>& args) {
         for (const char* line : kHelp) console_.Reply(line);
         return kExitHelp;
     }
-    statedRelease_ = options_.hostRelease;
     title_ = options_.title ? TitleText(Utf8ToCp437(*options_.title)) : std::string(kTitleText);
     for (const std::string& arg : args) {
         if (arg == "-A" || arg == "-a") {
@@ -116,7 +115,7 @@ void Generator::ReadUserBase() {
     if (users.RecordCount() > 0) userBaseRelease_ = extRelease;
     // A stated release is taken at its word: a file too short for it fails
     // as a read past its end.
-    RecordReader usersExt(std::move(extFile), UserExtRecord::Size(statedRelease_.value_or(extRelease)));
+    RecordReader usersExt(std::move(extFile), UserExtRecord::Size(options_.hostRelease.value_or(extRelease)));
     console_.InPlace("\xFE Reading userbase");
     ScanUserBase(users, usersExt, stats_, console_);
     users.Close();
@@ -164,7 +163,7 @@ void Generator::ReadCallLogs() {
     HostFile yesterday = HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "YESTER.BBS", FileOp::Open));
     CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(SizeIfReadable(fs_, config_.EzycomPath, "TODAY.BBS")),
                              userBaseRelease_};
-    CallLogDecision decision = DecideCallLogRelease(statedRelease_, evidence, [&] {
+    CallLogDecision decision = DecideCallLogRelease(options_.hostRelease, evidence, [&] {
         std::vector<DosPath> logs = {yesterday.path()};
         try {
             logs.push_back(FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open));

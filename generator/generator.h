@@ -48,7 +48,6 @@ private:
     VardoOptions options_;  // what the long options asked for
     bool useAliases_ = false;
     bool quickMode_ = false;
-    std::optional<HostRelease> statedRelease_;    // --host-release
     std::optional<HostRelease> userBaseRelease_;  // what the user base's sizes said, when it has users
     std::string nameModeMessage_ = "\xFE Using real names";
 
