@@ -20,7 +20,8 @@ const vd::ProgramUsage& ConverterUsage() {
         {"  0                 the configuration was converted",
          "  2-5, 100, 101     a file operation failed: the DOS error number",
          "  64                an unknown option or parameter; nothing was done",
-         "  65                VARDO.CFG is already converted; nothing was done"},
+         "  65                VARDO.CFG is already converted; nothing was done",
+         "  70                an internal error, named on standard error"},
     };
     return usage;
 }

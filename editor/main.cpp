@@ -21,10 +21,12 @@ const vd::ProgramUsage& EditorUsage() {
          "creating it with the default settings when it is missing."},
         {},
         {"  0                 the form was left, saved or not",
-         "  1                 no terminal, or one smaller than 80 x 25",
+         "  1                 no usable terminal: none, one smaller than 80 x 24, or one",
+         "                    that cannot place the cursor or clear the screen",
          "  2-5, 100, 101     a file operation failed: the DOS error number",
          "  10                a form definition error",
          "  64                an unknown long option; nothing was done",
+         "  70                an internal error, named on standard error",
          "  255               Ctrl-C"},
     };
     return usage;

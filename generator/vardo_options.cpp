@@ -33,6 +33,7 @@ const ProgramUsage& VardoUsage() {
         {"  0                 the bulletins were written",
          "  2-5, 100, 101     a file operation failed: the DOS error number",
          "  64                an unknown long option or a wrong value; nothing was done",
+         "  70                an internal error, named on standard error",
          "  249               the short help was shown",
          "  255               VARDO.CFG was not found"},
     };
