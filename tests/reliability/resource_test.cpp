@@ -19,21 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The sanitizers hold freed memory back for a while to catch its use; for
-// these runs it is given back at once, so that only live memory counts.
-RunOptions WithoutQuarantine(RunOptions options) {
-    const char* given = std::getenv("ASAN_OPTIONS");
-    options.env["ASAN_OPTIONS"] = std::string(given != nullptr ? given : "") + ":quarantine_size_mb=0";
-    return options;
-}
-
 // The program run under vd_peak_memory: its options' arguments follow
 // the program's path. Returns the peak in KiB.
 RunOptions Measured(const std::string& program, RunOptions options, const fs::path& peakFile) {
     std::vector<std::string> args = {peakFile.string(), ProgramPath(program).string()};
     args.insert(args.end(), options.args.begin(), options.args.end());
     options.args = args;
-    return WithoutQuarantine(options);
+    return options;
 }
 
 long PeakFrom(const fs::path& peakFile) { return std::stol(ReadFile(peakFile)); }
@@ -65,7 +57,17 @@ void Grow(const BbsFixture& bbs, size_t users, size_t calls) {
     WriteRepeated(bbs / "ezy/YESTER.BBS", call, calls / 2);
 }
 
+// Under the sanitizers the peak is mostly the allocator's own bookkeeping,
+// which grows with the number of allocations, so it says nothing about the
+// program; memory is measured in the plain build only.
+#ifdef VD_SANITIZED
+#define SKIP_WHEN_SANITIZED() GTEST_SKIP() << "the sanitizer runtime's memory would be measured, not the program's"
+#else
+#define SKIP_WHEN_SANITIZED() static_cast<void>(0)
+#endif
+
 TEST(Memory, VardoNeedsNoMoreForALargeLogAndUserBase) {
+    SKIP_WHEN_SANITIZED();
     BbsFixture tiny(FixtureText("three"));
     // 50,000 and 200,000 users (16 and 64 MB), 25,000 and 100,000 calls:
     // far more than any buffer would hold.
@@ -168,6 +170,7 @@ long PeakOfEditor(size_t keyCount) {
 }
 
 TEST(Memory, VdconfigNeedsNoMoreAfterTenThousandKeys) {
+    SKIP_WHEN_SANITIZED();
     const long shortKiB = PeakOfEditor(200);
     const long longKiB = PeakOfEditor(10000);
     RecordProperty("ShortSessionPeakKiB", std::to_string(shortKiB));

@@ -228,10 +228,11 @@ TEST(VdconfigInput, EditingInTheMiddleOfAFieldShowsTheFieldAsItIs) {
     }
 }
 
-// Every character the field refuses beeps, but a paste is not held up by
-// the beeps' length, and the beeps of one paste ring the bell once or a few
-// times rather than forty-eight.
-TEST(VdconfigInput, AHundredCharacterPasteTakesWellUnderASecond) {
+// Every character the field refuses beeps, but the beeps of one paste ring
+// the bell once or a few times rather than forty-eight. That a paste is not
+// held up by the beeps' length is shown without a clock, in
+// PcServicesTone.OneBellForABurstOfInputAndNoPauseWhileInputWaits.
+TEST(VdconfigInput, AHundredCharacterPasteRingsFewBellsAndKeepsWhatFits) {
     SKIP_WITHOUT_TMUX();
     TempDir dir;
     WriteFile(dir / "VARDO.CFG", DefaultsBytes());
@@ -240,12 +241,9 @@ TEST(VdconfigInput, AHundredCharacterPasteTakesWellUnderASecond) {
     tmux.RecordOutput(dir / ".output");
     std::string paste;
     for (int i = 0; i < 100; ++i) paste += static_cast<char>('A' + i % 26);
-    const auto start = std::chrono::steady_clock::now();
     tmux.SendLiteral(paste);  // 52 fit after C:\EZY, 48 are refused
     tmux.SendKeys({"Down"});
     ASSERT_TRUE(tmux.WaitForText("The path where the *.ASC text files are stored")) << tmux.Screen();
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     EXPECT_EQ(RowOf(tmux.Screen(), 3), "      Ezycom Path C:\\EZY" + paste.substr(0, 52));
     tmux.SendKeys({"F10"});
     ASSERT_TRUE(tmux.WaitForText("END rc=0 stty=same")) << tmux.Screen();
