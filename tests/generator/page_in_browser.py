@@ -13,7 +13,7 @@ the light and the dark scheme:
             (LASTCALL.ASC), row for row and column for column.
 
     page_in_browser.py MANIFEST       check the pages the manifest names
-    page_in_browser.py --shots PAGE DIR   screenshots for the README
+    page_in_browser.py --shots PAGE DIR   the README's screenshots (SHOTS)
 
 The manifest is JSON: {"cases": [{"name": ..., "page": path, "asc": path
 or null, "expect": ["overflow", ...] (the faults the page must show; none
@@ -237,20 +237,23 @@ def run_manifest(path):
     return 0 if ok else 1
 
 
+# The README's pictures: a phone in the dark, a desktop in the light.
+SHOTS = [("page-phone.png", 390, "dark"), ("page-desktop.png", 1280, "light")]
+
+
 def shots(page, directory):
-    """The page at a phone's and a desktop's width, light and dark, whole."""
+    """The page whole, as SHOTS says."""
     driver, profile = start_browser()
     try:
         driver.get("file://" + os.path.abspath(page))
-        for scheme in SCHEMES:
+        for name, width, scheme in SHOTS:
             set_scheme(driver, scheme)
-            for name, width in (("phone", 390), ("desktop", 1280)):
-                set_size(driver, width, 800)
-                height = driver.execute_script("return document.documentElement.scrollHeight")
-                set_size(driver, width, height)
-                target = os.path.join(directory, "page-%s-%s.png" % (name, scheme))
-                driver.save_screenshot(target)
-                print(target)
+            set_size(driver, width, 800)
+            height = driver.execute_script("return document.documentElement.scrollHeight")
+            set_size(driver, width, height)
+            target = os.path.join(directory, name)
+            driver.save_screenshot(target)
+            print(target)
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
