@@ -183,7 +183,8 @@ void Generator::ReadCallLogs() {
 int16_t Generator::ReadCallLog(HostFile file, const CallLogDecision& decision, CallDay day) {
     const CallLogLayout& layout = CallLogRecord::Layout(decision.release);
     const LogSize sizeSays = ClassifyCallLogSize(file.Size());
-    (day == CallDay::Today ? todayChanged_ : yesterdayChanged_) = LastChange(file);
+    // Only the page and the JSON show when the logs changed.
+    if (options_.htmlFile || options_.jsonFile) (day == CallDay::Today ? todayChanged_ : yesterdayChanged_) = LastChange(file);
     RecordReader log(std::move(file), layout.size);
     int16_t calls = 0;
     try {

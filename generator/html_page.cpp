@@ -13,13 +13,14 @@ namespace {
 // WCAG's minimum for text (AA).
 constexpr double kMinimumContrast = 4.5;
 
+// A scheme's own colours: its text and muted text read at 4.5:1 or more
+// on its background; lines are not text.
 struct Scheme {
-    std::string_view name;
     Rgb background, text, muted, line;
 };
 
-constexpr Scheme kLight{"light", {0xFC, 0xFB, 0xF8}, {0x1B, 0x1D, 0x22}, {0x52, 0x56, 0x5E}, {0xD6, 0xD2, 0xCA}};
-constexpr Scheme kDark{"dark", {0x11, 0x13, 0x18}, {0xE8, 0xE6, 0xE1}, {0xA3, 0xA8, 0xB1}, {0x30, 0x34, 0x3D}};
+constexpr Scheme kLight{{0xFC, 0xFB, 0xF8}, {0x1B, 0x1D, 0x22}, {0x52, 0x56, 0x5E}, {0xD6, 0xD2, 0xCA}};
+constexpr Scheme kDark{{0x11, 0x13, 0x18}, {0xE8, 0xE6, 0xE1}, {0xA3, 0xA8, 0xB1}, {0x30, 0x34, 0x3D}};
 
 // Where each configured colour slot shows on the page, and what shows
 // there instead when the slot's colour does not read on the scheme's
@@ -148,6 +149,7 @@ std::string CallsTable(const WebData& d) {
         "<thead><tr><th scope=\"col\">Name</th><th scope=\"col\">Location</th><th scope=\"col\">Node</th>"
         "<th scope=\"col\">Baud</th><th scope=\"col\">Did what</th><th scope=\"col\">Log on</th>"
         "<th scope=\"col\">Log off</th></tr></thead>\n";
+    out.reserve(out.size() + shown.size() * 400);
     for (size_t i = 0; i < shown.size(); ++i) {
         const ListedCall& call = d.calls.At(shown[i]);
         if (i == 0 || call.day != d.calls.At(shown[i - 1]).day) {

@@ -11,6 +11,9 @@
 #include <set>
 #include <sstream>
 
+#include "generator/console.h"
+#include "generator/generator.h"
+#include "platform/faulty_file_system.h"
 #include "tests/generator/web_pages.h"
 #include "tests/support/bbs_fixture.h"
 
@@ -133,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CallersPage,
     testing::Values(PageCase{"three_full", FixtureText("three"), {}},
                     PageCase{"colours_aliases_quick", FixtureText("colours"), {"-A", "-Q"}},
-                    PageCase{"hostile_names", kHostileBbs, {"--title", "<Board> & \"Co\""}, "<Board> & \"Co\""},
-                    PageCase{"hostile_aliases", kHostileBbs, {"-a"}},
+                    PageCase{"hostile_names", HostileBbs(), {"--title", "<Board> & \"Co\""}, "<Board> & \"Co\""},
+                    PageCase{"hostile_aliases", HostileBbs(), {"-a"}},
                     PageCase{"two_hundred_callers", GeneratedDescription(150, 150, 200), {}},
                     PageCase{"filtered_and_rolled_up", GeneratedDescription(40, 40, 25), {"--hide-local", "--collapse", "30"}},
                     PageCase{"no_callers", FixtureText("empty"), {}}),
@@ -228,8 +231,36 @@ TEST(PageDates, YesterdaysLogKeepsItsDayAfterTheRename) {
     EXPECT_EQ(page["UPDATED"], std::vector<std::string>{"2024-06-05T00:00:02+00:00|Wednesday 5 June 2024 at 00:00"});
 }
 
+// The logs' times are asked of the file system, once for each log and only
+// when a page or the JSON needs them.
+TEST(PageDates, AreAskedOfTheFileSystem) {
+    BbsFixture bbs(FixtureText("three"));
+    struct InDirectory {
+        fs::path before = fs::current_path();
+        explicit InDirectory(const fs::path& dir) { fs::current_path(dir); }
+        ~InDirectory() { fs::current_path(before); }
+    } here(bbs.root());
+    auto run = [](FileSystem& files, VardoOptions options) {
+        std::ostringstream out, err;
+        Console console(out, err, false, false);
+        return Generator(console, files, std::move(options)).Run({});
+    };
+    VardoOptions page, json;
+    page.htmlFile = "page.html";
+    json.jsonFile = "calls.json";
+    PosixFileSystem posix;
+    FaultyFileSystem plain(posix), paged(posix), listed(posix);
+    EXPECT_EQ(run(plain, {}), 0);
+    EXPECT_EQ(run(paged, page), 0);
+    EXPECT_EQ(run(listed, json), 0);
+    for (const char* log : {"YESTER.BBS", "TODAY.BBS"}) {
+        EXPECT_EQ(paged.Count(FileCall::Size, log), plain.Count(FileCall::Size, log) + 1) << log;
+        EXPECT_EQ(listed.Count(FileCall::Size, log), plain.Count(FileCall::Size, log) + 1) << log;
+    }
+}
+
 TEST(CallersPage, EscapesEveryCallerTextAndNeedsNothingFromOutside) {
-    BbsFixture bbs(kHostileBbs);
+    BbsFixture bbs(HostileBbs());
     ASSERT_EQ(bbs.RunVardo({"--html", "page.html", "--title", "Board <b>"}).exitCode, 0);
     ASSERT_EQ(bbs.RunVardo({"-a", "--html", "aliases.html"}).exitCode, 0);
     for (const char* file : {"page.html", "aliases.html"}) {

@@ -69,8 +69,8 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndReadsWellInBothSchemes) {
         {"every_colour", FixtureText("colours"), {}},
         {"bright_colours", Sample("14,14,11,10,13,14,14,11,15,15,15,14"), {}},
         {"dark_colours", Sample("1,1,4,1,4,1,1,1,0,0,0,1"), {}},
-        {"hostile_names", kHostileBbs, {"--title", "<Board> & a very long name that has to wrap somewhere on a phone"}},
-        {"hostile_aliases", kHostileBbs, {"-a"}},
+        {"hostile_names", HostileBbs(), {"--title", "<Board> & a very long name that has to wrap somewhere on a phone"}},
+        {"hostile_aliases", HostileBbs(), {"-a"}},
         {"two_hundred_callers", GeneratedDescription(150, 150, 200), {}},
         {"no_callers", FixtureText("empty"), {}},
     };

@@ -19,14 +19,7 @@ style sheet, and 4 when its table is not built as a table should be.
 """
 import sys
 
-import html5lib
-
-FORBIDDEN_ELEMENTS = {"script", "link", "img", "iframe", "object", "embed", "audio", "video", "source", "base", "svg"}
-
-
-def fail(code, message):
-    print(message)
-    sys.exit(code)
+from strict_page import fail, read
 
 
 def text(element):
@@ -34,25 +27,7 @@ def text(element):
 
 
 def main(path):
-    data = open(path, "rb").read()
-    parser = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False)
-    try:
-        document = parser.parse(data)
-    except html5lib.html5parser.ParseError as error:
-        fail(2, "PARSE ERROR %s" % error)
-    encoding = parser.tokenizer.stream.charEncoding[0].name
-
-    for element in document.iter():
-        if element.tag in FORBIDDEN_ELEMENTS:
-            fail(3, "FORBIDDEN element %s" % element.tag)
-        for name in element.attrib:
-            if name in ("src", "href", "srcset", "style") or name.startswith("on"):
-                fail(3, "FORBIDDEN attribute %s" % name)
-    sheets = list(document.iter("style"))
-    if len(sheets) != 1:
-        fail(3, "expected one style sheet, found %d" % len(sheets))
-    if "url(" in (sheets[0].text or "") or "@import" in (sheets[0].text or ""):
-        fail(3, "FORBIDDEN outside resource in the style sheet")
+    document, encoding = read(path, one_style=True)
 
     print("ENCODING %s" % encoding)
     print("LANG %s" % document.get("lang", ""))

@@ -102,22 +102,6 @@ std::vector<std::string> Cells(const std::string& utf8) {
     return cells;
 }
 
-// Names and places with what HTML must escape and CP437 letters to convert.
-const char* kWebBbs = R"(# Callers whose texts mean something to HTML.
-[VARDO.CFG]
-ezycom="ezy" ascii="txt" ansi="txt" avatar="txt" userbase="users" maxcallers=10
-colours=0,2,3,4,5,6,7,8,9,10,12,13
-[YESTER.BBS]
-node=1 name="Jürgen Weiß" alias="Schneekönig" location="Göttingen, Germany" baud=14400 logon=2215 logoff=2250 activity=--DR----
-[TODAY.BBS]
-node=2 name="<script>&amp;" alias="</pre><b>" location="\"Quotes\" & <Co>" baud=0 logon=815 logoff=840 activity=NUDRSOCP
-node=12 name="Clara Meyer" alias="Cee" location="Kiel, Germany" baud=9600 logon=1201 logoff=1230 activity=0
-[USERS.BBS]
-flags=0x00 messages=10 uploads=1 downloads=2 uploadkb=100 downloadkb=200
-[SYSINFO.BBS]
-totalcalls=77
-)";
-
 struct PageCase {
     std::string name;
     std::string description;
@@ -327,7 +311,7 @@ TEST(JsonOutput, AliasesQuickModeAndNoCallers) {
 
 TEST(JsonOutput, ShowsControlBytesAsTheBulletinsDo) {
     if (std::string why = PythonMissing(); !why.empty()) GTEST_SKIP() << why;
-    BbsFixture bbs(kHostileBbs);
+    BbsFixture bbs(HostileBbs());
     ASSERT_EQ(bbs.RunVardo({"--json", "real.json", "--title", "Bell\x07" "Board\x7F"}).exitCode, 0);
     ASSERT_EQ(bbs.RunVardo({"-a", "--json", "aliases.json"}).exitCode, 0);
     std::string real = ReadFile(bbs / "real.json"), aliases = ReadFile(bbs / "aliases.json");
@@ -338,14 +322,14 @@ TEST(JsonOutput, ShowsControlBytesAsTheBulletinsDo) {
     RunResult flat = RunScript("json_flat.py", bbs / "real.json");
     ASSERT_EQ(flat.exitCode, 0) << flat.err;
     // Whole, where the bulletin cuts them, with "?" where it does.
-    for (const char* line : {"title=\"Bell?Board?\"\n", "callers[1].name=\"░▒▓█ ╔═╗ Ω≈√\"\n",
-                             "callers[1].location=\"\u00A0\u00A0nbsp Çß\"\n", "callers[2].name=\"Esc?[31mRed?\"\n",
-                             "callers[2].location=\"CR?LF?DEL?\"\n", "callers[3].name=\"<script>&amp;\"\n",
+    for (const char* line : {"title=\"Bell?Board?\"\n", "callers[0].name=\"░▒▓█ ╔═╗ Ω≈√\"\n",
+                             "callers[0].location=\"\u00A0\u00A0nbsp Çß\"\n", "callers[1].name=\"Esc?[31mRed?\"\n",
+                             "callers[1].location=\"CR?LF?DEL?\"\n", "callers[3].name=\"<script>&amp;\"\n",
                              "callers[4].name=\"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\"\n"})
         EXPECT_NE(flat.out.find(line), std::string::npos) << line << flat.out;
     flat = RunScript("json_flat.py", bbs / "aliases.json");
-    EXPECT_NE(flat.out.find("callers[2].name=\"Tab?Nul?End\"\n"), std::string::npos) << flat.out;
-    EXPECT_NE(flat.out.find("callers[1].name=\"  lead and trail  \"\n"), std::string::npos) << flat.out;
+    EXPECT_NE(flat.out.find("callers[1].name=\"Tab?Nul?End\"\n"), std::string::npos) << flat.out;
+    EXPECT_NE(flat.out.find("callers[0].name=\"  lead and trail  \"\n"), std::string::npos) << flat.out;
 }
 
 struct TitleCase {

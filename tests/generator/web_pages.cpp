@@ -89,23 +89,38 @@ std::time_t UtcTime(int year, int month, int day, int hour, int minute, int seco
     return timegm(&tm);
 }
 
-const char* const kHostileBbs = R"(# Callers whose texts mean something to HTML, or to a terminal.
-release 1.48
+// Names and places with what HTML must escape and CP437 letters to convert.
+const char* const kWebBbs = R"(# Callers whose texts mean something to HTML.
 [VARDO.CFG]
 ezycom="ezy" ascii="txt" ansi="txt" avatar="txt" userbase="users" maxcallers=10
 colours=0,2,3,4,5,6,7,8,9,10,12,13
 [YESTER.BBS]
 node=1 name="Jürgen Weiß" alias="Schneekönig" location="Göttingen, Germany" baud=14400 logon=2215 logoff=2250 activity=--DR----
-node=255 name="WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW" alias="MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM" location="MMMMMMMMMMMMMMMMMMMMMMMMM" baud=1234567 logon=2359 logoff=2359 activity=NUDRSOCP
 [TODAY.BBS]
 node=2 name="<script>&amp;" alias="</pre><b>" location="\"Quotes\" & <Co>" baud=0 logon=815 logoff=840 activity=NUDRSOCP
-node=3 name="Esc\x1b[31mRed\x07" alias="Tab\x09Nul\x00End" location="CR\x0DLF\x0ADEL\x7F" baud=-5 logon=900 logoff=930 activity=-U-R-O-P
-node=4 name="\xB0\xB1\xB2\xDB \xC9\xCD\xBB \xEA\xF7\xFB" alias="  lead and trail  " location="\xFF\xFFnbsp \x80\xE1" baud=33600 logon=1000 logoff=1010 activity=N-------
 node=12 name="Clara Meyer" alias="Cee" location="Kiel, Germany" baud=9600 logon=1201 logoff=1230 activity=0
 [USERS.BBS]
 flags=0x00 messages=10 uploads=1 downloads=2 uploadkb=100 downloadkb=200
 [SYSINFO.BBS]
 totalcalls=77
 )";
+
+std::string HostileBbs() {
+    std::string text = std::string("release 1.48\n") + kWebBbs;
+    auto after = [&text](std::string_view start, std::string_view lines) {
+        size_t at = text.find(start);
+        if (at == std::string::npos) throw std::logic_error("no line " + std::string(start));
+        text.insert(text.find('\n', at) + 1, lines);
+    };
+    after("node=1 name=\"J",
+          "node=255 name=\"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\" alias=\"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM\" "
+          "location=\"MMMMMMMMMMMMMMMMMMMMMMMMM\" baud=1234567 logon=2359 logoff=2359 activity=NUDRSOCP\n");
+    after("node=12 name=\"Clara",
+          "node=3 name=\"Esc\\x1b[31mRed\\x07\" alias=\"Tab\\x09Nul\\x00End\" location=\"CR\\x0DLF\\x0ADEL\\x7F\" "
+          "baud=-5 logon=900 logoff=930 activity=-U-R-O-P\n"
+          "node=4 name=\"\\xB0\\xB1\\xB2\\xDB \\xC9\\xCD\\xBB \\xEA\\xF7\\xFB\" alias=\"  lead and trail  \" "
+          "location=\"\\xFF\\xFFnbsp \\x80\\xE1\" baud=33600 logon=1000 logoff=1010 activity=N-------\n");
+    return text;
+}
 
 }  // namespace vd::test

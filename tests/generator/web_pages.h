@@ -45,8 +45,11 @@ void SetLogTimes(const BbsFixture& bbs, std::time_t yesterday, std::time_t today
 // 2024-06-04 12:00 UTC and the like, as a time_t.
 std::time_t UtcTime(int year, int month, int day, int hour, int minute, int second = 0);
 
-// A BBS whose callers' texts mean something to HTML, or hold control bytes,
-// CP437 letters and lines and the widest names and places there are.
-extern const char* const kHostileBbs;
+// A BBS of three callers whose names and places mean something to HTML or
+// hold CP437 letters.
+extern const char* const kWebBbs;
+// The same with callers whose texts hold control bytes, CP437 lines and
+// the widest names and places there are, and baud rates a modem never gives.
+std::string HostileBbs();
 
 }  // namespace vd::test
