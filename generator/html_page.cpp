@@ -91,7 +91,7 @@ dt{background:var(--key)}
 dl{display:grid;grid-template-columns:repeat(2,auto);gap:.35rem 2rem;margin:0}
 dl div{display:flex;gap:.6rem;align-items:baseline}
 dd{margin:0;color:var(--muted)}
-@media (max-width:40em){
+@media (max-width:48em){
 body{padding:1rem .9rem 2rem}
 h1{font-size:1.5rem}
 .calls,.calls caption,.calls tbody{display:block}

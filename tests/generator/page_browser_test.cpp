@@ -8,7 +8,8 @@
 // each check can fail.
 //
 // Where the browser is missing the test is skipped, unless
-// VARDO_BROWSER_REQUIRED is set (make test sets it): then it fails.
+// VARDO_BROWSER_REQUIRED (which make test sets) or VARDO_PACKAGE_REQUIRED
+// says that everything make test installs is there: then it fails.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,7 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool BrowserRequired() { return std::getenv("VARDO_BROWSER_REQUIRED") != nullptr; }
+bool BrowserRequired() {
+    return std::getenv("VARDO_BROWSER_REQUIRED") != nullptr || std::getenv("VARDO_PACKAGE_REQUIRED") != nullptr;
+}
 
 std::string BrowserMissing() {
     for (const char* program : {"/usr/bin/chromium", "/usr/bin/chromedriver"})

@@ -152,6 +152,9 @@ def start_browser():
                      "--hide-scrollbars", "--user-data-dir=" + profile]:
         options.add_argument(argument)
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    # Generous: a loaded machine is slow, never wrong.
+    driver.set_script_timeout(180)
+    driver.set_page_load_timeout(180)
     return driver, profile
 
 
