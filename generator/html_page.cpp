@@ -59,7 +59,7 @@ std::string SchemeVariables(const Scheme& s, const ColourCodes& colours) {
 // activities, 6 log-on, 7 log-off. Cells carry no class, to keep 200 rows
 // small.
 constexpr std::string_view kStyle = R"(*{box-sizing:border-box}
-html{background:var(--bg);color:var(--fg);-webkit-text-size-adjust:100%;text-size-adjust:100%}
+html{background:var(--bg);color:var(--fg)}
 body{max-width:70rem;margin:0 auto;padding:1.5rem 1rem 3rem;font:1rem/1.5 system-ui,-apple-system,"Segoe UI",Roboto,"Noto Sans","Liberation Sans",Arial,sans-serif}
 h1{margin:0;font-size:1.9rem;line-height:1.2;color:var(--title);overflow-wrap:anywhere}
 h1::before{content:"\25A0";color:var(--square);margin-right:.45em;font-size:.55em;vertical-align:.3em}

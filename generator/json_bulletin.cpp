@@ -1,6 +1,5 @@
 #include "generator/json_bulletin.h"
 
-#include <array>
 #include <cstdio>
 
 #include "platform/cp437.h"

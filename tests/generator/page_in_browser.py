@@ -151,7 +151,11 @@ def start_browser():
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
                      "--hide-scrollbars", "--user-data-dir=" + profile]:
         options.add_argument(argument)
-    driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    try:
+        driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    except Exception:
+        shutil.rmtree(profile, ignore_errors=True)
+        raise
     # Generous: a loaded machine is slow, never wrong.
     driver.set_script_timeout(180)
     driver.set_page_load_timeout(180)
