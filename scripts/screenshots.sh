@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 demo=$(cd "${1:-$root/build-release/demo}" && pwd)
 
-/usr/bin/python3 "$root/tests/generator/page_in_browser.py" --shots "$demo/lastcallers.html" "$root/docs"
+/usr/bin/python3 -B "$root/tests/generator/page_in_browser.py" --shots "$demo/lastcallers.html" "$root/docs"
 if command -v pngquant >/dev/null; then
   for png in "$root/docs/page-phone.png" "$root/docs/page-desktop.png"; do
     pngquant --quality 60-90 --speed 1 --strip --force --output "$png" "$png"

@@ -24,7 +24,9 @@ std::string PythonMissing(const std::string& module) {
 
 RunResult RunScript(const std::string& script, const fs::path& file) {
     RunOptions options;
-    options.args = {SourcePath("tests/generator/" + script).string(), file.string()};
+    // -B: the readers share a module, and no compiled copy of it belongs
+    // in the source tree.
+    options.args = {"-B", SourcePath("tests/generator/" + script).string(), file.string()};
     return Run(kPython, options);
 }
 
