@@ -30,16 +30,17 @@ build-tests: deps-test
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 
-# The package tests skip without a package; here there always is one.
+# The package tests skip without a package, the browser test without a
+# browser; here there always are both.
 test: build-tests deb
-	VARDO_PACKAGE_REQUIRED=1 ctest --preset default
+	VARDO_PACKAGE_REQUIRED=1 VARDO_BROWSER_REQUIRED=1 ctest --preset default
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz-smoke
 
 test-sanitize: deps-test
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
-	ctest --preset sanitize
+	VARDO_BROWSER_REQUIRED=1 ctest --preset sanitize
 
 # The libFuzzer targets (clang): a few seconds each in `make test`, as long
 # as you like with `make fuzz FUZZ_SECONDS=600` (seconds per target).

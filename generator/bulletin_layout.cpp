@@ -19,9 +19,16 @@ std::string TitleText(std::string_view title) {
     title = title.substr(0, inner);
     size_t left = (inner - title.size()) / 2;
     std::string text = RepeatChar(' ', 1 + left);
-    for (unsigned char c : title) text += (c < 32 || c == 127) ? '?' : static_cast<char>(c);
+    text += ShownText(title);
     text += RepeatChar(' ', inner - title.size() - left + 1);
     return text;
+}
+
+std::string ActivityName(size_t bit) {
+    const LegendEntry& entry = kLegendEntries.at(bit);
+    std::string name = entry.key + std::string(entry.rest.substr(1));  // without the ")"
+    while (name.ends_with(' ')) name.pop_back();
+    return name;
 }
 
 size_t StatsGap(int32_t leftValue) { return 13 - std::to_string(leftValue).size(); }

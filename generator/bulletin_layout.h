@@ -43,6 +43,10 @@ inline constexpr std::array<LegendEntry, 8> kLegendEntries = {{
     {'S', ")ent Mail "}, {'O', ")utside "}, {'C', ")hatted "}, {'P', ")aged"},
 }};
 
+// What activity bit 0-7 stands for, as the legend spells it: "New User",
+// "Upload", ...
+std::string ActivityName(size_t bit);
+
 inline constexpr std::string_view kClosingPrompt = "[ENTER]";
 inline constexpr char kRuleChar = '\xC4';    // ─
 inline constexpr char kSquareChar = '\xFE';  // ■
@@ -99,9 +103,9 @@ inline constexpr std::array<BulletinKind, 3> kBulletinKinds = {{
     {"AVT", &ConfigRecord::AvatarPath, ComposeAvatarBulletin},
 }};
 
-// The bulletin for today's screens and programs: the plain one in UTF-8
-// with LF line ends, the ANSI one as a web page, and the listed calls as JSON.
+// The bulletin for today's screens: the plain one in UTF-8 with LF line
+// ends, and the ANSI one as a web page that looks like a terminal.
 std::string ComposeUtf8TextBulletin(const BulletinData& data);
-std::string ComposeHtmlBulletin(const BulletinData& data, std::string_view pageTitle);
+std::string ComposeHtmlTerminal(const BulletinData& data, std::string_view pageTitle);
 
 }  // namespace vd

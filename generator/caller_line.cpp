@@ -1,7 +1,6 @@
 #include "generator/caller_line.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "common/short_string.h"
 
@@ -10,21 +9,6 @@ namespace vd {
 namespace {
 
 constexpr char kActivityLetters[] = "NUDRSOCP";
-
-// Cuts text to width characters and fills it with blanks to cell.
-void AppendCell(std::string& line, std::string_view text, size_t width, size_t cell) {
-    text = text.substr(0, width);
-    for (unsigned char c : text) line += (c < 32 || c == 127) ? '?' : static_cast<char>(c);
-    line += RepeatChar(' ', cell - text.size());
-}
-
-// HHMM as "HH:MM": fewer than four digits get leading zeros; of a longer
-// number only the first four digits show.
-std::string TimeText(uint16_t time) {
-    std::string digits = std::to_string(time);
-    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-    return digits.substr(0, 2) + ":" + digits.substr(2, 2);
-}
 
 }  // namespace
 
@@ -36,18 +20,40 @@ std::string BaudText(int32_t baud) {
     return std::to_string(std::min(baud, kBaudShownMax));
 }
 
+std::string TimeText(uint16_t hhmm) {
+    std::string digits = std::to_string(hhmm);
+    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+    return digits.substr(0, 2) + ":" + digits.substr(2, 2);
+}
+
+std::string ShownText(std::string_view cp437) {
+    std::string shown;
+    shown.reserve(cp437.size());
+    for (unsigned char c : cp437) shown += (c < 32 || c == 127) ? '?' : static_cast<char>(c);
+    return shown;
+}
+
+CallerCells BuildCallerCells(const CallLogRecord& record, bool useAliases) {
+    CallerCells cells;
+    cells.name = ShownText(std::string_view(useAliases ? record.Alias.text : record.Name.text).substr(0, CallerLine::kNameWidth));
+    cells.location = ShownText(std::string_view(record.Location.text).substr(0, CallerLine::kLocationWidth));
+    cells.node = std::to_string(record.Node);
+    cells.baud = BaudText(record.Baud);
+    for (int bit = 0; bit < 8; ++bit) cells.activity += (record.Activity >> bit) & 1 ? kActivityLetters[bit] : '-';
+    cells.logon = TimeText(record.LogonTime);
+    cells.logoff = TimeText(record.LogoffTime);
+    return cells;
+}
+
 std::string BuildCallerLine(const CallLogRecord& record, bool useAliases) {
+    CallerCells cells = BuildCallerCells(record, useAliases);
     std::string line;
     line.reserve(CallerLine::kLength);
-    AppendCell(line, useAliases ? record.Alias.text : record.Name.text, CallerLine::kNameWidth, CallerLine::kNameCell);
-    AppendCell(line, record.Location.text, CallerLine::kLocationWidth, CallerLine::kLocationCell);
-    std::string node = std::to_string(record.Node);
-    line += node + RepeatChar(' ', 6 - node.size());
-    std::string baud = BaudText(record.Baud);
-    line += baud + RepeatChar(' ', 7 - baud.size());
-    for (int bit = 0; bit < 8; ++bit) line += (record.Activity >> bit) & 1 ? kActivityLetters[bit] : '-';
-    line += "  ";
-    line += TimeText(record.LogonTime) + "-" + TimeText(record.LogoffTime);
+    line += cells.name + RepeatChar(' ', CallerLine::kNameCell - cells.name.size());
+    line += cells.location + RepeatChar(' ', CallerLine::kLocationCell - cells.location.size());
+    line += cells.node + RepeatChar(' ', 6 - cells.node.size());
+    line += cells.baud + RepeatChar(' ', 7 - cells.baud.size());
+    line += cells.activity + "  " + cells.logon + "-" + cells.logoff;
     return line;
 }
 

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "generator/bbs_records.h"
 
@@ -36,9 +37,23 @@ struct CallerLine {
 constexpr int32_t kBaudShownMax = 999999;
 std::string BaudText(int32_t baud);
 
-// The line for one call. Control bytes that callers typed into their name,
-// alias or location are shown as "?": they would otherwise act on the
-// terminals of everyone who reads the bulletin.
+// HHMM as "HH:MM": fewer than four digits get leading zeros; of a longer
+// number only the first four digits show.
+std::string TimeText(uint16_t hhmm);
+
+// A caller's text (CP437) as the bulletins show it: control bytes that
+// callers typed into their name, alias or location become "?", since they
+// would otherwise act on the terminals of everyone who reads the bulletin.
+std::string ShownText(std::string_view cp437);
+
+// The cells of a caller line without their blank fill (CP437): name and
+// location cut to their widths, the activity letters with "-".
+struct CallerCells {
+    std::string name, location, node, baud, activity, logon, logoff;
+};
+CallerCells BuildCallerCells(const CallLogRecord& record, bool useAliases);
+
+// The line for one call.
 std::string BuildCallerLine(const CallLogRecord& record, bool useAliases);
 
 }  // namespace vd

@@ -8,7 +8,9 @@
 #include "generator/caller_line.h"
 #include "common/config_record.h"
 #include "platform/cp437.h"
+#include "generator/html_page.h"
 #include "generator/json_bulletin.h"
+#include "generator/log_times.h"
 #include "common/record_file.h"
 #include "platform/replacing_file.h"
 #include "generator/user_base.h"
@@ -181,6 +183,8 @@ void Generator::ReadCallLogs() {
 int16_t Generator::ReadCallLog(HostFile file, const CallLogDecision& decision, CallDay day) {
     const CallLogLayout& layout = CallLogRecord::Layout(decision.release);
     const LogSize sizeSays = ClassifyCallLogSize(file.Size());
+    // Only the page and the JSON show when the logs changed.
+    if (options_.htmlFile || options_.jsonFile) (day == CallDay::Today ? todayChanged_ : yesterdayChanged_) = LastChange(file);
     RecordReader log(std::move(file), layout.size);
     int16_t calls = 0;
     try {
@@ -232,9 +236,11 @@ void Generator::WriteModernOutputs() {
         out.Write(contents);
         out.Commit(ReplacingFile::Durability::Contents);
     };
+    WebData web{data, listed_, useAliases_, title, MakeLogTimes(yesterdayChanged_, todayChanged_)};
     if (options_.textFile) write(*options_.textFile, ComposeUtf8TextBulletin(data));
-    if (options_.htmlFile) write(*options_.htmlFile, ComposeHtmlBulletin(data, title));
-    if (options_.jsonFile) write(*options_.jsonFile, ComposeJsonBulletin(data, listed_, useAliases_, title));
+    if (options_.htmlFile) write(*options_.htmlFile, ComposeHtmlPage(web));
+    if (options_.htmlTerminalFile) write(*options_.htmlTerminalFile, ComposeHtmlTerminal(data, title));
+    if (options_.jsonFile) write(*options_.jsonFile, ComposeJsonBulletin(web));
 }
 
 }  // namespace vd

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -59,6 +60,7 @@ private:
     ListedCalls listed_;
     CallerTable callers_;
     CallStats stats_;
+    std::time_t yesterdayChanged_ = 0, todayChanged_ = 0;  // when the logs last changed
 };
 
 }  // namespace vd

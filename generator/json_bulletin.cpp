@@ -1,6 +1,5 @@
 #include "generator/json_bulletin.h"
 
-#include <array>
 #include <cstdio>
 
 #include "platform/cp437.h"
@@ -10,10 +9,6 @@ namespace vd {
 namespace {
 
 constexpr int kFormatVersion = 1;
-
-constexpr std::array<std::string_view, 8> kActivityNames = {
-    "New User", "Upload", "Download", "Read Mail", "Sent Mail", "Outside", "Chatted", "Paged",
-};
 
 // A JSON string of UTF-8 text.
 std::string Quoted(std::string_view utf8) {
@@ -34,16 +29,10 @@ std::string Quoted(std::string_view utf8) {
     return out + "\"";
 }
 
-std::string QuotedCp437(std::string_view cp437) { return Quoted(Cp437ToUtf8(cp437)); }
+// A caller's text, whole, with its control bytes as the bulletins show them.
+std::string QuotedCp437(std::string_view cp437) { return Quoted(Cp437ToUtf8(ShownText(cp437))); }
 
-// As the caller line shows it: HH:MM from the first four digits.
-std::string TimeText(uint16_t hhmm) {
-    std::string digits = std::to_string(hhmm);
-    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-    return digits.substr(0, 2) + ":" + digits.substr(2, 2);
-}
-
-std::string Caller(const ListedCall& call, bool useAliases) {
+std::string Caller(const ListedCall& call, bool useAliases, const LogTimes& times) {
     const CallLogRecord& r = call.record;
     std::string out = "    {\n";
     out += "      \"node\": " + std::to_string(r.Node) + ",\n";
@@ -52,15 +41,17 @@ std::string Caller(const ListedCall& call, bool useAliases) {
     out += "      \"baud\": " + (r.Baud == 0 ? std::string("\"Local\"") : std::to_string(r.Baud)) + ",\n";
     out += "      \"activities\": [";
     bool first = true;
-    for (size_t bit = 0; bit < kActivityNames.size(); ++bit) {
+    for (size_t bit = 0; bit < kLegendEntries.size(); ++bit) {
         if (!((r.Activity >> bit) & 1)) continue;
-        out += (first ? "" : ", ") + Quoted(kActivityNames[bit]);
+        out += (first ? "" : ", ") + Quoted(ActivityName(bit));
         first = false;
     }
     out += "],\n";
     out += "      \"logon\": " + Quoted(TimeText(r.LogonTime)) + ",\n";
     out += "      \"logoff\": " + Quoted(TimeText(r.LogoffTime)) + ",\n";
-    out += "      \"day\": " + Quoted(call.day == CallDay::Today ? "today" : "yesterday") + ",\n";
+    bool today = call.day == CallDay::Today;
+    out += "      \"day\": " + Quoted(today ? "today" : "yesterday") + ",\n";
+    out += "      \"date\": " + Quoted(IsoDate(today ? times.today : times.yesterday)) + ",\n";
     out += "      \"calls\": " + std::to_string(call.calls) + "\n";
     out += "    }";
     return out;
@@ -68,16 +59,18 @@ std::string Caller(const ListedCall& call, bool useAliases) {
 
 }  // namespace
 
-std::string ComposeJsonBulletin(const BulletinData& d, const ListedCalls& calls, bool useAliases,
-                                std::string_view title) {
+std::string ComposeJsonBulletin(const WebData& w) {
+    const BulletinData& d = w.bulletin;
     std::string out = "{\n";
     out += "  \"format\": \"vardo-last-callers\",\n";
     out += "  \"version\": " + std::to_string(kFormatVersion) + ",\n";
-    out += "  \"title\": " + Quoted(title) + ",\n";
-    out += std::string("  \"names\": ") + (useAliases ? "\"aliases\"" : "\"real\"") + ",\n";
+    out += "  \"title\": " + Quoted(ShownText(w.title)) + ",\n";
+    out += std::string("  \"names\": ") + (w.useAliases ? "\"aliases\"" : "\"real\"") + ",\n";
+    out += "  \"updated\": " + Quoted(IsoDateTime(w.times.updated)) + ",\n";
     out += "  \"callers\": [";
-    std::vector<size_t> shown = ShownSlots(static_cast<int>(calls.Count()), d.maxCallers);
-    for (size_t i = 0; i < shown.size(); ++i) out += (i ? ",\n" : "\n") + Caller(calls.At(shown[i]), useAliases);
+    std::vector<size_t> shown = ShownSlots(static_cast<int>(w.calls.Count()), d.maxCallers);
+    for (size_t i = 0; i < shown.size(); ++i)
+        out += (i ? ",\n" : "\n") + Caller(w.calls.At(shown[i]), w.useAliases, w.times);
     out += shown.empty() ? "],\n" : "\n  ],\n";
 
     // Quick mode leaves the user base unread: those numbers are unknown, not 0.

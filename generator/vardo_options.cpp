@@ -63,7 +63,8 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options) {
                  return "\"" + std::string(value) + "\" is not a release this program reads (1.02, or 1.10 to 1.48)";
              return std::string();
          }},
-        {"--html", "FILE", "also write the coloured bulletin as an HTML page", file(options.htmlFile)},
+        {"--html", "FILE", "also write the callers as a web page that fits any screen", file(options.htmlFile)},
+        {"--html-terminal", "FILE", "also write the ANSI bulletin as a terminal shows it", file(options.htmlTerminalFile)},
         {"--json", "FILE", "also write the callers and statistics as JSON", file(options.jsonFile)},
         {"--text", "FILE", "also write the plain bulletin in UTF-8 with LF line ends", file(options.textFile)},
         {"--title", "TEXT", "the board's name in the title line and the page",

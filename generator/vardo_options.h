@@ -15,6 +15,7 @@ namespace vd {
 struct VardoOptions {
     bool quiet = false;                   // nothing on standard output when all goes well
     std::optional<std::string> htmlFile;  // host paths, as given
+    std::optional<std::string> htmlTerminalFile;
     std::optional<std::string> jsonFile;
     std::optional<std::string> textFile;
     std::optional<std::string> title;  // as given (UTF-8)

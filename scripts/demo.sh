@@ -17,16 +17,22 @@ export VARDO_DRIVE_C="$demo/drive_c"
 mv "$demo/bbs/TODAY.BBS" "$demo/bbs/YESTER.BBS" "$demo/bbs/SYSINFO.BBS" "$demo/drive_c/EZY/"
 mv "$demo/bbs/USERS.BBS" "$demo/bbs/USERSEXT.BBS" "$demo/drive_c/EZY/USERBASE/"
 rmdir "$demo/bbs"
+# The BBS wrote each log at its last call, and renamed yesterday's at
+# midnight, which kept its time: the web page takes the days from them.
+touch -d "16:33 today" "$demo/drive_c/EZY/TODAY.BBS"
+touch -d "22:07 yesterday" "$demo/drive_c/EZY/YESTER.BBS"
 
 # The old release kept its configuration as DOS text: lines end in CR LF.
 sed 's/$/\r/' "$root/demo/vardo031.cfg" > "$demo/VARDO.CFG"
 cd "$demo"
 "$bin/vdconv"
-"$bin/vardo" --html "$demo/lastcallers.html" --title "The Sample BBS"
+"$bin/vardo" --title "The Sample BBS" --html "$demo/lastcallers.html" \
+  --html-terminal "$demo/lastcallers-terminal.html" --json "$demo/lastcallers.json"
 
 echo
 echo "LASTCALL.ANS as a caller with an ANSI terminal sees it:"
 iconv -f CP437 -t UTF-8 "$demo/drive_c/EZY/TXT/LASTCALL.ANS" | sed 's/\x1b\[2J//; s/\x01$//'
 printf '\033[0m\n\n'
 echo "All three bulletins: $demo/drive_c/EZY/TXT/"
-echo "The web page: $demo/lastcallers.html"
+echo "The web page: $demo/lastcallers.html (the terminal look: lastcallers-terminal.html)"
+echo "For programs: $demo/lastcallers.json"

@@ -4,6 +4,7 @@
 // counts or the totals, and MaxCallers counts the lines after filtering.
 #include <gtest/gtest.h>
 
+#include "tests/generator/web_pages.h"
 #include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
@@ -177,13 +178,16 @@ TEST(Filters, HideExcludedNeedsTheUserBaseEvenInQuickMode) {
 
 TEST(Filters, JsonCountsTheCallsOfARolledUpLine) {
     BbsFixture bbs(FilterBbs(20));
-    ASSERT_EQ(bbs.RunVardo({"--hide", "Sysop", "--collapse", "60", "--json", "calls.json"}).exitCode, 0);
+    SetLogTimes(bbs, UtcTime(2024, 6, 3, 23, 0), UtcTime(2024, 6, 4, 9, 0));
+    RunOptions utc;
+    utc.env = {{"TZ", "UTC0"}};
+    ASSERT_EQ(bbs.RunVardo({"--hide", "Sysop", "--collapse", "60", "--json", "calls.json"}, utc).exitCode, 0);
     std::string json = ReadFile(bbs / "calls.json");
     // Ann's three calls, the first of them yesterday at 22:15.
     EXPECT_NE(json.find("\"name\": \" ann lindqvist\",\n      \"location\": \"Uppsala\",\n      \"baud\": 9600,\n"
                         "      \"activities\": [\"Upload\", \"Download\", \"Read Mail\", \"Sent Mail\"],\n"
                         "      \"logon\": \"22:15\",\n      \"logoff\": \"00:20\",\n      \"day\": \"yesterday\",\n"
-                        "      \"calls\": 3\n"),
+                        "      \"date\": \"2024-06-03\",\n      \"calls\": 3\n"),
               std::string::npos)
         << json;
     EXPECT_NE(json.find("\"todayCalls\": 6,\n    \"yesterdayCalls\": 3,"), std::string::npos);

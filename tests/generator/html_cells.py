@@ -14,34 +14,12 @@ when it holds a script or loads anything from outside.
 import re
 import sys
 
-import html5lib
-
-FORBIDDEN_ELEMENTS = {"script", "link", "img", "iframe", "object", "embed", "audio", "video", "source", "base"}
-
-
-def fail(code, message):
-    print(message)
-    sys.exit(code)
+from strict_page import fail, read
 
 
 def main(path):
-    data = open(path, "rb").read()
-    parser = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False)
-    try:
-        document = parser.parse(data)
-    except html5lib.html5parser.ParseError as error:
-        fail(2, "PARSE ERROR %s" % error)
-    encoding = parser.tokenizer.stream.charEncoding[0].name
-
-    for element in document.iter():
-        if element.tag in FORBIDDEN_ELEMENTS:
-            fail(3, "FORBIDDEN element %s" % element.tag)
-        for name in element.attrib:
-            if name in ("src", "href", "srcset") or name.startswith("on"):
-                fail(3, "FORBIDDEN attribute %s" % name)
+    document, encoding = read(path)
     style = "".join(s.text or "" for s in document.iter("style"))
-    if "url(" in style or "@import" in style:
-        fail(3, "FORBIDDEN outside resource in the stylesheet")
     colours = dict(re.findall(r"\.(c\d+)\{color:(#[0-9a-f]{6})\}", style))
 
     blocks = list(document.iter("pre"))

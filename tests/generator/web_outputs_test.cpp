@@ -1,13 +1,15 @@
-// The outputs for today's uses (--html, --json, --text) and --title, run as
-// the real program on small BBSes. The page is read back by a real HTML5
-// parser (Debian's python3-html5lib, strict), its text compared with the
-// plain bulletin and its colours with what an ANSI terminal shows of the
-// ANSI bulletin, cell by cell.
+// The outputs for today's uses (--html-terminal, --json, --text) and
+// --title, run as the real program on small BBSes. The terminal page is
+// read back by a real HTML5 parser (Debian's python3-html5lib, strict), its
+// text compared with the plain bulletin and its colours with what an ANSI
+// terminal shows of the ANSI bulletin, cell by cell. The callers page of
+// --html has tests of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
 
+#include "tests/generator/web_pages.h"
 #include "tests/support/bbs_fixture.h"
 #include "platform/cp437.h"
 
@@ -15,45 +17,6 @@ namespace vd::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kPython = "/usr/bin/python3";
-
-// Why the helpers written in Python cannot run here, or empty when they can.
-std::string PythonMissing(bool needHtml5lib) {
-    if (!fs::exists(kPython)) return "python3 is not installed (scripts/install-deps.sh installs it)";
-    if (needHtml5lib) {
-        RunOptions probe;
-        probe.args = {"-c", "import html5lib"};
-        if (Run(kPython, probe).exitCode != 0) return "python3-html5lib is not installed (scripts/install-deps.sh installs it)";
-    }
-    return {};
-}
-
-RunResult RunScript(const std::string& script, const fs::path& file) {
-    RunOptions options;
-    options.args = {SourcePath("tests/generator/" + script).string(), file.string()};
-    return Run(kPython, options);
-}
-
-std::vector<std::string> SplitLines(const std::string& text, std::string_view end) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    for (size_t found; (found = text.find(end, at)) != std::string::npos; at = found + end.size())
-        lines.push_back(text.substr(at, found - at));
-    lines.push_back(text.substr(at));
-    return lines;
-}
-
-// The plain bulletin's rows in Unicode, without the form feed that starts
-// it and the Ctrl-A that ends it.
-std::vector<std::string> AsciiRows(const Bytes& asc) {
-    std::string text = asc;
-    if (!text.empty() && text.front() == '\x0C') text.erase(0, 1);
-    if (!text.empty() && text.back() == '\x01') text.pop_back();
-    std::vector<std::string> rows;
-    for (const std::string& line : SplitLines(text, "\r\n")) rows.push_back(Cp437ToUtf8(line));
-    return rows;
-}
 
 // What an ANSI terminal shows of the ANSI bulletin: for each row, the colour
 // of each cell that was written (the VGA colour), "-" where nothing was.
@@ -139,22 +102,6 @@ std::vector<std::string> Cells(const std::string& utf8) {
     return cells;
 }
 
-// Names and places with what HTML must escape and CP437 letters to convert.
-const char* kWebBbs = R"(# Callers whose texts mean something to HTML.
-[VARDO.CFG]
-ezycom="ezy" ascii="txt" ansi="txt" avatar="txt" userbase="users" maxcallers=10
-colours=0,2,3,4,5,6,7,8,9,10,12,13
-[YESTER.BBS]
-node=1 name="Jürgen Weiß" alias="Schneekönig" location="Göttingen, Germany" baud=14400 logon=2215 logoff=2250 activity=--DR----
-[TODAY.BBS]
-node=2 name="<script>&amp;" alias="</pre><b>" location="\"Quotes\" & <Co>" baud=0 logon=815 logoff=840 activity=NUDRSOCP
-node=12 name="Clara Meyer" alias="Cee" location="Kiel, Germany" baud=9600 logon=1201 logoff=1230 activity=0
-[USERS.BBS]
-flags=0x00 messages=10 uploads=1 downloads=2 uploadkb=100 downloadkb=200
-[SYSINFO.BBS]
-totalcalls=77
-)";
-
 struct PageCase {
     std::string name;
     std::string description;
@@ -163,14 +110,14 @@ struct PageCase {
 
 std::ostream& operator<<(std::ostream& out, const PageCase& c) { return out << c.name; }
 
-class HtmlPage : public testing::TestWithParam<PageCase> {};
+class HtmlTerminal : public testing::TestWithParam<PageCase> {};
 
-TEST_P(HtmlPage, ShowsThePlainTextInTheAnsiColoursCellByCell) {
-    if (std::string why = PythonMissing(true); !why.empty()) GTEST_SKIP() << why;
+TEST_P(HtmlTerminal, ShowsThePlainTextInTheAnsiColoursCellByCell) {
+    if (std::string why = PythonMissing("html5lib"); !why.empty()) GTEST_SKIP() << why;
     const PageCase& c = GetParam();
     BbsFixture bbs(c.description);
     std::vector<std::string> args = c.args;
-    args.insert(args.end(), {"--html", "page.html"});
+    args.insert(args.end(), {"--html-terminal", "page.html"});
     RunResult run = bbs.RunVardo(args);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 
@@ -179,7 +126,13 @@ TEST_P(HtmlPage, ShowsThePlainTextInTheAnsiColoursCellByCell) {
     EXPECT_EQ(page.lang, "en");
     EXPECT_EQ(page.title, "Vardo 0.40 - Last callers for Ezycom 1.02");
 
+    // Every row but the closing "[ENTER]" prompt, which nothing on a web
+    // page would answer, and the blank row before it.
     std::vector<std::string> asc = AsciiRows(ReadFile(bbs / "txt/LASTCALL.ASC"));
+    ASSERT_GE(asc.size(), 2u);
+    ASSERT_EQ(asc.back(), "[ENTER]");
+    ASSERT_EQ(asc[asc.size() - 2], "");
+    asc.resize(asc.size() - 2);
     ASSERT_EQ(page.rows.size(), asc.size());
     // The ANSI bulletin puts the title one column further right than the
     // plain one; every other row is the plain bulletin's.
@@ -187,6 +140,8 @@ TEST_P(HtmlPage, ShowsThePlainTextInTheAnsiColoursCellByCell) {
     for (size_t r = 1; r < asc.size(); ++r) EXPECT_EQ(page.rows[r], asc[r]) << "row " << r + 1;
 
     std::vector<std::vector<std::string>> ans = AnsiColours(ReadFile(bbs / "txt/LASTCALL.ANS"));
+    ASSERT_EQ(ans.size(), asc.size() + 2);
+    ans.resize(asc.size());
     ASSERT_EQ(page.colours.size(), ans.size());
     size_t coloured = 0;
     for (size_t r = 0; r < ans.size(); ++r) {
@@ -204,7 +159,7 @@ TEST_P(HtmlPage, ShowsThePlainTextInTheAnsiColoursCellByCell) {
     EXPECT_GT(coloured, 300u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HtmlPage,
+INSTANTIATE_TEST_SUITE_P(Cases, HtmlTerminal,
                          testing::Values(PageCase{"three_full", FixtureText("three"), {}},
                                          PageCase{"colours_aliases_quick", FixtureText("colours"), {"-A", "-Q"}},
                                          PageCase{"escapes_and_letters", kWebBbs, {}},
@@ -213,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HtmlPage,
                          [](const testing::TestParamInfo<PageCase>& param) { return param.param.name; });
 
 TEST(HtmlPageChecker, RejectsWhatIsNotValidHtml5) {
-    if (std::string why = PythonMissing(true); !why.empty()) GTEST_SKIP() << why;
+    if (std::string why = PythonMissing("html5lib"); !why.empty()) GTEST_SKIP() << why;
     TempDir dir;
     const std::pair<const char*, int> pages[] = {
         {"<html><title>x</title><pre>a</pre>", 2},  // no doctype
@@ -228,9 +183,9 @@ TEST(HtmlPageChecker, RejectsWhatIsNotValidHtml5) {
     }
 }
 
-TEST(HtmlPage, EscapesEveryCallerTextAndNeedsNothingFromOutside) {
+TEST(HtmlTerminal, EscapesEveryCallerTextAndNeedsNothingFromOutside) {
     BbsFixture bbs(kWebBbs);
-    ASSERT_EQ(bbs.RunVardo({"--html", "page.html"}).exitCode, 0);
+    ASSERT_EQ(bbs.RunVardo({"--html-terminal", "page.html"}).exitCode, 0);
     std::string html = ReadFile(bbs / "page.html");
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("</pre><b>"), std::string::npos);
@@ -244,12 +199,13 @@ TEST(HtmlPage, EscapesEveryCallerTextAndNeedsNothingFromOutside) {
     EXPECT_NE(html.find("overflow-x:auto"), std::string::npos);
     EXPECT_NE(html.find("white-space:pre"), std::string::npos);
     for (const char* outside : {"src=", "href=", "url(", "@import", "http"}) EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+    EXPECT_EQ(html.find("[ENTER]"), std::string::npos);
 }
 
-TEST(HtmlPage, TitleWithControlCharactersStillValidates) {
-    if (std::string why = PythonMissing(true); !why.empty()) GTEST_SKIP() << why;
+TEST(HtmlTerminal, TitleWithControlCharactersStillValidates) {
+    if (std::string why = PythonMissing("html5lib"); !why.empty()) GTEST_SKIP() << why;
     BbsFixture bbs(FixtureText("three"));
-    ASSERT_EQ(bbs.RunVardo({"--title", "Bell\x07 & <Tab>\t\x7F", "--html", "page.html"}).exitCode, 0);
+    ASSERT_EQ(bbs.RunVardo({"--title", "Bell\x07 & <Tab>\t\x7F", "--html-terminal", "page.html"}).exitCode, 0);
     Page page = ReadPage(bbs / "page.html");
     EXPECT_EQ(page.title, "Bell? & <Tab>??");
     EXPECT_NE(ReadFile(bbs / "txt/LASTCALL.ASC").find("Bell? & <Tab>??"), std::string::npos);
@@ -274,9 +230,14 @@ TEST(TextOutput, IsThePlainBulletinInUtf8WithLfLineEnds) {
 }
 
 TEST(JsonOutput, ListsTheShownCallsFromTheRecordsAndTheStatistics) {
-    if (std::string why = PythonMissing(false); !why.empty()) GTEST_SKIP() << why;
+    if (std::string why = PythonMissing(); !why.empty()) GTEST_SKIP() << why;
     BbsFixture bbs(kWebBbs);
-    ASSERT_EQ(bbs.RunVardo({"--json", "calls.json"}).exitCode, 0);
+    // Summer in central Europe: the logs last changed at 22:50:12 yesterday
+    // and 12:30:45 today, local time.
+    SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50, 12), UtcTime(2024, 6, 4, 10, 30, 45));
+    RunOptions inCentralEurope;
+    inCentralEurope.env = {{"TZ", kCentralEurope}};
+    ASSERT_EQ(bbs.RunVardo({"--json", "calls.json"}, inCentralEurope).exitCode, 0);
     RunResult flat = RunScript("json_flat.py", bbs / "calls.json");
     ASSERT_EQ(flat.exitCode, 0) << flat.err;
     EXPECT_EQ(flat.out,
@@ -284,6 +245,7 @@ TEST(JsonOutput, ListsTheShownCallsFromTheRecordsAndTheStatistics) {
               "version=1\n"
               "title=\"Vardo 0.40 - Last callers for Ezycom 1.02\"\n"
               "names=\"real\"\n"
+              "updated=\"2024-06-04T12:30:45+02:00\"\n"
               "callers[0].node=12\n"
               "callers[0].name=\"Clara Meyer\"\n"
               "callers[0].location=\"Kiel, Germany\"\n"
@@ -292,6 +254,7 @@ TEST(JsonOutput, ListsTheShownCallsFromTheRecordsAndTheStatistics) {
               "callers[0].logon=\"12:01\"\n"
               "callers[0].logoff=\"12:30\"\n"
               "callers[0].day=\"today\"\n"
+              "callers[0].date=\"2024-06-04\"\n"
               "callers[0].calls=1\n"
               "callers[1].node=2\n"
               "callers[1].name=\"<script>&amp;\"\n"
@@ -302,6 +265,7 @@ TEST(JsonOutput, ListsTheShownCallsFromTheRecordsAndTheStatistics) {
               "callers[1].logon=\"08:15\"\n"
               "callers[1].logoff=\"08:40\"\n"
               "callers[1].day=\"today\"\n"
+              "callers[1].date=\"2024-06-04\"\n"
               "callers[1].calls=1\n"
               "callers[2].node=1\n"
               "callers[2].name=\"Jürgen Weiß\"\n"
@@ -311,6 +275,7 @@ TEST(JsonOutput, ListsTheShownCallsFromTheRecordsAndTheStatistics) {
               "callers[2].logon=\"22:15\"\n"
               "callers[2].logoff=\"22:50\"\n"
               "callers[2].day=\"yesterday\"\n"
+              "callers[2].date=\"2024-06-03\"\n"
               "callers[2].calls=1\n"
               "statistics.todayCalls=2\n"
               "statistics.yesterdayCalls=1\n"
@@ -323,7 +288,7 @@ TEST(JsonOutput, ListsTheShownCallsFromTheRecordsAndTheStatistics) {
 }
 
 TEST(JsonOutput, AliasesQuickModeAndNoCallers) {
-    if (std::string why = PythonMissing(false); !why.empty()) GTEST_SKIP() << why;
+    if (std::string why = PythonMissing(); !why.empty()) GTEST_SKIP() << why;
     BbsFixture bbs(kWebBbs);
     ASSERT_EQ(bbs.RunVardo({"-A", "-Q", "--json=calls.json", "--title", "Café \"Nord\""}).exitCode, 0);
     std::string flat = RunScript("json_flat.py", bbs / "calls.json").out;
@@ -342,6 +307,29 @@ TEST(JsonOutput, AliasesQuickModeAndNoCallers) {
     RunResult none = RunScript("json_flat.py", empty / "calls.json");
     ASSERT_EQ(none.exitCode, 0) << none.err;
     EXPECT_NE(none.out.find("callers=[]\n"), std::string::npos) << none.out;
+}
+
+TEST(JsonOutput, ShowsControlBytesAsTheBulletinsDo) {
+    if (std::string why = PythonMissing(); !why.empty()) GTEST_SKIP() << why;
+    BbsFixture bbs(HostileBbs());
+    ASSERT_EQ(bbs.RunVardo({"--json", "real.json", "--title", "Bell\x07" "Board\x7F"}).exitCode, 0);
+    ASSERT_EQ(bbs.RunVardo({"-a", "--json", "aliases.json"}).exitCode, 0);
+    std::string real = ReadFile(bbs / "real.json"), aliases = ReadFile(bbs / "aliases.json");
+    for (const std::string* json : {&real, &aliases}) {
+        for (unsigned char c : *json) EXPECT_TRUE(c >= 0x20 || c == '\n') << "byte " << int(c);
+        EXPECT_EQ(json->find("\\u00"), std::string::npos) << *json;
+    }
+    RunResult flat = RunScript("json_flat.py", bbs / "real.json");
+    ASSERT_EQ(flat.exitCode, 0) << flat.err;
+    // Whole, where the bulletin cuts them, with "?" where it does.
+    for (const char* line : {"title=\"Bell?Board?\"\n", "callers[0].name=\"░▒▓█ ╔═╗ Ω≈√\"\n",
+                             "callers[0].location=\"\u00A0\u00A0nbsp Çß\"\n", "callers[1].name=\"Esc?[31mRed?\"\n",
+                             "callers[1].location=\"CR?LF?DEL?\"\n", "callers[3].name=\"<script>&amp;\"\n",
+                             "callers[4].name=\"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\"\n"})
+        EXPECT_NE(flat.out.find(line), std::string::npos) << line << flat.out;
+    flat = RunScript("json_flat.py", bbs / "aliases.json");
+    EXPECT_NE(flat.out.find("callers[1].name=\"Tab?Nul?End\"\n"), std::string::npos) << flat.out;
+    EXPECT_NE(flat.out.find("callers[0].name=\"  lead and trail  \"\n"), std::string::npos) << flat.out;
 }
 
 struct TitleCase {
@@ -418,6 +406,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadLongOption,
     testing::Values(BadOptionCase{"HtmlWithoutFile", {"-a", "--html"}, "option '--html' needs a value (FILE)"},
                     BadOptionCase{"EmptyJsonFile", {"--json="}, "--json: a file name is needed"},
+                    BadOptionCase{"TerminalPageWithoutFile", {"--html-terminal"},
+                                  "option '--html-terminal' needs a value (FILE)"},
                     BadOptionCase{"SwitchWithValue", {"--hide-local=yes"}, "option '--hide-local' takes no value"},
                     BadOptionCase{"CollapseNotANumber", {"--collapse", "ten"},
                                   "--collapse: a number of minutes from 0 to 1440 expected, not \"ten\""},
@@ -451,15 +441,20 @@ TEST(LongOptions, OutputsFailLikeTheBulletinsAndAfterThem) {
 
     // An existing output is replaced whole, and no temporary stays beside it.
     fs::create_directories(bbs / "www");
-    for (const char* name : {"page.html", "calls.json", "motd"}) WriteFile(bbs / "www" / name, "old");
-    ASSERT_EQ(bbs.RunVardo({"--html", "www/page.html", "--json", "www/calls.json", "--text", "www/motd"}).exitCode, 0);
+    for (const char* name : {"page.html", "terminal.html", "calls.json", "motd"}) WriteFile(bbs / "www" / name, "old");
+    ASSERT_EQ(bbs.RunVardo({"--html", "www/page.html", "--html-terminal", "www/terminal.html", "--json", "www/calls.json",
+                            "--text", "www/motd"})
+                  .exitCode,
+              0);
     EXPECT_TRUE(ReadFile(bbs / "www/page.html").starts_with("<!DOCTYPE html>\n"));
+    EXPECT_NE(ReadFile(bbs / "www/page.html").find("<table class=\"calls\">"), std::string::npos);
+    EXPECT_NE(ReadFile(bbs / "www/terminal.html").find("<pre>"), std::string::npos);
     EXPECT_TRUE(ReadFile(bbs / "www/calls.json").starts_with("{\n  \"format\": \"vardo-last-callers\""));
     EXPECT_TRUE(ReadFile(bbs / "www/motd").starts_with("                  \u25A0 Vardo 0.40"));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(bbs / "www")) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"calls.json", "motd", "page.html"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"calls.json", "motd", "page.html", "terminal.html"}));
 }
 
 }  // namespace

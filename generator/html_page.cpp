@@ -1,0 +1,201 @@
+#include "generator/html_page.h"
+
+#include <array>
+
+#include "generator/html_text.h"
+#include "generator/pc_colours.h"
+#include "platform/cp437.h"
+
+namespace vd {
+
+namespace {
+
+// WCAG's minimum for text (AA).
+constexpr double kMinimumContrast = 4.5;
+
+// A scheme's own colours: its text and muted text read at 4.5:1 or more
+// on its background; lines are not text.
+struct Scheme {
+    Rgb background, text, muted, line;
+};
+
+constexpr Scheme kLight{{0xFC, 0xFB, 0xF8}, {0x1B, 0x1D, 0x22}, {0x52, 0x56, 0x5E}, {0xD6, 0xD2, 0xCA}};
+constexpr Scheme kDark{{0x11, 0x13, 0x18}, {0xE8, 0xE6, 0xE1}, {0xA3, 0xA8, 0xB1}, {0x30, 0x34, 0x3D}};
+
+// Where each configured colour slot shows on the page, and what shows
+// there instead when the slot's colour does not read on the scheme's
+// background.
+enum class Fallback { Text, Muted, Line };
+struct Accent {
+    std::string_view variable;
+    size_t slot;
+    Fallback fallback;
+};
+constexpr std::array<Accent, 9> kAccents = {{
+    {"--title", 1, Fallback::Text},      // the board's name, the day headings
+    {"--heads", 2, Fallback::Text},      // column headings, captions
+    {"--rules", 3, Fallback::Line},      // the rules under the headings
+    {"--name", 4, Fallback::Text},       // the callers' names
+    {"--not-done", 5, Fallback::Muted},  // "-" for an activity not done
+    {"--done", 6, Fallback::Text},       // the tile of an activity done
+    {"--key", 7, Fallback::Text},        // the tiles of the key
+    {"--stat", 11, Fallback::Text},      // the numbers of the statistics
+    {"--square", 12, Fallback::Text},    // the square before the board's name
+}};
+
+std::string SchemeVariables(const Scheme& s, const ColourCodes& colours) {
+    std::string css = "--bg:" + CssHex(s.background) + ";--fg:" + CssHex(s.text) + ";--muted:" + CssHex(s.muted) +
+                      ";--line:" + CssHex(s.line);
+    for (const Accent& a : kAccents) {
+        Rgb colour = kPcColours[colours.colours[a.slot - 1] & 0x0F];
+        if (ContrastRatio(colour, s.background) < kMinimumContrast)
+            colour = a.fallback == Fallback::Text ? s.text : a.fallback == Fallback::Muted ? s.muted : s.line;
+        css += ";" + std::string(a.variable) + ":" + CssHex(colour);
+    }
+    return css;
+}
+
+// Column n of the calls table: 1 name, 2 location, 3 node, 4 baud, 5 the
+// activities, 6 log-on, 7 log-off. Cells carry no class, to keep 200 rows
+// small.
+constexpr std::string_view kStyle = R"(*{box-sizing:border-box}
+html{background:var(--bg);color:var(--fg)}
+body{max-width:70rem;margin:0 auto;padding:1.5rem 1rem 3rem;font:1rem/1.5 system-ui,-apple-system,"Segoe UI",Roboto,"Noto Sans","Liberation Sans",Arial,sans-serif}
+h1{margin:0;font-size:1.9rem;line-height:1.2;color:var(--title);overflow-wrap:anywhere}
+h1::before{content:"\25A0";color:var(--square);margin-right:.45em;font-size:.55em;vertical-align:.3em}
+header p{margin:.35rem 0 1.75rem;color:var(--muted)}
+table{border-collapse:collapse}
+caption,h2{margin:0;padding:0 0 .5rem;text-align:left;font-size:1.05rem;font-weight:600;color:var(--heads)}
+th,td{padding:.4rem .55rem;text-align:left;vertical-align:baseline}
+.calls{width:100%}
+.calls thead tr{border-bottom:2px solid var(--rules)}
+.calls thead th{font-size:.78rem;font-weight:600;letter-spacing:.06em;text-transform:uppercase;white-space:nowrap;color:var(--heads)}
+.calls tbody tr{border-bottom:1px solid var(--line)}
+.calls tbody tr:first-child{border-color:var(--rules)}
+.calls th[colspan]{padding-top:1.4rem;font-weight:600;color:var(--title)}
+.calls th[colspan] time{font-weight:400;color:var(--muted)}
+.calls th[scope=row]{font-weight:600;color:var(--name)}
+.calls th[scope=row],.calls td:nth-child(2){white-space:pre-wrap;overflow-wrap:anywhere}
+.calls td:nth-child(2){color:var(--muted)}
+.calls td:nth-child(n+3){white-space:nowrap;font-variant-numeric:tabular-nums}
+.calls td:nth-child(3),.calls td:nth-child(4){text-align:right}
+.calls td:nth-child(5),dt{font-family:ui-monospace,"DejaVu Sans Mono",Menlo,Consolas,monospace;font-size:.95em}
+.calls td:nth-child(5){letter-spacing:.4em;color:var(--not-done)}
+abbr,dt{padding:.05em .15em;border-radius:.25em;font-weight:700;color:var(--bg)}
+abbr{margin:0 .25em 0 -.15em;letter-spacing:0;text-decoration:none;cursor:help;background:var(--done)}
+dt{background:var(--key)}
+.more{display:flex;flex-wrap:wrap;gap:2rem 4rem;margin-top:2.5rem}
+.stats th{padding-left:0;font-weight:400;color:var(--muted)}
+.stats td{padding-right:0;text-align:right;font-weight:600;font-variant-numeric:tabular-nums;color:var(--stat)}
+.stats tr{border-bottom:1px solid var(--line)}
+dl{display:grid;grid-template-columns:repeat(2,auto);gap:.35rem 2rem;margin:0}
+dl div{display:flex;gap:.6rem;align-items:baseline}
+dd{margin:0;color:var(--muted)}
+@media (max-width:48em){
+body{padding:1rem .9rem 2rem}
+h1{font-size:1.5rem}
+.calls,.calls caption,.calls tbody{display:block}
+.calls thead{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}
+.calls tr{display:flex;flex-wrap:wrap;align-items:baseline;padding:.5rem 0}
+.calls tr>*{padding:0}
+.calls th[colspan]{flex:1 1 100%;padding-top:1rem}
+.calls th[scope=row]{flex:1 1 0;min-width:0;margin-right:.75rem}
+.calls td:nth-child(6){order:1}
+.calls td:nth-child(7){order:2}
+.calls td:nth-child(7)::before{content:"\2013";padding:0 .2em}
+.calls td:nth-child(2){order:3;flex:1 1 100%}
+.calls td:nth-child(3){order:4}
+.calls td:nth-child(3)::before{content:"Node\a0"}
+.calls td:nth-child(4){order:5}
+.calls td:nth-child(4)::before{content:"\B7";padding:0 .45em}
+.calls td:nth-child(5){order:6;margin-left:auto;padding-left:.75rem}
+}
+)";
+
+std::string StyleSheet(const ColourCodes& colours) {
+    return ":root{color-scheme:light dark;" + SchemeVariables(kLight, colours) +
+           "}\n@media (prefers-color-scheme:dark){:root{" + SchemeVariables(kDark, colours) + "}}\n" + std::string(kStyle);
+}
+
+void AppendCp437(std::string& out, std::string_view cp437) { AppendHtmlText(out, Cp437ToUtf8(cp437)); }
+
+std::string Time(const std::string& datetime, const std::string& shown) {
+    return "<time datetime=\"" + datetime + "\">" + shown + "</time>";
+}
+
+void AppendActivities(std::string& out, std::string_view letters) {
+    for (size_t bit = 0; bit < letters.size(); ++bit) {
+        if (letters[bit] == '-') out += '-';
+        else out += "<abbr title=\"" + ActivityName(bit) + "\">" + letters[bit] + "</abbr>";
+    }
+}
+
+void AppendCaller(std::string& out, const CallLogRecord& record, bool useAliases) {
+    CallerCells cells = BuildCallerCells(record, useAliases);
+    out += "<tr><th scope=\"row\">";
+    AppendCp437(out, cells.name);
+    out += "</th><td>";
+    AppendCp437(out, cells.location);
+    out += "</td><td>" + cells.node + "</td><td>" + cells.baud + "</td><td>";
+    AppendActivities(out, cells.activity);
+    out += "</td><td>" + cells.logon + "</td><td>" + cells.logoff + "</td></tr>\n";
+}
+
+std::string CallsTable(const WebData& d) {
+    std::vector<size_t> shown = ShownSlots(static_cast<int>(d.calls.Count()), d.bulletin.maxCallers);
+    if (shown.empty()) return "<p>No calls to list.</p>\n";
+    std::string out =
+        "<table class=\"calls\">\n<caption>Last callers, newest first</caption>\n"
+        "<thead><tr><th scope=\"col\">Name</th><th scope=\"col\">Location</th><th scope=\"col\">Node</th>"
+        "<th scope=\"col\">Baud</th><th scope=\"col\">Did what</th><th scope=\"col\">Log on</th>"
+        "<th scope=\"col\">Log off</th></tr></thead>\n";
+    out.reserve(out.size() + shown.size() * 400);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const ListedCall& call = d.calls.At(shown[i]);
+        if (i == 0 || call.day != d.calls.At(shown[i - 1]).day) {
+            if (i > 0) out += "</tbody>\n";
+            bool today = call.day == CallDay::Today;
+            const LocalTime& date = today ? d.times.today : d.times.yesterday;
+            out += std::string("<tbody>\n<tr><th scope=\"rowgroup\" colspan=\"7\">") + (today ? "Today " : "Yesterday ") +
+                   Time(IsoDate(date), LongDate(date)) + "</th></tr>\n";
+        }
+        AppendCaller(out, call.record, d.useAliases);
+    }
+    return out + "</tbody>\n</table>\n";
+}
+
+std::string StatisticsTable(const WebData& d) {
+    std::string out = "<table class=\"stats\">\n<caption>Statistics</caption>\n<tbody>\n";
+    auto row = [&out](std::string_view label, int32_t value) {
+        while (label.ends_with(' ')) label.remove_suffix(1);
+        out += "<tr><th scope=\"row\">" + std::string(label) + "</th><td>" + std::to_string(value) + "</td></tr>\n";
+    };
+    for (const StatsRow& r : StatisticsRows(d.bulletin.stats, d.bulletin.quickMode)) {
+        row(r.leftLabel, r.left);
+        row(r.rightLabel, r.right);
+    }
+    return out + "</tbody>\n</table>\n";
+}
+
+std::string Key() {
+    std::string out = "<section aria-labelledby=\"key\">\n<h2 id=\"key\">Did what</h2>\n<dl>\n";
+    for (size_t bit = 0; bit < kLegendEntries.size(); ++bit)
+        out += std::string("<div><dt>") + kLegendEntries[bit].key + "</dt><dd>" + ActivityName(bit) + "</dd></div>\n";
+    return out + "</dl>\n</section>\n";
+}
+
+}  // namespace
+
+std::string ComposeHtmlPage(const WebData& d) {
+    std::string page = HtmlPageStart(d.title, "light dark", StyleSheet(d.bulletin.colours));
+    page += "<header>\n<h1>";
+    AppendHtmlText(page, d.title);
+    page += "</h1>\n<p>Updated " +
+            Time(IsoDateTime(d.times.updated), LongDate(d.times.updated) + " at " + ClockTime(d.times.updated)) +
+            "</p>\n</header>\n<main>\n";
+    page += CallsTable(d);
+    page += "<div class=\"more\">\n" + StatisticsTable(d) + Key() + "</div>\n</main>\n</body>\n</html>\n";
+    return page;
+}
+
+}  // namespace vd

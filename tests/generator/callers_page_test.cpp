@@ -1,0 +1,387 @@
+// The callers page of --html, read back by a strict HTML5 parser (Debian's
+// python3-html5lib, through page_table.py): a table of the bulletin's
+// callers, cell for cell, grouped under the days the logs were written,
+// with everything a caller typed escaped. How it looks in a browser is
+// page_browser_test's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "generator/console.h"
+#include "generator/generator.h"
+#include "platform/faulty_file_system.h"
+#include "tests/generator/web_pages.h"
+#include "tests/support/bbs_fixture.h"
+
+namespace vd::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What page_table.py reports, by kind of line, in order.
+using PageLines = std::map<std::string, std::vector<std::string>>;
+
+PageLines ReadPage(const fs::path& html) {
+    RunResult parsed = RunScript("page_table.py", html);
+    EXPECT_EQ(parsed.exitCode, 0) << parsed.out << parsed.err;
+    PageLines lines;
+    for (const std::string& line : SplitLines(parsed.out, "\n")) {
+        size_t blank = line.find(' ');
+        if (blank != std::string::npos) lines[line.substr(0, blank)].push_back(line.substr(blank + 1));
+    }
+    return lines;
+}
+
+std::vector<std::string> Flat(const fs::path& json) {
+    RunResult flat = RunScript("json_flat.py", json);
+    EXPECT_EQ(flat.exitCode, 0) << flat.err;
+    return SplitLines(flat.out, "\n");
+}
+
+std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::regex& pattern, int group = 1) {
+    std::vector<std::string> found;
+    std::smatch m;
+    for (const std::string& line : lines)
+        if (std::regex_match(line, m, pattern)) found.push_back(m[group]);
+    return found;
+}
+
+// The numbers of the plain bulletin's statistics, left to right, row by row.
+std::vector<std::string> AsciiStatistics(const Bytes& asc) {
+    std::vector<std::string> values;
+    std::regex number(R"(([A-Za-z'][A-Za-z' ]*?) *\((-?\d+)\))");
+    for (const std::string& row : AsciiRows(asc)) {
+        if (row.find('(') == std::string::npos) continue;
+        for (std::sregex_iterator it(row.begin(), row.end(), number), end; it != end; ++it)
+            values.push_back((*it)[1].str() + "|" + (*it)[2].str());
+    }
+    return values;
+}
+
+const std::map<std::string, std::string> kMeanings = {{"N", "New User"},  {"U", "Upload"},    {"D", "Download"},
+                                                       {"R", "Read Mail"}, {"S", "Sent Mail"}, {"O", "Outside"},
+                                                       {"C", "Chatted"},   {"P", "Paged"}};
+
+struct PageCase {
+    std::string name;
+    std::string description;
+    std::vector<std::string> args;
+    std::string title = "Vardo 0.40 - Last callers for Ezycom 1.02";
+};
+
+std::ostream& operator<<(std::ostream& out, const PageCase& c) { return out << c.name; }
+
+class CallersPage : public testing::TestWithParam<PageCase> {};
+
+TEST_P(CallersPage, ListsTheBulletinsCallersUnderTheirDays) {
+    if (std::string why = PythonMissing("html5lib"); !why.empty()) GTEST_SKIP() << why;
+    const PageCase& c = GetParam();
+    BbsFixture bbs(c.description);
+    SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50, 12), UtcTime(2024, 6, 4, 10, 30, 45));
+    RunOptions options;
+    options.env = {{"TZ", kCentralEurope}};
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--html", "page.html", "--json", "calls.json"});
+    RunResult run = bbs.RunVardo(args, options);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+    PageLines page = ReadPage(bbs / "page.html");
+    EXPECT_EQ(page["ENCODING"], std::vector<std::string>{"utf-8"});
+    EXPECT_EQ(page["LANG"], std::vector<std::string>{"en"});
+    EXPECT_EQ(page["TITLE"], std::vector<std::string>{c.title});
+    EXPECT_EQ(page["H1"], std::vector<std::string>{c.title});
+    EXPECT_EQ(page["UPDATED"], std::vector<std::string>{"2024-06-04T12:30:45+02:00|Tuesday 4 June 2024 at 12:30"});
+
+    Bytes asc = ReadFile(bbs / "txt/LASTCALL.ASC");
+    EXPECT_EQ(page["CALLER"], AsciiCallers(asc));
+
+    // Each call stands under the heading of the day the JSON gives it.
+    RunResult parsed = RunScript("page_table.py", bbs / "page.html");
+    std::vector<std::string> headings;
+    std::string heading;
+    for (const std::string& line : SplitLines(parsed.out, "\n")) {
+        if (line.starts_with("DAY ")) heading = line.substr(4);
+        else if (line.starts_with("CALLER ")) headings.push_back(heading);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& day : Matching(Flat(bbs / "calls.json"), std::regex(R"re(callers\[\d+\]\.day="(\w+)")re")))
+        expected.push_back(day == "today" ? "Today Tuesday 4 June 2024|2024-06-04" : "Yesterday Monday 3 June 2024|2024-06-03");
+    EXPECT_EQ(headings, expected);
+    // A heading for each day, not for each call.
+    const std::vector<std::string>& days = page["DAY"];
+    EXPECT_EQ(std::set<std::string>(days.begin(), days.end()).size(), days.size());
+
+    // Each letter done is marked up with its meaning; "-" is plain.
+    size_t letters = 0;
+    for (const std::string& caller : page["CALLER"]) {
+        std::string activity = SplitLines(caller, "\t").at(4);
+        letters += activity.size() - std::count(activity.begin(), activity.end(), '-');
+    }
+    EXPECT_EQ(page["ABBR"].size(), letters);
+    for (const std::string& abbr : page["ABBR"]) {
+        ASSERT_EQ(abbr[1], '=') << abbr;
+        EXPECT_EQ(kMeanings.at(abbr.substr(0, 1)), abbr.substr(2)) << abbr;
+    }
+    std::vector<std::string> key;
+    for (const char* letter : {"N", "U", "D", "R", "S", "O", "C", "P"}) key.push_back(letter + ("=" + kMeanings.at(letter)));
+    EXPECT_EQ(page["KEY"], key);
+    EXPECT_EQ(page["STAT"], AsciiStatistics(asc));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CallersPage,
+    testing::Values(PageCase{"three_full", FixtureText("three"), {}},
+                    PageCase{"colours_aliases_quick", FixtureText("colours"), {"-A", "-Q"}},
+                    PageCase{"hostile_names", HostileBbs(), {"--title", "<Board> & \"Co\""}, "<Board> & \"Co\""},
+                    PageCase{"hostile_aliases", HostileBbs(), {"-a"}},
+                    PageCase{"two_hundred_callers", GeneratedDescription(150, 150, 200), {}},
+                    PageCase{"filtered_and_rolled_up", GeneratedDescription(40, 40, 25), {"--hide-local", "--collapse", "30"}},
+                    PageCase{"no_callers", FixtureText("empty"), {}}),
+    [](const testing::TestParamInfo<PageCase>& param) { return param.param.name; });
+
+struct DateCase {
+    std::string name;
+    std::string timeZone;
+    std::time_t yesterday, today;  // when the logs last changed
+    std::string updated;           // UPDATED as the page says it
+    std::string todayHeading, yesterdayHeading;
+};
+
+std::ostream& operator<<(std::ostream& out, const DateCase& c) { return out << c.name; }
+
+class PageDates : public testing::TestWithParam<DateCase> {};
+
+TEST_P(PageDates, AreTheLocalDaysTheLogsLastChanged) {
+    if (std::string why = PythonMissing("html5lib"); !why.empty()) GTEST_SKIP() << why;
+    const DateCase& c = GetParam();
+    BbsFixture bbs(FixtureText("three"));
+    SetLogTimes(bbs, c.yesterday, c.today);
+    RunOptions options;
+    options.env = {{"TZ", c.timeZone}};
+    ASSERT_EQ(bbs.RunVardo({"--html", "page.html", "--json", "calls.json"}, options).exitCode, 0);
+    PageLines page = ReadPage(bbs / "page.html");
+    EXPECT_EQ(page["UPDATED"], std::vector<std::string>{c.updated});
+    EXPECT_EQ(page["DAY"], (std::vector<std::string>{c.todayHeading, c.yesterdayHeading}));
+
+    std::vector<std::string> json = Flat(bbs / "calls.json");
+    EXPECT_EQ(Matching(json, std::regex(R"re(updated="(.*)")re")), std::vector<std::string>{c.updated.substr(0, c.updated.find('|'))});
+    std::string today = c.todayHeading.substr(c.todayHeading.find('|') + 1);
+    std::string yesterday = c.yesterdayHeading.substr(c.yesterdayHeading.find('|') + 1);
+    EXPECT_EQ(Matching(json, std::regex(R"re(callers\[\d+\]\.date="(.*)")re")), (std::vector<std::string>{today, today, yesterday}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageDates,
+    testing::Values(
+        DateCase{"CentralEuropeanSummer", kCentralEurope, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30, 5),
+                 "2024-06-04T12:30:05+02:00|Tuesday 4 June 2024 at 12:30", "Today Tuesday 4 June 2024|2024-06-04",
+                 "Yesterday Monday 3 June 2024|2024-06-03"},
+        // 23:30 on New Year's Eve in UTC is already the new year in Oslo.
+        DateCase{"CentralEuropeanNewYear", kCentralEurope, UtcTime(2024, 12, 31, 12, 0), UtcTime(2024, 12, 31, 23, 30),
+                 "2025-01-01T00:30:00+01:00|Wednesday 1 January 2025 at 00:30", "Today Wednesday 1 January 2025|2025-01-01",
+                 "Yesterday Tuesday 31 December 2024|2024-12-31"},
+        // Two in the morning in UTC is still the evening before in Newfoundland.
+        DateCase{"NewfoundlandHalfHour", "NST3:30NDT,M3.2.0,M11.1.0", UtcTime(2024, 6, 2, 20, 0), UtcTime(2024, 6, 4, 2, 0),
+                 "2024-06-03T23:30:00-02:30|Monday 3 June 2024 at 23:30", "Today Monday 3 June 2024|2024-06-03",
+                 "Yesterday Sunday 2 June 2024|2024-06-02"},
+        DateCase{"Utc", "UTC0", UtcTime(2000, 2, 28, 23, 59, 59), UtcTime(2000, 2, 29, 0, 0),
+                 "2000-02-29T00:00:00+00:00|Tuesday 29 February 2000 at 00:00", "Today Tuesday 29 February 2000|2000-02-29",
+                 "Yesterday Monday 28 February 2000|2000-02-28"},
+        // A log touched after the other (restored from a backup, say): the
+        // later change is when the data last changed.
+        DateCase{"YesterdayTouchedLast", "UTC0", UtcTime(2024, 6, 5, 8, 0), UtcTime(2024, 6, 4, 18, 0),
+                 "2024-06-05T08:00:00+00:00|Wednesday 5 June 2024 at 08:00", "Today Tuesday 4 June 2024|2024-06-04",
+                 "Yesterday Wednesday 5 June 2024|2024-06-05"}),
+    [](const testing::TestParamInfo<DateCase>& param) { return param.param.name; });
+
+TEST(PageDates, ARunWithoutANewCallWritesTheSamePage) {
+    BbsFixture bbs(FixtureText("three"));
+    SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30));
+    ASSERT_EQ(bbs.RunVardo({"--html", "first.html", "--json", "first.json"}).exitCode, 0);
+    ASSERT_EQ(bbs.RunVardo({"--html", "second.html", "--json", "second.json"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(bbs / "second.html"), ReadFile(bbs / "first.html"));
+    EXPECT_EQ(ReadFile(bbs / "second.json"), ReadFile(bbs / "first.json"));
+
+    // A new call changes the log, and the page says so.
+    SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 11, 45));
+    ASSERT_EQ(bbs.RunVardo({"--html", "third.html"}).exitCode, 0);
+    std::string third = ReadFile(bbs / "third.html");
+    EXPECT_NE(third.find("<time datetime=\"2024-06-04T11:45:00+00:00\">Tuesday 4 June 2024 at 11:45</time>"), std::string::npos);
+}
+
+// At midnight the BBS renames TODAY.BBS to YESTER.BBS, which keeps its
+// time, and starts an empty TODAY.BBS.
+TEST(PageDates, YesterdaysLogKeepsItsDayAfterTheRename) {
+    if (std::string why = PythonMissing("html5lib"); !why.empty()) GTEST_SKIP() << why;
+    BbsFixture bbs(FixtureText("three"));
+    SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 22, 10));
+    fs::rename(bbs / "ezy/TODAY.BBS", bbs / "ezy/YESTER.BBS");
+    WriteFile(bbs / "ezy/TODAY.BBS", "");
+    SetModified(bbs / "ezy/TODAY.BBS", UtcTime(2024, 6, 5, 0, 0, 2));
+    RunOptions utc;
+    utc.env = {{"TZ", "UTC0"}};
+    ASSERT_EQ(bbs.RunVardo({"--html", "page.html"}, utc).exitCode, 0);
+    PageLines page = ReadPage(bbs / "page.html");
+    EXPECT_EQ(page["DAY"], std::vector<std::string>{"Yesterday Tuesday 4 June 2024|2024-06-04"});
+    EXPECT_EQ(page["CALLER"].size(), 2u);
+    EXPECT_EQ(page["UPDATED"], std::vector<std::string>{"2024-06-05T00:00:02+00:00|Wednesday 5 June 2024 at 00:00"});
+}
+
+// The logs' times are asked of the file system, once for each log and only
+// when a page or the JSON needs them.
+TEST(PageDates, AreAskedOfTheFileSystem) {
+    BbsFixture bbs(FixtureText("three"));
+    struct InDirectory {
+        fs::path before = fs::current_path();
+        explicit InDirectory(const fs::path& dir) { fs::current_path(dir); }
+        ~InDirectory() { fs::current_path(before); }
+    } here(bbs.root());
+    auto run = [](FileSystem& files, VardoOptions options) {
+        std::ostringstream out, err;
+        Console console(out, err, false, false);
+        return Generator(console, files, std::move(options)).Run({});
+    };
+    VardoOptions page, json;
+    page.htmlFile = "page.html";
+    json.jsonFile = "calls.json";
+    PosixFileSystem posix;
+    FaultyFileSystem plain(posix), paged(posix), listed(posix);
+    EXPECT_EQ(run(plain, {}), 0);
+    EXPECT_EQ(run(paged, page), 0);
+    EXPECT_EQ(run(listed, json), 0);
+    for (const char* log : {"YESTER.BBS", "TODAY.BBS"}) {
+        EXPECT_EQ(paged.Count(FileCall::Size, log), plain.Count(FileCall::Size, log) + 1) << log;
+        EXPECT_EQ(listed.Count(FileCall::Size, log), plain.Count(FileCall::Size, log) + 1) << log;
+    }
+}
+
+TEST(CallersPage, EscapesEveryCallerTextAndNeedsNothingFromOutside) {
+    BbsFixture bbs(HostileBbs());
+    ASSERT_EQ(bbs.RunVardo({"--html", "page.html", "--title", "Board <b>"}).exitCode, 0);
+    ASSERT_EQ(bbs.RunVardo({"-a", "--html", "aliases.html"}).exitCode, 0);
+    for (const char* file : {"page.html", "aliases.html"}) {
+        std::string html = ReadFile(bbs / file);
+        EXPECT_EQ(html.find("<script"), std::string::npos);
+        EXPECT_EQ(html.find("</pre><b>"), std::string::npos);
+        EXPECT_EQ(html.find("<b>"), std::string::npos);
+        // Nothing a caller typed reaches the page as a control character.
+        for (unsigned char ch : html) EXPECT_TRUE(ch >= 0x20 || ch == '\n') << file << ": byte " << int(ch);
+        for (const char* outside : {"src=", "href=", "url(", "@import", "http", "<link", "<img"})
+            EXPECT_EQ(html.find(outside), std::string::npos) << file << ": " << outside;
+        std::string body = html.substr(html.find("</style>"));
+        EXPECT_EQ(std::count(body.begin(), body.end(), '<'), std::count(body.begin(), body.end(), '>')) << file;
+        EXPECT_NE(html.find("<meta name=\"color-scheme\" content=\"light dark\">"), std::string::npos);
+        EXPECT_NE(html.find("@media (prefers-color-scheme:dark)"), std::string::npos);
+        EXPECT_NE(html.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"), std::string::npos);
+    }
+    std::string real = ReadFile(bbs / "page.html"), aliases = ReadFile(bbs / "aliases.html");
+    EXPECT_NE(real.find("<title>Board &lt;b&gt;</title>"), std::string::npos);
+    EXPECT_NE(real.find("<th scope=\"row\">&lt;script&gt;&amp;amp;</th><td>&quot;Quotes&quot; &amp; &lt;Co&gt;</td>"),
+              std::string::npos);
+    EXPECT_NE(real.find("<th scope=\"row\">Esc?[31mRed?</th><td>CR?LF?DEL?</td>"), std::string::npos);
+    EXPECT_NE(real.find("<th scope=\"row\">░▒▓█ ╔═╗ Ω≈√</th><td>\u00A0\u00A0nbsp Çß</td>"), std::string::npos);
+    EXPECT_NE(aliases.find("<th scope=\"row\">&lt;/pre&gt;&lt;b&gt;</th>"), std::string::npos);
+    EXPECT_NE(aliases.find("<th scope=\"row\">Tab?Nul?End</th>"), std::string::npos);
+}
+
+TEST(CallersPage, RejectsWhatIsNotValidHtml5OrNotATable) {
+    if (std::string why = PythonMissing("html5lib"); !why.empty()) GTEST_SKIP() << why;
+    TempDir dir;
+    const std::string head = "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>x</title><style></style></head><body>";
+    const std::string table = "<table class=\"calls\"><caption>c</caption><thead><tr><th scope=\"col\">a</th><th scope=\"col\">b</th></tr></thead>";
+    const std::pair<std::string, int> pages[] = {
+        {"<html><title>x</title><p>a</p>", 2},                                         // no doctype
+        {head + "<p>a <b>c</p></body></html>", 2},                                      // a tag left open
+        {head + "<p onclick=\"x()\">a</p></body></html>", 3},                           // a script
+        {head + "<p style=\"color:red\">a</p></body></html>", 3},                       // a second place for style
+        {head + table + "<tbody><tr><th scope=\"row\">n</th><td>l</td></tr></tbody></table></body></html>", 4},  // no day
+        {head + table + "<tbody><tr><th scope=\"rowgroup\" colspan=\"2\">Today</th></tr><tr><td>n</td><td>l</td></tr>"
+                "</tbody></table></body></html>", 4},                                   // no row header
+        {head + "<table><tr><th>x</th></tr></table></body></html>", 4},                 // th without scope
+    };
+    for (const auto& [html, code] : pages) {
+        WriteFile(dir / "p.html", html);
+        EXPECT_EQ(RunScript("page_table.py", dir / "p.html").exitCode, code) << html;
+    }
+}
+
+// WCAG 2's contrast, written here on its own.
+double Contrast(const std::string& a, const std::string& b) {
+    auto luminance = [](const std::string& hex) {
+        double sum = 0;
+        const double weights[3] = {0.2126, 0.7152, 0.0722};
+        for (int i = 0; i < 3; ++i) {
+            double c = std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
+            sum += weights[i] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return sum;
+    };
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colours fixture gives every slot a colour of its own: each shows on
+// the page where it reads well on the scheme's background, and the
+// scheme's own colours show where it would not.
+TEST(CallersPage, TakesTheSlotColoursThatReadWellAsAccents) {
+    BbsFixture bbs(FixtureText("colours"));
+    ASSERT_EQ(bbs.RunVardo({"--html", "page.html"}).exitCode, 0);
+    std::string html = ReadFile(bbs / "page.html");
+    const char* vga[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+                           "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+    const int slotColour[13] = {-1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13};  // colours=0,2,3,...
+    const std::pair<const char*, int> accents[] = {{"--title", 1}, {"--heads", 2},    {"--rules", 3},
+                                                   {"--name", 4},  {"--not-done", 5}, {"--done", 6},
+                                                   {"--key", 7},   {"--stat", 11},    {"--square", 12}};
+    std::smatch light, dark;
+    ASSERT_TRUE(std::regex_search(html, light, std::regex(R"(:root\{color-scheme:light dark;([^}]*)\})")));
+    ASSERT_TRUE(std::regex_search(html, dark, std::regex(R"(prefers-color-scheme:dark\)\{:root\{([^}]*)\})")));
+    for (const std::string& scheme : {light[1].str(), dark[1].str()}) {
+        auto variable = [&](const std::string& name) {
+            std::smatch m;
+            EXPECT_TRUE(std::regex_search(scheme, m, std::regex("(^|;)" + name + ":(#[0-9a-f]{6})"))) << name << " in " << scheme;
+            return m[2].str();
+        };
+        std::string background = variable("--bg");
+        EXPECT_GE(Contrast(variable("--fg"), background), 4.5);
+        EXPECT_GE(Contrast(variable("--muted"), background), 4.5);
+        int boardColours = 0;
+        for (const auto& [name, slot] : accents) {
+            std::string own = vga[slotColour[slot]];
+            std::string used = variable(name);
+            if (Contrast(own, background) >= 4.5) {
+                EXPECT_EQ(used, own) << name << " in " << scheme;
+                ++boardColours;
+            } else {
+                EXPECT_TRUE(used == variable("--fg") || used == variable("--muted") || used == variable("--line"))
+                    << name << " is " << used << " in " << scheme;
+            }
+        }
+        EXPECT_GE(boardColours, 3) << scheme;
+    }
+}
+
+// 200 callers, every one with the longest name and place and every
+// activity: the most a page can hold.
+TEST(CallersPage, StaysSmallForTwoHundredCallers) {
+    std::ostringstream description;
+    description << "[VARDO.CFG]\nezycom=\"ezy\" ascii=\"txt\" ansi=\"txt\" avatar=\"txt\" userbase=\"users\" maxcallers=200\n"
+                << "colours=15,15,1,11,1,15,15,9,7,8,15,1\n[YESTER.BBS]\n[TODAY.BBS]\n";
+    for (int call = 0; call < 200; ++call)
+        description << "node=" << 1 + call % 255 << " name=\"" << std::string(35, 'N') << "\" alias=\"a\" location=\""
+                    << std::string(25, 'L') << "\" baud=57600 logon=2210 logoff=2359 activity=NUDRSOCP\n";
+    description << "[USERS.BBS]\nflags=0 messages=1 uploads=1 downloads=1 uploadkb=1 downloadkb=1\n"
+                << "[SYSINFO.BBS]\ntotalcalls=200\n";
+    BbsFixture bbs(description.str());
+    ASSERT_EQ(bbs.RunVardo({"--html", "page.html"}).exitCode, 0);
+    size_t size = fs::file_size(bbs / "page.html");
+    EXPECT_LT(size, 96u * 1024) << size;
+    std::cout << "The page of 200 callers with every activity: " << size << " bytes\n";
+}
+
+}  // namespace
+}  // namespace vd::test

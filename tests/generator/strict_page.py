@@ -1,0 +1,41 @@
+"""What the readers of the web pages share: the page parsed by a strict
+HTML5 parser, refused when it holds a script or loads anything from
+outside.
+
+Exits 2 with the parser's message when the page is not valid HTML5, and 3
+when it holds a script, loads anything from outside or (where one_style
+asks) styles anything outside its one style sheet.
+"""
+import sys
+
+import html5lib
+
+FORBIDDEN_ELEMENTS = {"script", "link", "img", "iframe", "object", "embed", "audio", "video", "source", "base", "svg"}
+
+
+def fail(code, message):
+    print(message)
+    sys.exit(code)
+
+
+def read(path, one_style=False):
+    """The document's root element and the encoding the parser used."""
+    parser = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False)
+    try:
+        document = parser.parse(open(path, "rb").read())
+    except html5lib.html5parser.ParseError as error:
+        fail(2, "PARSE ERROR %s" % error)
+    forbidden = ("src", "href", "srcset") + (("style",) if one_style else ())
+    for element in document.iter():
+        if element.tag in FORBIDDEN_ELEMENTS:
+            fail(3, "FORBIDDEN element %s" % element.tag)
+        for name in element.attrib:
+            if name in forbidden or name.startswith("on"):
+                fail(3, "FORBIDDEN attribute %s" % name)
+    sheets = list(document.iter("style"))
+    if one_style and len(sheets) != 1:
+        fail(3, "expected one style sheet, found %d" % len(sheets))
+    style = "".join(s.text or "" for s in sheets)
+    if "url(" in style or "@import" in style:
+        fail(3, "FORBIDDEN outside resource in the style sheet")
+    return document, parser.tokenizer.stream.charEncoding[0].name
