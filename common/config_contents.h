@@ -6,14 +6,19 @@
 // and vardo and vdconfig (which read only the record) share.
 //
 // The test reads the first bytes as the record's five directories: each
-// length byte at most 60, and no line end or Ctrl-Z in the text it counts.
-// A 0.31 file begins with its first directory line, so for a DOS directory
-// that first byte is a letter or a backslash (65 or more) and the test
-// fails at once; one beginning with "/" would need a first line of 48
-// characters or more, and four more lines as unlikely, to pass.
+// length byte at most 60, and no line feed (alone or after a CR) or Ctrl-Z
+// in the text it counts. A 0.31 file begins with its first directory line,
+// so for a DOS directory that first byte is a letter or a backslash (65 or
+// more) and the test fails at once; one beginning with "/", "." or a blank
+// would need a first line of 47 characters or more, and four more lines as
+// unlikely, to pass. A lone CR is no line end here: a damaged or crafted
+// record may hold one, and is still read as the record it is.
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/config_record.h"
 
 namespace vd {
 
@@ -35,8 +40,14 @@ inline constexpr int kExitOldTextConfig = 65;
 inline constexpr std::string_view kOldTextConfigMessage =
     "VARDO.CFG is a text configuration of release 0.31: convert it with vdconv";
 
-// True when the file can be read and holds the 0.31 text. Never fails: a
-// file that cannot be read is left to the reader that comes next.
+// The first record, read as ReadConfigBytes reads it (a file shorter than a
+// record fails with kReadPastEnd), or nothing when the file holds the 0.31
+// text. One open, whose failure is the reader's.
+std::optional<ConfigRecord::Bytes> ReadConfigUnlessOldText(FileSystem& fs, std::string_view name);
+
+// True when the file holds the 0.31 text, for a program that reads it later
+// in its own way (vdconfig). Never fails: a file that cannot be read, or a
+// symbolic link its save would refuse, is left to what comes next.
 bool HoldsOldTextConfig(FileSystem& fs, std::string_view name);
 
 // The directory VARDO.CFG is looked for in, for a message that says where:

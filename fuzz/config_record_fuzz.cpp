@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t at : kPathsAt) {
         if (at >= size) break;
         const std::string_view text = head.substr(at + 1, bytes[at]);
-        if (bytes[at] > 60 || text.find_first_of("\r\n\x1a") != std::string_view::npos) model = false;
+        if (bytes[at] > 60 || text.find('\n') != std::string_view::npos || text.find('\x1a') != std::string_view::npos)
+            model = false;
     }
     const vd::ConfigContents says = vd::ClassifyConfigContents(head);
     VD_FUZZ_CHECK(says == vd::ClassifyConfigContents(head.substr(0, ConfigRecord::kSize)));

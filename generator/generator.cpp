@@ -72,11 +72,13 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
         console_.ErrorText(MissingConfigHint());
         return kExitNoConfig;
     }
-    if (HoldsOldTextConfig(fs_, kConfigFileName)) {
+    // Read once, and not taken for a record when it is the old text.
+    std::optional<ConfigRecord::Bytes> record = ReadConfigUnlessOldText(fs_, kConfigFileName);
+    if (!record) {
         console_.Error(kOldTextConfigMessage);
         return kExitOldTextConfig;
     }
-    LoadConfiguration();
+    LoadConfiguration(*record);
     colourCodes_ = BuildColourStrings(config_.Colours);
     console_.Line(nameModeMessage_);
 
@@ -104,8 +106,8 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     return 0;
 }
 
-void Generator::LoadConfiguration() {
-    config_ = ReadConfigRecord(fs_, kConfigFileName);
+void Generator::LoadConfiguration(const ConfigRecord::Bytes& record) {
+    config_ = ConfigRecord::Decode(record);
     maxCallers_ = config_.MaxCallers;
 }
 

@@ -36,7 +36,7 @@ public:
     int Run(const std::vector<std::string>& args, const std::vector<std::string>& warnings = {});
 
 private:
-    void LoadConfiguration();
+    void LoadConfiguration(const ConfigRecord::Bytes& record);
     void ReadUserBase();
     void ReadExcludedUsers();
     void ReadCallLogs();

@@ -38,6 +38,10 @@ TEST(ConfigContents, RecordOrOldTextOrShort) {
     tooLong[ConfigRecord::kAnsiPathAt] = 61;
     std::string lineEndInText = Record(ConfigRecord::Defaults());
     lineEndInText[ConfigRecord::kUserbasePathAt + 3] = '\n';
+    std::string ctrlZInText = Record(ConfigRecord::Defaults());
+    ctrlZInText[ConfigRecord::kAsciiPathAt + 1] = '\x1A';
+    std::string crInText = Record(ConfigRecord::Defaults());  // a crafted or damaged name, no line end
+    crInText[ConfigRecord::kEzycomPathAt + 4] = '\r';
     std::string longText = Text(kOldLines);
     longText.replace(0, 6, "C:\\" + std::string(300, 'B'));  // a 0.31 file longer than a record
     std::string slashFirst = Text(kOldLines);
@@ -59,7 +63,10 @@ TEST(ConfigContents, RecordOrOldTextOrShort) {
         {"0.31 text starting with a slash", slashFirst, ConfigContents::OldText},
         {"0.31 text of one line without its end", "C:\\EZY", ConfigContents::OldText},
         {"a length byte above 60", tooLong, ConfigContents::OldText},
-        {"a line end inside a directory's text", lineEndInText, ConfigContents::OldText},
+        {"a line feed inside a directory's text", lineEndInText, ConfigContents::OldText},
+        {"a Ctrl-Z inside a directory's text", ctrlZInText, ConfigContents::OldText},
+        {"a lone CR inside a directory's text", crInText, ConfigContents::Record},
+        {"0.31 text, CR alone ending its lines, from a letter", Text(kOldLines, "\r"), ConfigContents::OldText},
         {"a length byte above 60 in a cut record", tooLong.substr(0, 200), ConfigContents::OldText},
         {"empty", "", ConfigContents::Short},
         {"a record cut to 317 bytes", Record(ConfigRecord::Defaults()).substr(0, 317), ConfigContents::Short},
