@@ -470,7 +470,7 @@ TEST_F(PackageScripts, RemovalAndPurgeLeaveNoDanglingLinks) {
     auto links = [&] {
         std::set<std::string> found;
         for (const auto& entry : fs::recursive_directory_iterator(etc))
-            if (entry.is_symlink()) found.insert(fs::relative(entry.path(), etc).string());
+            if (entry.is_symlink()) found.insert(entry.path().lexically_relative(etc).string());
         return found;
     };
     const std::set<std::string> others = {"vardo@masked.service", "multi-user.target.wants/other.service"};
