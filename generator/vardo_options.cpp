@@ -20,7 +20,7 @@ std::string WhyNotCp437(std::string_view utf8) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
         const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
         bool whole = length > 0 && i + length <= utf8.size();
-        char32_t c = length == 1 ? lead : lead & (0x3F >> length);
+        char32_t c = length <= 1 ? lead : lead & (0x7F >> length);
         for (size_t k = 1; whole && k < length; ++k) {
             const auto next = static_cast<unsigned char>(utf8[i + k]);
             whole = (next & 0xC0) == 0x80;
@@ -51,8 +51,7 @@ std::optional<std::string> ToCp437(std::string_view utf8) {
 }
 
 std::string SetTitle(VardoOptions& options, std::string_view value) {
-    if (!ToCp437(value))
-        return "the text has " + WhyNotCp437(value);
+    if (!ToCp437(value)) return "the text has " + WhyNotCp437(value);
     options.title = std::string(value);
     return std::string();
 }
@@ -111,8 +110,7 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options) {
         {"--hide", "NAME", "do not list calls of this name or alias (repeatable)",
          [&options](std::string_view value) {
              std::optional<std::string> name = ToCp437(value);
-             if (!name)
-                 return "the name has " + WhyNotCp437(value);
+             if (!name) return "the name has " + WhyNotCp437(value);
              if (value.empty()) return std::string("a name is needed");
              options.filters.hiddenNames.push_back(*name);
              return std::string();

@@ -433,6 +433,12 @@ INSTANTIATE_TEST_SUITE_P(
                     BadOptionCase{"TitleOutsideCp437", {"--title", "Board \xE2\x98\x83"},
                                   "--title: the text has \"\xE2\x98\x83\" (U+2603), a character the PC character set does "
                                   "not have"},
+                    BadOptionCase{"TitleInCyrillic", {"--title", "\xD0\x94\xD0\xBE\xD0\xBC"},
+                                  "--title: the text has \"\xD0\x94\" (U+0414), a character the PC character set does "
+                                  "not have"},
+                    BadOptionCase{"HideBeyondTheBasicPlane", {"--hide", "Ann \xF0\x9F\x98\x80"},
+                                  "--hide: the name has \"\xF0\x9F\x98\x80\" (U+1F600), a character the PC character "
+                                  "set does not have"},
                     BadOptionCase{"TitleNotUtf8", {"--title", "Caf\xE9"},
                                   "--title: the text has the byte \\xe9, which is not UTF-8"},
                     BadOptionCase{"HideOutsideCp437", {"--hide", "\xE5\x90\x8D"},
