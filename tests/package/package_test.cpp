@@ -425,6 +425,12 @@ private:
 // Every loaded instance is stopped, the path and timer units before the
 // services they start; only on removal, and only on the running system.
 TEST_F(PackageScripts, RemovalStopsEveryLoadedInstanceTriggersFirst) {
+    // On the running system the script also disables what it finds enabled
+    // there; a machine with boards of its own is left alone.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator("/etc/systemd/system", ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->path().filename().string().starts_with("vardo@")) GTEST_SKIP() << "this machine has " << it->path();
     RunResult removed = RunScript("prerm", "remove");
     EXPECT_EQ(removed.exitCode, 0) << Describe(removed);
     EXPECT_EQ(Calls(),
@@ -449,8 +455,9 @@ TEST_F(PackageScripts, RemovalStopsEveryLoadedInstanceTriggersFirst) {
 }
 
 // Instances enabled by a sysop with the real systemctl, in a root of their
-// own (DPKG_ROOT): after removal and after purge no link names a unit file
-// that is gone; a mask and what belongs to other packages stay.
+// own (DPKG_ROOT): prerm disables them while their unit files are there,
+// and after removal and purge no link names a unit file that is gone; a
+// mask, a sysop's own unit and what belongs to other packages stay.
 TEST_F(PackageScripts, RemovalAndPurgeLeaveNoDanglingLinks) {
     REQUIRE_TOOL(systemctl, "systemctl", "systemd");
     TempDir root;
@@ -466,6 +473,8 @@ TEST_F(PackageScripts, RemovalAndPurgeLeaveNoDanglingLinks) {
     fs::create_symlink("/dev/null", etc / "vardo@masked.service");
     fs::create_directories(etc / "multi-user.target.wants");
     fs::create_symlink("/lib/systemd/system/other.service", etc / "multi-user.target.wants/other.service");
+    WriteFile(etc / "vardo@custom.service", "[Service]\nExecStart=/bin/true\n");
+    fs::create_symlink("/etc/systemd/system/vardo@custom.service", etc / "multi-user.target.wants/vardo@custom.service");
 
     auto links = [&] {
         std::set<std::string> found;
@@ -473,9 +482,12 @@ TEST_F(PackageScripts, RemovalAndPurgeLeaveNoDanglingLinks) {
             if (entry.is_symlink()) found.insert(entry.path().lexically_relative(etc).string());
         return found;
     };
-    const std::set<std::string> others = {"vardo@masked.service", "multi-user.target.wants/other.service"};
+    const std::set<std::string> others = {"vardo@masked.service", "multi-user.target.wants/other.service",
+                                          "multi-user.target.wants/vardo@custom.service"};
 
-    ASSERT_EQ(RunScript("prerm", "remove", root.path()).exitCode, 0);
+    RunResult disabled = RunScript("prerm", "remove", root.path());
+    ASSERT_EQ(disabled.exitCode, 0) << Describe(disabled);
+    EXPECT_EQ(links(), others);
     for (const std::string& unit : kUnits) fs::remove(units / unit);  // dpkg's part
     RunResult removed = RunScript("postrm", "remove", root.path());
     EXPECT_EQ(removed.exitCode, 0) << Describe(removed);
