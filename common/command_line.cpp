@@ -1,10 +1,12 @@
 #include "common/command_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <ostream>
 
 #include "common/vd_release.h"
+#include "platform/dos_error.h"
 
 namespace vd {
 
@@ -31,11 +33,72 @@ void Refuse(const ProgramUsage& usage, std::ostream& err, const std::string& why
     err.flush();
 }
 
+// The long option a single-dash word names ("-html" or "-html=x" for
+// --html), or an empty text.
+std::string LongOptionMeant(std::string_view word, const std::vector<LongOption>& options) {
+    if (word.size() < 3 || word[0] != '-' || word[1] == '-') return "";
+    std::string name = "-" + std::string(word.substr(0, word.find('=')));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string_view builtIn : {kHelpOption, kVersionOption})
+        if (name == builtIn) return name;
+    for (const LongOption& option : options)
+        if (name == option.name) return name;
+    return "";
+}
+
 }  // namespace
 
-int RefuseParameter(const ProgramUsage& usage, std::string_view parameter, std::ostream& err) {
-    Refuse(usage, err, "unexpected parameter '" + std::string(parameter) + "'");
+int RefuseParameter(const ProgramUsage& usage, std::string_view parameter, std::ostream& err,
+                    const std::vector<LongOption>& options) {
+    std::string why = "unexpected parameter '" + std::string(parameter) + "'";
+    if (std::string meant = LongOptionMeant(parameter, options); !meant.empty()) why += " (did you mean " + meant + "?)";
+    Refuse(usage, err, why);
     return kExitUsage;
+}
+
+std::vector<std::string> IgnoredParameterWarnings(const std::vector<std::string>& args, const ProgramUsage& usage,
+                                                  const std::vector<LongOption>& options,
+                                                  const std::function<bool(std::string_view)>& isSwitch) {
+    std::vector<std::string> lines;
+    std::vector<std::string> run;         // ignored words in a row
+    std::string runOption, runStartsWith;  // the option and the value the run follows, if it does
+    auto endRun = [&] {
+        if (!run.empty()) {
+            std::string line = std::string(usage.name) + ": ignored:";
+            std::string text = runStartsWith;
+            for (const std::string& word : run) {
+                line += " '" + EscapeControls(word) + "'";
+                text += " " + word;
+            }
+            if (runOption.empty()) line += " (neither a switch nor an option)";
+            else line += " (a value of several words needs quotes: " + runOption + " \"" + EscapeControls(text) + "\")";
+            lines.push_back(line);
+            run.clear();
+        }
+        runOption.clear();
+        runStartsWith.clear();
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.starts_with("--")) {
+            endRun();
+            const size_t equals = arg.find('=');
+            const std::string_view name = std::string_view(arg).substr(0, equals);
+            auto known = std::find_if(options.begin(), options.end(), [&](const LongOption& o) { return o.name == name; });
+            if (known == options.end() || known->valueName.empty()) continue;
+            runOption = std::string(name);
+            runStartsWith = equals != std::string::npos ? arg.substr(equals + 1) : i + 1 < args.size() ? args[++i] : "";
+        } else if (isSwitch(arg)) {
+            endRun();
+        } else if (std::string meant = LongOptionMeant(arg, options); !meant.empty()) {
+            endRun();
+            lines.push_back(std::string(usage.name) + ": ignored: '" + EscapeControls(arg) + "' (did you mean " + meant + "?)");
+        } else {
+            run.push_back(arg);
+        }
+    }
+    endRun();
+    return lines;
 }
 
 std::string VersionText(std::string_view programName) { return std::string(programName) + " " + std::string(kRelease); }

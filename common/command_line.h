@@ -62,8 +62,22 @@ inline int CommandLineExitCode(const ParsedCommandLine& parsed) {
 }
 
 // For a program that takes no other parameters: reports parameter on err
-// as the parser reports an unknown option, and returns kExitUsage.
-int RefuseParameter(const ProgramUsage& usage, std::string_view parameter, std::ostream& err);
+// as the parser reports an unknown option (with the long option it names,
+// if it is one with a single dash), and returns kExitUsage.
+int RefuseParameter(const ProgramUsage& usage, std::string_view parameter, std::ostream& err,
+                    const std::vector<LongOption>& options = {});
+
+// The lines that warn of the parameters a program ignores, as a DOS
+// program ignores what it does not know: a single-dash word that names a
+// long option ("-html": did you mean --html?), and each run of other words
+// that are neither long options, their values nor one of the program's own
+// switches (isSwitch), with a hint at quotes where the run follows an
+// option's value ("--title The Cellar BBS"). args are all the parameters,
+// as given to ParseCommandLine; words are shown with their control
+// characters escaped.
+std::vector<std::string> IgnoredParameterWarnings(const std::vector<std::string>& args, const ProgramUsage& usage,
+                                                  const std::vector<LongOption>& options,
+                                                  const std::function<bool(std::string_view)>& isSwitch);
 
 // The --help text.
 std::string UsageText(const ProgramUsage& usage, const std::vector<LongOption>& options);

@@ -1,11 +1,14 @@
 #include "converter/converter.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 
+#include "common/config_contents.h"
 #include "common/config_record.h"
 #include "platform/cp437.h"
+#include "platform/dos_error.h"
 #include "platform/host_file.h"
 #include "platform/host_path.h"
 #include "converter/old_config.h"
@@ -21,11 +24,22 @@ int RunConverter(FileSystem& fs, std::ostream& console, std::ostream& errors, co
 
     // The old file is opened before the temporary file is created, so a
     // missing VARDO.CFG leaves nothing behind.
-    HostFile oldFile = HostFile::OpenForReading(fs, ResolveDosName(kConfigFileName, FileOp::Open));
-    // One byte more than a record tells a record from a longer text.
-    std::string head(ConfigRecord::kSize + 1, '\0');
+    std::optional<HostFile> opened;
+    try {
+        opened.emplace(HostFile::OpenForReading(fs, ResolveDosName(kConfigFileName, FileOp::Open)));
+    } catch (const DosError& error) {
+        if (error.code() != kFileNotFound) throw;
+        // Reported as any failed open, and then where it was looked for.
+        ReportRuntimeError(error, errors);
+        errors << "No VARDO.CFG in " << ConfigDirectoryText()
+               << ": run vdconv in the directory that holds the text configuration of release 0.31.\n";
+        errors.flush();
+        return error.code();
+    }
+    HostFile oldFile = std::move(*opened);
+    std::string head(ConfigRecord::kSize, '\0');
     head.resize(oldFile.ReadSome(head.data(), head.size()));
-    if (IsConfigRecord(head)) {
+    if (ClassifyConfigContents(head) == ConfigContents::Record) {
         oldFile.Close();
         errors << Cp437ToUtf8("\xFE VARDO.CFG is already a 0.40 configuration record; nothing was converted or "
                               "changed. Edit it with VDCONFIG.")
@@ -46,6 +60,17 @@ int RunConverter(FileSystem& fs, std::ostream& console, std::ostream& errors, co
     // name VARDO.CFG is free again.
     RenameNoReplace(fs, ResolveDosName(kConfigFileName, FileOp::Rename), ResolveDosName(kConverterBackupName, FileOp::Rename));
     RenameNoReplace(fs, ResolveDosName(kConverterTempName, FileOp::Rename), ResolveDosName(kConfigFileName, FileOp::Rename));
+
+    // A number the rule reads as 0 ("10 " with its trailing blank) is
+    // converted as the old release read it, but a bulletin of no callers is
+    // rarely what the sysop meant.
+    if (record.MaxCallers == 0) {
+        errors << Cp437ToUtf8("\xFE Warning: the number of callers to show (line 6) converted to 0, so the "
+                              "bulletins will list nobody; a blank or any other character beside the digits reads "
+                              "as 0. Set the number with VDCONFIG.")
+               << "\n";
+        errors.flush();
+    }
     return 0;
 }
 

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
         if (commandLine.action != vd::CommandLineAction::Run) return vd::CommandLineExitCode(commandLine);
         // vdconv takes no parameters: whatever else is given was meant for
         // something else, and a one-shot conversion must not start on a guess.
-        if (!commandLine.rest.empty()) return vd::RefuseParameter(ConverterUsage(), commandLine.rest.front(), std::cerr);
+        if (!commandLine.rest.empty())
+            return vd::RefuseParameter(ConverterUsage(), commandLine.rest.front(), std::cerr, longOptions);
         vd::PosixFileSystem fileSystem;
         return vd::RunConverter(fileSystem, std::cout, std::cerr, options);
     });

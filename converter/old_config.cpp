@@ -16,16 +16,6 @@ uint8_t ReadNumber(TextReader& text) { return LowByte(StrToLong(text.ReadLine(kN
 
 }  // namespace
 
-bool IsConfigRecord(std::string_view bytes) {
-    if (bytes.size() != ConfigRecord::kSize) return false;
-    for (const ConfigDirectory& d : kConfigDirectories) {
-        const size_t length = static_cast<unsigned char>(bytes[d.at]);
-        if (length > ConfigRecord::Path::kCapacity) return false;
-        if (bytes.substr(d.at + 1, length).find_first_of("\r\n\x1A") != std::string_view::npos) return false;
-    }
-    return true;
-}
-
 uint8_t LowByte(int32_t value) { return static_cast<uint8_t>(static_cast<uint32_t>(value) & 0xFFu); }
 
 ConfigRecord ReadOldConfig(TextReader& text) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/config_contents.h"
 #include "editor/config_editor.h"
 #include "platform/file_system.h"
 #include "platform/terminal/ncurses_terminal.h"
@@ -26,6 +27,8 @@ const vd::ProgramUsage& EditorUsage() {
          "  2-5, 100, 101     a file operation failed: the DOS error number",
          "  10                a form definition error",
          "  64                an unknown long option; nothing was done",
+         "  65                VARDO.CFG is the text of release 0.31: convert it with vdconv;",
+         "                    nothing was done",
          "  70                an internal error, named on standard error",
          "  255               Ctrl-C"},
     };
@@ -36,12 +39,24 @@ const vd::ProgramUsage& EditorUsage() {
 
 int main(int argc, char** argv) {
     return vd::GuardedMain([&] {
-        // Parameters other than long options are ignored, as they always were.
-        const vd::ParsedCommandLine commandLine = vd::ParseCommandLine(
-            std::vector<std::string>(argv + 1, argv + argc), EditorUsage(), {}, std::cout, std::cerr);
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        const vd::ParsedCommandLine commandLine = vd::ParseCommandLine(args, EditorUsage(), {}, std::cout, std::cerr);
         if (commandLine.action != vd::CommandLineAction::Run) return vd::CommandLineExitCode(commandLine);
+        // Parameters other than long options are ignored, as they always
+        // were, with a word on standard error where the form cannot cover it.
+        auto warn = [&] {
+            for (const std::string& line : vd::IgnoredParameterWarnings(args, EditorUsage(), {}, [](std::string_view) { return false; }))
+                std::cerr << line << "\n";
+        };
 
         vd::PosixFileSystem fileSystem;
+        // Before the terminal is touched: the form would show the text as
+        // rubbish, and saving would write a record over it.
+        if (vd::HoldsOldTextConfig(fileSystem, vd::kConfigFileName)) {
+            std::cerr << vd::kOldTextConfigMessage << "\n";
+            warn();
+            return vd::kExitOldTextConfig;
+        }
         std::unique_ptr<vd::terminal::NcursesTerminal> terminal;
         try {
             terminal = std::make_unique<vd::terminal::NcursesTerminal>("VDCONFIG");
@@ -59,6 +74,8 @@ int main(int argc, char** argv) {
         // The closing lines go to the normal screen, cleared as the form's was.
         terminal->Close(true);
         editor.Finish(std::cout, [&](std::string_view cp437) { return terminal->LocaleText(cp437); });
+        std::cout.flush();
+        warn();
         return 0;
     });
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/config_contents.h"
 #include "common/config_record.h"
 #include "platform/file_system.h"
 #include "fuzz/fuzz_support.h"
@@ -47,6 +48,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     VD_FUZZ_CHECK(ConfigRecord::Decode(again) == record);
     VD_FUZZ_CHECK(ConfigRecord::Decode(record.Encode()) == record);
+
+    // The test that tells the record from the 0.31 text: on the first 318
+    // bytes only, against a plain model, and what says text in a part of
+    // the file says text in the whole.
+    const std::string_view head = vd::fuzz::AsText(data, size);
+    bool model = true;
+    for (size_t at : kPathsAt) {
+        if (at >= size) break;
+        const std::string_view text = head.substr(at + 1, bytes[at]);
+        if (bytes[at] > 60 || text.find('\n') != std::string_view::npos || text.find('\x1a') != std::string_view::npos)
+            model = false;
+    }
+    const vd::ConfigContents says = vd::ClassifyConfigContents(head);
+    VD_FUZZ_CHECK(says == vd::ClassifyConfigContents(head.substr(0, ConfigRecord::kSize)));
+    VD_FUZZ_CHECK(says == (!model ? vd::ConfigContents::OldText
+                                  : size >= ConfigRecord::kSize ? vd::ConfigContents::Record : vd::ConfigContents::Short));
+    for (size_t cut = 0; cut < std::min(size, ConfigRecord::kSize); ++cut)
+        if (vd::ClassifyConfigContents(head.substr(0, cut)) == vd::ConfigContents::OldText)
+            VD_FUZZ_CHECK(says == vd::ConfigContents::OldText);
 
     // Through a real file: the first 318 bytes count, a shorter file is a
     // read past the end.

@@ -58,6 +58,11 @@ void Console::Error(std::string_view text) {
     errors_ << Cp437ToUtf8(text) << "\n" << std::flush;
 }
 
+void Console::ErrorText(std::string_view utf8) {
+    EndOpenRow();
+    errors_ << utf8 << "\n" << std::flush;
+}
+
 void Console::EndOpenRow() {
     if (!rowOpen_) return;
     out_ << "\n" << std::flush;

@@ -34,6 +34,9 @@ public:
     void Reply(std::string_view text);
     // A line of an error, on the error stream, after EndOpenRow.
     void Error(std::string_view text);
+    // The same for a line that is UTF-8 already (a host path, words from
+    // the command line).
+    void ErrorText(std::string_view utf8);
     // Ends a phase row left open on the terminal, so that what follows (an
     // error on the same screen) starts on a row of its own.
     void EndOpenRow();

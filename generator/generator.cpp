@@ -1,11 +1,9 @@
 #include "generator/generator.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "generator/bbs_records.h"
 #include "generator/bulletin_layout.h"
 #include "generator/caller_line.h"
+#include "common/config_contents.h"
 #include "common/config_record.h"
 #include "platform/cp437.h"
 #include "generator/html_page.h"
@@ -44,22 +42,21 @@ DosPath FileIn(const ConfigRecord::Path& directory, std::string_view name, FileO
 
 // Where the configuration was looked for, and what to do about it.
 std::string MissingConfigHint() {
-    std::error_code error;
-    std::string directory = std::filesystem::current_path(error).string();
-    if (error) directory = "the current directory";
-    return "No VARDO.CFG in " + directory + ": run vardo in the directory that holds it, or create it there with vdconfig.";
+    return "No VARDO.CFG in " + ConfigDirectoryText() +
+           ": run vardo in the directory that holds it, or create it there with vdconfig.";
 }
 
 }  // namespace
 
-int Generator::Run(const std::vector<std::string>& args) {
+int Generator::Run(const std::vector<std::string>& args, const std::vector<std::string>& warnings) {
     console_.ClearScreen();
     for (const char* line : kBanner) console_.Line(line);
 
-    if (!args.empty() && (args[0] == "-?" || args[0] == "/?" || args[0] == "?")) {
+    if (!args.empty() && IsVardoHelpSwitch(args[0])) {
         for (const char* line : kHelp) console_.Reply(line);
         return kExitHelp;
     }
+    for (const std::string& line : warnings) console_.ErrorText(line);
     title_ = options_.title ? TitleText(Utf8ToCp437(*options_.title)) : std::string(kTitleText);
     for (const std::string& arg : args) {
         if (arg == "-A" || arg == "-a") {
@@ -74,10 +71,16 @@ int Generator::Run(const std::vector<std::string>& args) {
     // is as good as any.
     if (!ConfigFileExists(fs_, kConfigFileName, ConfigAccess::ReadOnly)) {
         console_.Error("CONFIG file not found!! Use VDCONFIG to create.");
-        console_.Error(MissingConfigHint());
+        console_.ErrorText(MissingConfigHint());
         return kExitNoConfig;
     }
-    LoadConfiguration();
+    // Read once, and not taken for a record when it is the old text.
+    std::optional<ConfigRecord::Bytes> record = ReadConfigUnlessOldText(fs_, kConfigFileName);
+    if (!record) {
+        console_.Error(kOldTextConfigMessage);
+        return kExitOldTextConfig;
+    }
+    LoadConfiguration(*record);
     colourCodes_ = BuildColourStrings(config_.Colours);
     console_.Line(nameModeMessage_);
 
@@ -105,8 +108,8 @@ int Generator::Run(const std::vector<std::string>& args) {
     return 0;
 }
 
-void Generator::LoadConfiguration() {
-    config_ = ReadConfigRecord(fs_, kConfigFileName);
+void Generator::LoadConfiguration(const ConfigRecord::Bytes& record) {
+    config_ = ConfigRecord::Decode(record);
     maxCallers_ = config_.MaxCallers;
 }
 
@@ -160,23 +163,26 @@ std::optional<LogSize> Classified(std::optional<int64_t> size) {
 void Generator::ReadCallLogs() {
     stats_.YesterdayCalls = stats_.TodayCalls = 0;
     console_.InPlace("\xFE Reading yesterday's callers");
-    // Both logs are read with one release, chosen once YESTER.BBS is open;
-    // TODAY.BBS is only sized here and opened in its turn.
+    // Each log is read as its own release, both chosen once YESTER.BBS is
+    // open; TODAY.BBS is only sized here and opened in its turn.
     HostFile yesterday = HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "YESTER.BBS", FileOp::Open));
     CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(SizeIfReadable(fs_, config_.EzycomPath, "TODAY.BBS")),
                              userBaseRelease_};
-    CallLogDecision decision = DecideCallLogRelease(options_.hostRelease, evidence, [&] {
-        std::vector<DosPath> logs = {yesterday.path()};
-        try {
-            logs.push_back(FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open));
-        } catch (const DosError&) {
+    CallLogReleases releases = DecideCallLogReleases(options_.hostRelease, evidence, [&](LogsToCheck which) {
+        std::vector<DosPath> logs;
+        if (which != LogsToCheck::Today) logs.push_back(yesterday.path());
+        if (which != LogsToCheck::Yesterday) {
+            try {
+                logs.push_back(FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open));
+            } catch (const DosError&) {
+            }
         }
         return CheckCallLogRecords(fs_, logs);
     });
-    stats_.YesterdayCalls = ReadCallLog(std::move(yesterday), decision, CallDay::Yesterday);
+    stats_.YesterdayCalls = ReadCallLog(std::move(yesterday), releases.yesterday, CallDay::Yesterday);
     console_.ClearRow();
     console_.InPlace("\xFE Reading today's callers");
-    stats_.TodayCalls = ReadCallLog(HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open)), decision, CallDay::Today);
+    stats_.TodayCalls = ReadCallLog(HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open)), releases.today, CallDay::Today);
     console_.ClearRow();
 }
 
@@ -193,18 +199,14 @@ int16_t Generator::ReadCallLog(HostFile file, const CallLogDecision& decision, C
             calls = static_cast<int16_t>(calls + 1);
         }
     } catch (const DosError& error) {
-        // A log of the other release ends inside a record of this one; say
-        // so rather than only where it ends. (Where the records chose the
-        // release against the size, the size was a record caught half
-        // written, and where it ends is the news.)
+        // A log of the other release than the one stated ends inside a
+        // record of the stated one; say so rather than only where it ends.
         const HostRelease other = OtherRelease(decision.release);
         const bool otherBySize = sizeSays == (other == HostRelease::V1_02 ? LogSize::Only102 : LogSize::Only148);
-        const bool stated = decision.by == CallLogDecision::By::Stated;
-        if (error.code() != kReadPastEnd || !otherBySize || !(stated || decision.mixed)) throw;
+        if (error.code() != kReadPastEnd || !otherBySize || decision.by != CallLogDecision::By::Stated) throw;
         std::string reason = "its size fits only the " + std::to_string(CallLogRecord::Layout(other).size) +
-                             "-byte records of release " + ReleaseName(other) + ", ";
-        if (stated) reason += std::string("not release ") + ReleaseName(decision.release) + " as --host-release says";
-        else reason += std::string("but YESTER.BBS holds those of release ") + ReleaseName(decision.release);
+                             "-byte records of release " + ReleaseName(other) + ", not release " +
+                             ReleaseName(decision.release) + " as --host-release says";
         // Where it ends still tells a torn log of this release from a log of the other.
         reason += "; read as " + std::string(ReleaseName(decision.release)) + ", " + error.reason();
         throw DosError(error.code(), error.op(), error.dosName(), error.hostPath(), reason);

@@ -31,12 +31,13 @@ public:
     Generator(Console& console, FileSystem& fs, VardoOptions options = {}) : console_(console), fs_(fs), options_(options) {}
 
     // The whole run; returns the exit code. args are the parameters left
-    // after the long options, read as the switches. Failed file operations
-    // throw DosError.
-    int Run(const std::vector<std::string>& args);
+    // after the long options, read as the switches; warnings (UTF-8 lines)
+    // go to the error stream after the banner, unless the help is shown.
+    // Failed file operations throw DosError.
+    int Run(const std::vector<std::string>& args, const std::vector<std::string>& warnings = {});
 
 private:
-    void LoadConfiguration();
+    void LoadConfiguration(const ConfigRecord::Bytes& record);
     void ReadUserBase();
     void ReadExcludedUsers();
     void ReadCallLogs();

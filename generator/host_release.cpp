@@ -86,27 +86,54 @@ ReadingsValid CheckCallLogRecords(FileSystem& fs, const std::vector<DosPath>& lo
     return valid;
 }
 
-CallLogDecision DecideCallLogRelease(std::optional<HostRelease> stated, const CallLogEvidence& evidence,
-                                     const std::function<ReadingsValid()>& content) {
-    using By = CallLogDecision::By;
-    if (stated) return {*stated, By::Stated, false};
+namespace {
 
-    std::optional<HostRelease> yesterday = Decisive(evidence.yesterday), today = Decisive(evidence.today);
-    if (yesterday && today) return {*yesterday, By::LogSizes, *yesterday != *today};
-    if (yesterday || today) {
-        HostRelease bySize = yesterday ? *yesterday : *today;
-        if (evidence.userBase == bySize) return {bySize, By::LogSizes, false};
-        // One log's size alone: it may be a record of the other release
-        // caught half-written; the records tell.
-        ReadingsValid valid = content();
-        if (!valid.Of(bySize) && valid.Of(OtherRelease(bySize))) return {OtherRelease(bySize), By::Records, false};
-        return {bySize, By::LogSizes, false};
-    }
-    if (evidence.userBase) return {*evidence.userBase, By::UserBase, false};
-    ReadingsValid valid = content();
+// A log's release from its own size, checked against its own records where
+// nothing else confirms it; none where the size cannot tell.
+std::optional<CallLogDecision> OwnRelease(const std::optional<LogSize>& size, const std::optional<LogSize>& otherSize,
+                                          const std::optional<HostRelease>& userBase,
+                                          const std::function<ReadingsValid()>& records) {
+    using By = CallLogDecision::By;
+    std::optional<HostRelease> bySize = Decisive(size);
+    if (!bySize) return std::nullopt;
+    if (Decisive(otherSize) == bySize || userBase == bySize) return CallLogDecision{*bySize, By::LogSize};
+    // Its size alone: it may be a record of the other release caught half
+    // written; the records tell.
+    ReadingsValid valid = records();
+    if (!valid.Of(*bySize) && valid.Of(OtherRelease(*bySize))) return CallLogDecision{OtherRelease(*bySize), By::Records};
+    return CallLogDecision{*bySize, By::LogSize};
+}
+
+}  // namespace
+
+CallLogReleases DecideCallLogReleases(std::optional<HostRelease> stated, const CallLogEvidence& evidence,
+                                      const std::function<ReadingsValid(LogsToCheck)>& content) {
+    using By = CallLogDecision::By;
+    if (stated) return {{*stated, By::Stated}, {*stated, By::Stated}};
+
+    std::optional<CallLogDecision> yesterday = OwnRelease(evidence.yesterday, evidence.today, evidence.userBase,
+                                                          [&] { return content(LogsToCheck::Yesterday); });
+    std::optional<CallLogDecision> today = OwnRelease(evidence.today, evidence.yesterday, evidence.userBase,
+                                                      [&] { return content(LogsToCheck::Today); });
+    if (yesterday && today) return {*yesterday, *today};
+    // A log that cannot tell follows the other, unless its own records make
+    // sense only as the other release (the later release's log torn on the
+    // day of the upgrade).
+    auto follow = [&](const CallLogDecision& other, LogsToCheck own) {
+        ReadingsValid valid = content(own);
+        if (!valid.Of(other.release) && valid.Of(OtherRelease(other.release)))
+            return CallLogDecision{OtherRelease(other.release), By::Records};
+        return CallLogDecision{other.release, By::OtherLog};
+    };
+    if (yesterday) return {*yesterday, follow(*yesterday, LogsToCheck::Today)};
+    if (today) return {follow(*today, LogsToCheck::Yesterday), *today};
+
+    if (evidence.userBase) return {{*evidence.userBase, By::UserBase}, {*evidence.userBase, By::UserBase}};
+    ReadingsValid valid = content(LogsToCheck::Both);
     // Release 1.02 unless only the later reading makes sense: an old board's
     // files read as they always were.
-    return {valid.v148 && !valid.v102 ? HostRelease::V1_48 : HostRelease::V1_02, By::Records, false};
+    const HostRelease release = valid.v148 && !valid.v102 ? HostRelease::V1_48 : HostRelease::V1_02;
+    return {{release, By::Records}, {release, By::Records}};
 }
 
 }  // namespace vd

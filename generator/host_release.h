@@ -7,20 +7,24 @@
 // USERSEXT.BBS: 320-byte records (1.10 to 1.48) when its size is exactly
 // 320 bytes for each USERS.BBS record, 192-byte records (1.02) otherwise.
 //
-// The call logs: a size that only 106 divides is 1.02, one that only 128
-// divides is 1.48. A size both divide (0, or a multiple of 6,784) is decided
-// by the other log, then by the user base, then by the records themselves:
-// 1.48 when only the 1.48 reading gives every record valid length bytes.
-// Both logs are read with one release; a log whose size fits only the other
-// release is a damaged log.
+// The call logs: each is read as its own release wherever it can tell:
+// a size that only 106 divides is 1.02, one that only 128 divides is 1.48.
+// On the day the host is upgraded from 1.02, YESTER.BBS holds 1.02 calls
+// and TODAY.BBS 1.48 calls, and each is read as what it holds. Only a log
+// whose size both divide (0, or a multiple of 6,784) or neither divides (a
+// torn record) cannot tell: it follows the other log (unless its own
+// records make sense only as the other release), then the user base, then
+// the records of both logs (1.48 when only the 1.48 reading gives every
+// record valid length bytes).
 //
 // The BBS appends to TODAY.BBS, possibly in more than one write; a record
 // caught half-written can give a size that only the other release divides.
-// So a single log's size that nothing else confirms is checked against the
-// records: when its reading gives a record an impossible length byte and
-// the other reading does not, the other reading wins. And a log that does
-// not fit the release is read like any log, so a record its writer
-// completes within the reader's short wait is read whole, not called a mix.
+// So a log's size that neither the other log's size nor the user base
+// confirms is checked against its own records: when its reading gives a
+// record an impossible length byte and the other reading does not, the
+// other reading wins. And a log that does not fit its release is read like
+// any log, so a record its writer completes within the reader's short wait
+// is read whole.
 
 #include <cstdint>
 #include <functional>
@@ -65,16 +69,21 @@ struct CallLogEvidence {
 };
 
 struct CallLogDecision {
-    enum class By { Stated, LogSizes, UserBase, Records };
+    enum class By { Stated, LogSize, OtherLog, UserBase, Records };
     HostRelease release = HostRelease::V1_02;
     By by = By::Records;
-    // The two logs' sizes each fit only a different release; the release is
-    // YESTER.BBS's, which the BBS no longer writes.
-    bool mixed = false;
+    friend bool operator==(const CallLogDecision&, const CallLogDecision&) = default;
 };
 
-// content is asked only when the sizes leave the release open.
-CallLogDecision DecideCallLogRelease(std::optional<HostRelease> stated, const CallLogEvidence& evidence,
-                                     const std::function<ReadingsValid()>& content);
+struct CallLogReleases {
+    CallLogDecision yesterday, today;
+};
+
+// The records a check reads: one log's, or both.
+enum class LogsToCheck { Yesterday, Today, Both };
+
+// content is asked only where the sizes leave a release open or unconfirmed.
+CallLogReleases DecideCallLogReleases(std::optional<HostRelease> stated, const CallLogEvidence& evidence,
+                                      const std::function<ReadingsValid(LogsToCheck)>& content);
 
 }  // namespace vd

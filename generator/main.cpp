@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,16 +15,23 @@
 int main(int argc, char** argv) {
     return vd::GuardedMain([&] {
         vd::VardoOptions options;
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        const std::vector<vd::LongOption> longOptions = vd::VardoLongOptions(options);
         const vd::ParsedCommandLine commandLine =
-            vd::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), vd::VardoUsage(),
-                                 vd::VardoLongOptions(options), std::cout, std::cerr);
+            vd::ParseCommandLine(args, vd::VardoUsage(), longOptions, std::cout, std::cerr);
         if (commandLine.action != vd::CommandLineAction::Run) return vd::CommandLineExitCode(commandLine);
+        if (std::string why = vd::TakeTitleVariable(options, std::getenv("VARDO_TITLE")); !why.empty()) {
+            std::cerr << "vardo: VARDO_TITLE: " << why << "\n";
+            return vd::kExitUsage;
+        }
+        const std::vector<std::string> warnings =
+            vd::IgnoredParameterWarnings(args, vd::VardoUsage(), longOptions, vd::IsVardoSwitch);
 
         vd::Console console(std::cout, std::cerr, isatty(STDOUT_FILENO) != 0, options.quiet);
         vd::PosixFileSystem fileSystem;
         vd::Generator generator(console, fileSystem, options);
         try {
-            return generator.Run(commandLine.rest);
+            return generator.Run(commandLine.rest, warnings);
         } catch (...) {
             // The runtime error lines follow on a row of their own.
             console.EndOpenRow();

@@ -6,7 +6,8 @@ namespace vd {
 // The plain bulletin for a Unix screen (motd, finger, gopher): UTF-8, LF
 // line ends, and without what only a BBS acts on: the form feed before the
 // title and the closing "[ENTER]" prompt with its Ctrl-A, which would ask a
-// reader to press a key nothing waits for.
+// reader to press a key nothing waits for. The blank row kept before that
+// prompt goes too: the text ends with the last row's line end.
 std::string ComposeUtf8TextBulletin(const BulletinData& d) {
     std::string ascii = ComposeAsciiBulletin(d);
     std::string_view view = ascii;
@@ -24,6 +25,7 @@ std::string ComposeUtf8TextBulletin(const BulletinData& d) {
             AppendUtf8(text, Cp437ToUnicode(static_cast<uint8_t>(view[at])));
         }
     }
+    while (text.ends_with("\n\n")) text.pop_back();
     return text;
 }
 

@@ -1,8 +1,10 @@
 #include "generator/vardo_options.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/dos_error.h"
 
 namespace vd {
 
@@ -10,12 +12,48 @@ namespace {
 
 constexpr int kMaxCollapseMinutes = 24 * 60;
 
+// What keeps a UTF-8 text out of the PC character set, for a message: its
+// first character that has no form there, or its first byte that is not
+// UTF-8; empty when nothing does.
+std::string WhyNotCp437(std::string_view utf8) {
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        bool whole = length > 0 && i + length <= utf8.size();
+        char32_t c = length <= 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!whole) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "\\x%02x", lead);
+            return "the byte " + std::string(byte) + ", which is not UTF-8";
+        }
+        if (!UnicodeToCp437(c)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            return "\"" + EscapeControls(utf8.substr(i, length)) + "\" (" + code +
+                   "), a character the PC character set does not have";
+        }
+        i += length;
+    }
+    return "";
+}
+
 // Text from the command line in the PC character set; nullopt when a
 // character has no form there (it could never match or show).
 std::optional<std::string> ToCp437(std::string_view utf8) {
     std::string text = Utf8ToCp437(utf8, '\0');
     if (text.find('\0') != std::string::npos) return std::nullopt;
     return text;
+}
+
+std::string SetTitle(VardoOptions& options, std::string_view value) {
+    if (!ToCp437(value)) return "the text has " + WhyNotCp437(value);
+    options.title = std::string(value);
+    return std::string();
 }
 
 }  // namespace
@@ -33,6 +71,7 @@ const ProgramUsage& VardoUsage() {
         {"  0                 the bulletins were written",
          "  2-5, 100, 101     a file operation failed: the DOS error number",
          "  64                an unknown long option or a wrong value; nothing was done",
+         "  65                VARDO.CFG is the text of release 0.31: convert it with vdconv",
          "  70                an internal error, named on standard error",
          "  249               the short help was shown",
          "  255               VARDO.CFG was not found"},
@@ -68,15 +107,11 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options) {
         {"--json", "FILE", "also write the callers and statistics as JSON", file(options.jsonFile)},
         {"--text", "FILE", "also write the plain bulletin in UTF-8 with LF line ends", file(options.textFile)},
         {"--title", "TEXT", "the board's name in the title line and the page",
-         [&options](std::string_view value) {
-             if (!ToCp437(value)) return std::string("the text has a character the PC character set does not have");
-             options.title = std::string(value);
-             return std::string();
-         }},
+         [&options](std::string_view value) { return SetTitle(options, value); }},
         {"--hide", "NAME", "do not list calls of this name or alias (repeatable)",
          [&options](std::string_view value) {
              std::optional<std::string> name = ToCp437(value);
-             if (!name) return std::string("the name has a character the PC character set does not have");
+             if (!name) return "the name has " + WhyNotCp437(value);
              if (value.empty()) return std::string("a name is needed");
              options.filters.hiddenNames.push_back(*name);
              return std::string();
@@ -95,6 +130,15 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options) {
              return std::string();
          }},
     };
+}
+
+bool IsVardoSwitch(std::string_view arg) { return arg == "-A" || arg == "-a" || arg == "-Q" || arg == "-q"; }
+
+bool IsVardoHelpSwitch(std::string_view arg) { return arg == "-?" || arg == "/?" || arg == "?"; }
+
+std::string TakeTitleVariable(VardoOptions& options, const char* value) {
+    if (options.title || value == nullptr || *value == '\0') return std::string();
+    return SetTitle(options, value);
 }
 
 }  // namespace vd

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "generator/call_filters.h"
@@ -31,5 +32,18 @@ const ProgramUsage& VardoUsage();
 // option's even when it looks like a switch: "--hide -a" hides a caller
 // named -a.
 std::vector<LongOption> VardoLongOptions(VardoOptions& options);
+
+// vardo's own switches, as the generator reads them from the parameters
+// left after the long options: -A, -a, -Q and -q anywhere, the help
+// switches (-?, /?, ?) only as the first.
+bool IsVardoSwitch(std::string_view arg);
+bool IsVardoHelpSwitch(std::string_view arg);
+
+// The title from the environment variable VARDO_TITLE (value, or null when
+// it is unset), taken when --title was not given and the value is not
+// empty: a systemd environment file keeps a value's blanks, where the
+// words of $VARDO_OPTIONS are split at them. Checked as --title is; returns
+// why it is refused, or an empty text.
+std::string TakeTitleVariable(VardoOptions& options, const char* value);
 
 }  // namespace vd

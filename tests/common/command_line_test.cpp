@@ -135,6 +135,43 @@ TEST(CommandLine, VersionAndRefusedParameter) {
     std::ostringstream err;
     EXPECT_EQ(RefuseParameter(kUsage, "file", err), 64);
     EXPECT_EQ(err.str(), "prog: unexpected parameter 'file'\n" + kHint);
+
+    Settings settings;
+    std::ostringstream named;
+    EXPECT_EQ(RefuseParameter(kUsage, "-html=x", named, Table(settings)), 64);
+    EXPECT_EQ(named.str(), "prog: unexpected parameter '-html=x' (did you mean --html?)\n" + kHint);
+}
+
+// What a program ignores is still ignored, with one line on standard error
+// for each word that names a long option and for each run of other words.
+TEST(CommandLine, IgnoredParametersAreNamedOnceALine) {
+    const auto isSwitch = [](std::string_view arg) { return arg == "-x"; };
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"nothing ignored", {"-x", "--quiet", "--html", "a b", "--collapse=5"}, {}},
+        {"a long option with one dash", {"-html", "page.html", "-x"},
+         {"prog: ignored: '-html' (did you mean --html?)", "prog: ignored: 'page.html' (neither a switch nor an option)"}},
+        {"with its value and in capitals", {"-Collapse=5", "-HELP", "-version"},
+         {"prog: ignored: '-Collapse=5' (did you mean --collapse?)", "prog: ignored: '-HELP' (did you mean --help?)",
+          "prog: ignored: '-version' (did you mean --version?)"}},
+        {"a value of several words", {"--html", "The", "Cellar", "BBS", "-x"},
+         {"prog: ignored: 'Cellar' 'BBS' (a value of several words needs quotes: --html \"The Cellar BBS\")"}},
+        {"after a value given with =", {"--html=The", "Cellar"},
+         {"prog: ignored: 'Cellar' (a value of several words needs quotes: --html \"The Cellar\")"}},
+        {"words apart are two runs", {"one", "-x", "two", "three", "--quiet", "four"},
+         {"prog: ignored: 'one' (neither a switch nor an option)",
+          "prog: ignored: 'two' 'three' (neither a switch nor an option)",
+          "prog: ignored: 'four' (neither a switch nor an option)"}},
+        {"a flag's next word is no value", {"--quiet", "loud"}, {"prog: ignored: 'loud' (neither a switch nor an option)"}},
+        {"a word that only looks like an option", {"-htm", "-q", "/html"},
+         {"prog: ignored: '-htm' '-q' '/html' (neither a switch nor an option)"}},
+        {"control characters escaped", {"\x1b[2J"}, {"prog: ignored: '\\x1b[2J' (neither a switch nor an option)"}},
+    };
+    Settings settings;
+    for (const auto& c : cases) EXPECT_EQ(IgnoredParameterWarnings(c.args, kUsage, Table(settings), isSwitch), c.lines) << c.what;
 }
 
 }  // namespace

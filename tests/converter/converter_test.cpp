@@ -100,6 +100,12 @@ std::vector<std::string> FirstLines(const std::vector<std::string>& lines, size_
     return std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
+// Standard error after a conversion whose number of callers is 0: the
+// bulletins would list nobody.
+const std::string kNoCallersWarning =
+    "\xE2\x96\xA0 Warning: the number of callers to show (line 6) converted to 0, so the bulletins will list nobody; "
+    "a blank or any other character beside the digits reads as 0. Set the number with VDCONFIG.\n";
+
 // A converted file leaves exactly the new record and the old text behind.
 void ExpectConverted(const Bytes& oldText, const ConfigRecord& expected) {
     TempDir dir;
@@ -107,7 +113,7 @@ void ExpectConverted(const Bytes& oldText, const ConfigRecord& expected) {
     RunResult result = RunConverterIn(dir.path());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, kBanner);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, expected.MaxCallers == 0 ? kNoCallersWarning : "");
     std::map<std::string, Bytes> after = Contents(dir.path());
     ASSERT_TRUE(after.count(kOld));
     EXPECT_EQ(Decoded(after[kOld]), expected);
@@ -492,7 +498,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ParameterCase{"QuietWithAValue", {"--quiet=yes"}, 64, "", "vdconv: option '--quiet' takes no value\n"},
                     ParameterCase{"AFileName", {"VARDO.CFG"}, 64, "", "vdconv: unexpected parameter 'VARDO.CFG'\n"},
                     ParameterCase{"DosHelpSwitch", {"/?"}, 64, "", "vdconv: unexpected parameter '/?'\n"},
-                    ParameterCase{"ShortHelpSwitch", {"-h"}, 64, "", "vdconv: unexpected parameter '-h'\n"}),
+                    ParameterCase{"ShortHelpSwitch", {"-h"}, 64, "", "vdconv: unexpected parameter '-h'\n"},
+                    ParameterCase{"LongOptionWithOneDash", {"-quiet"}, 64, "",
+                                  "vdconv: unexpected parameter '-quiet' (did you mean --quiet?)\n"},
+                    ParameterCase{"HelpWithOneDash", {"-help"}, 64, "",
+                                  "vdconv: unexpected parameter '-help' (did you mean --help?)\n"}),
     CaseName<ParameterCase>);
 
 TEST(Converter, QuietWritesNothingToStandardOutput) {
@@ -513,6 +523,52 @@ TEST(Converter, QuietWritesNothingToStandardOutput) {
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err.rfind("Runtime error 002 at ", 0), 0u) << missing.err;
+}
+
+// The old release's text with "10 " on line 6: the number rule reads the
+// trailing blank as a bad number, 0, and the record gets 0 as the old
+// release did; the warning says what that means.
+TEST(Converter, WarnsWhenNoCallersWouldBeListed) {
+    TempDir dir;
+    const Bytes text = TextFile(WithLine(kWellFormedLines, 6, "10 "));
+    WriteFile(dir / kOld, text);
+    RunOptions options;
+    options.args = {"--quiet"};
+    RunResult result = RunConverterIn(dir.path(), options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, kNoCallersWarning);
+    ConfigRecord expected = WellFormedRecord();
+    expected.MaxCallers = 0;
+    std::map<std::string, Bytes> wanted = {{kOld, Encoded(expected)}, {kBackup, text}};
+    EXPECT_EQ(Contents(dir.path()), wanted);
+}
+
+// A missing VARDO.CFG is reported as every failed open is, and then where
+// it was looked for, as vardo does.
+TEST(Converter, AMissingConfigurationNamesTheDirectory) {
+    TempDir dir;
+    RunResult result = RunConverterIn(dir.path());
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, kBanner);
+    EXPECT_TRUE(std::regex_search(result.err, std::regex("^Runtime error 002 at 0000:0010\\.\nCannot open VARDO\\.CFG")))
+        << result.err;
+    EXPECT_TRUE(result.err.ends_with("\nNo VARDO.CFG in " + fs::canonical(dir.path()).string() +
+                                     ": run vdconv in the directory that holds the text configuration of release 0.31.\n"))
+        << result.err;
+    EXPECT_TRUE(Contents(dir.path()).empty());
+}
+
+// A record with bytes after it is a record, as vardo and vdconfig read it:
+// converting it as text would make junk of it.
+TEST(Converter, ARecordWithBytesAfterItIsLeftAlone) {
+    TempDir dir;
+    const Bytes longer = Encoded(WellFormedRecord()) + "more";
+    WriteFile(dir / kOld, longer);
+    RunResult result = RunConverterIn(dir.path());
+    EXPECT_EQ(result.exitCode, 65);
+    std::map<std::string, Bytes> wanted = {{kOld, longer}};
+    EXPECT_EQ(Contents(dir.path()), wanted);
 }
 
 class ConsoleGone : public testing::TestWithParam<test::StandardOutput> {};

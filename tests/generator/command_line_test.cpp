@@ -2,6 +2,7 @@
 // console that goes away: the real program on a small BBS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -109,8 +110,17 @@ TEST(VardoUsage, NamesEveryOptionAndExitCode) {
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.find(kBannerStart), std::string::npos) << "--help does nothing else";
     for (const char* text : {"\n  -A, -a ", "\n  -Q, -q ", "\n  -?, /?, ? ", "\n  --quiet ", "\n  --help ",
-                             "\n  --version ", "\n  --host-release RELEASE ", "\n  --html FILE ", "\n  --html-terminal FILE ",
-                             "\n  --json FILE ", "\n  --text FILE ", "\n  --title TEXT ", "\n  --hide NAME ",
+                             "
+  --version ", "
+  --host-release RELEASE ", "
+  --html FILE ", "
+  --html-terminal FILE ",
+                             "
+  --json FILE ", "
+  --text FILE ", "
+  --title TEXT ", "
+  --hide NAME ", "
+  65 ",
                              "\n  --hide-local ", "\n  --hide-excluded ", "\n  --collapse MINUTES ", "\n  64 ",
                              "\n  70 ", "\n  249 ", "\n  255 "})
         EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
@@ -172,6 +182,120 @@ TEST(VardoErrors, AMissingConfigurationNamesTheDirectoryOnStandardError) {
                            ": run vardo in the directory that holds it, or create it there with vdconfig.\n");
     EXPECT_EQ(run.out.find("CONFIG"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.rfind(kBannerStart, 0), 0u) << run.out;
+}
+
+// A configuration missing from a directory whose name is not ASCII: the
+// name is shown as the host spells it.
+TEST(VardoErrors, TheMissingConfigurationsDirectoryKeepsItsLetters) {
+    BbsFixture bbs(FixtureText("three"));
+    const fs::path dir = bbs / "G\xC3\xB6teborg";
+    fs::create_directory(dir);
+    RunOptions options;
+    options.cwd = dir;
+    RunResult run = test::Run("vardo", options);
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.err.find("No VARDO.CFG in " + fs::canonical(dir).string() + ": "), std::string::npos) << run.err;
+}
+
+// Words vardo ignores are still ignored, as on DOS: the same bulletins and
+// exit code, but a line on standard error says which, once a line.
+struct IgnoredCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> sameAs;  // the parameters of an ordinary run with the same bulletins
+    std::string err;                  // exactly
+};
+
+void PrintTo(const IgnoredCase& c, std::ostream* out) { *out << c.name; }
+
+class VardoIgnored : public testing::TestWithParam<IgnoredCase> {};
+
+TEST_P(VardoIgnored, AreNamedOnStandardErrorAndChangeNothing) {
+    const IgnoredCase& c = GetParam();
+    BbsFixture bbs(FixtureText("three"));
+    RunResult run = bbs.RunVardo(c.args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_NE(run.out.find("Processing successful"), std::string::npos) << run.out;
+    EXPECT_EQ(Bulletins(bbs), BulletinsOfAnOrdinaryRun(c.sameAs));
+    // Nothing but the three bulletins was written.
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(bbs.root())) written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"VARDO.CFG", "ezy", "txt", "users"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vardo, VardoIgnored,
+    testing::Values(
+        IgnoredCase{"HtmlWithOneDash", {"-html", "page.html"}, {},
+                    "vardo: ignored: '-html' (did you mean --html?)\n"
+                    "vardo: ignored: 'page.html' (neither a switch nor an option)\n"},
+        IgnoredCase{"TitleOfSeveralWordsUnquoted", {"--title", "The", "Cellar", "BBS", "-a"}, {"--title", "The", "-a"},
+                    "vardo: ignored: 'Cellar' 'BBS' (a value of several words needs quotes: --title \"The Cellar BBS\")\n"},
+        IgnoredCase{"DosWordsAndALateHelpSwitch", {"-a", "/A", "-alias", "-Q", "-?"}, {"-a", "-Q"},
+                    "vardo: ignored: '/A' '-alias' (neither a switch nor an option)\n"
+                    "vardo: ignored: '-?' (neither a switch nor an option)\n"},
+        IgnoredCase{"QuotedTitleIsNoWarning", {"-a", "--title", "The Cellar BBS", "-q"}, {"-a", "--title", "The Cellar BBS", "-q"},
+                    ""}),
+    [](const testing::TestParamInfo<IgnoredCase>& param) { return param.param.name; });
+
+TEST(VardoIgnored, WarnedOfInQuietRunsAndNotWhenTheHelpIsShown) {
+    BbsFixture bbs(FixtureText("three"));
+    RunResult quiet = bbs.RunVardo({"--quiet", "-hide-local"});
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "vardo: ignored: '-hide-local' (did you mean --hide-local?)\n");
+
+    RunResult help = bbs.RunVardo({"-?", "-html"});
+    EXPECT_EQ(help.exitCode, 249);
+    EXPECT_EQ(help.err, "");
+}
+
+// On a terminal the warning comes after the screen is cleared, where the
+// sysop sees it.
+TEST(VardoIgnored, WarningStaysOnTheTerminalsScreen) {
+    if (test::TmuxSession::TmuxPath().empty()) GTEST_SKIP() << "tmux is not installed";
+    BbsFixture bbs(FixtureText("three"));
+    test::TmuxSession tmux("cd '" + bbs.root().string() + "' && '" + test::ProgramPath("vardo").string() +
+                               "' -html x; echo exit=$?",
+                           {});
+    ASSERT_TRUE(tmux.WaitForText("exit=")) << tmux.Screen();
+    const std::string screen = tmux.Screen();
+    EXPECT_NE(screen.find("vardo: ignored: '-html' (did you mean --html?)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+}
+
+// A title of several words from the environment, where a systemd
+// environment file keeps it whole: VARDO_TITLE, unless --title is given.
+TEST(VardoTitleVariable, GivesTheTitleUnlessTheOptionDoes) {
+    const std::map<std::string, std::string> titled = {{"VARDO_TITLE", "The Cellar BBS - Oslo"}};
+    auto bulletinsWith = [](const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+        BbsFixture bbs(FixtureText("three"));
+        RunOptions options;
+        options.env = env;
+        RunResult run = bbs.RunVardo(args, options);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        return Bulletins(bbs);
+    };
+    const auto fromVariable = bulletinsWith({}, titled);
+    EXPECT_EQ(fromVariable, BulletinsOfAnOrdinaryRun({"--title", "The Cellar BBS - Oslo"}));
+    EXPECT_NE(fromVariable.at("txt/LASTCALL.ASC").find("The Cellar BBS - Oslo"), std::string::npos);
+    EXPECT_EQ(bulletinsWith({"--title", "Other"}, titled), BulletinsOfAnOrdinaryRun({"--title", "Other"}));
+    EXPECT_EQ(bulletinsWith({}, {{"VARDO_TITLE", ""}}), BulletinsOfAnOrdinaryRun({}));
+}
+
+TEST(VardoTitleVariable, OutsideThePcCharacterSetStopsTheRunLikeTheOption) {
+    BbsFixture bbs(FixtureText("three"));
+    const auto before = bbs.Snapshot();
+    RunOptions options;
+    options.env = {{"VARDO_TITLE", "Caf\xC3\xA9 \xE2\x82\xAC"}};
+    RunResult run = bbs.RunVardo({}, options);
+    EXPECT_EQ(run.exitCode, 64);
+    EXPECT_EQ(run.err,
+              "vardo: VARDO_TITLE: the text has \"\xE2\x82\xAC\" (U+20AC), a character the PC character set does not have\n");
+    EXPECT_EQ(bbs.Snapshot(), before);
 }
 
 class ConsoleGone : public testing::TestWithParam<test::StandardOutput> {};

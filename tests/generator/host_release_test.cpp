@@ -51,50 +51,67 @@ TEST(HostRelease, DecisionTable) {
     using By = CallLogDecision::By;
     constexpr auto V102 = HostRelease::V1_02, V148 = HostRelease::V1_48;
     constexpr auto O102 = LogSize::Only102, O148 = LogSize::Only148, Both = LogSize::Either, None = LogSize::Neither;
+    const ReadingsValid Sound102{true, false}, Sound148{false, true}, Either{true, true}, Neither{false, false};
     struct Case {
         const char* what;
         std::optional<HostRelease> stated;
         CallLogEvidence evidence;
-        ReadingsValid records;
-        HostRelease release;
-        By by;
-        bool mixed = false;
-        bool asksRecords = false;
+        ReadingsValid yesterdayRecords, todayRecords;  // both logs together: sound where both are
+        CallLogDecision yesterday, today;
+        const char* asked;  // the record checks, in order: Y, T, or B for both logs at once
     };
     const Case cases[] = {
-        {"both logs 1.02", {}, {O102, O102, {}}, {}, V102, By::LogSizes},
-        {"both logs 1.48", {}, {O148, O148, {}}, {}, V148, By::LogSizes},
-        {"a mix: YESTER.BBS's release", {}, {O102, O148, {}}, {}, V102, By::LogSizes, true},
-        {"the other mix", {}, {O148, O102, V148}, {}, V148, By::LogSizes, true},
-        {"empty log follows the other", {}, {Both, O148, V148}, {}, V148, By::LogSizes},
-        {"and the other way", {}, {O102, Both, V102}, {}, V102, By::LogSizes},
-        {"torn log follows the other", {}, {O148, None, V148}, {}, V148, By::LogSizes},
-        {"one log against the user base: the records agree", {}, {Both, O148, V102}, {true, true}, V148, By::LogSizes, false, true},
-        {"one log alone: the records agree", {}, {O148, Both, {}}, {false, true}, V148, By::LogSizes, false, true},
-        {"one log alone: half a 1.02 record", {}, {Both, O148, {}}, {true, false}, V102, By::Records, false, true},
-        {"one log alone: half a 1.48 record", {}, {O102, Both, {}}, {false, true}, V148, By::Records, false, true},
-        {"one log alone, neither reading sound", {}, {None, O102, {}}, {false, false}, V102, By::LogSizes, false, true},
-        {"user base 1.48", {}, {Both, Both, V148}, {}, V148, By::UserBase},
-        {"user base 1.02", {}, {Both, None, V102}, {}, V102, By::UserBase},
-        {"records: only 1.48 sound", {}, {Both, Both, {}}, {false, true}, V148, By::Records, false, true},
-        {"records: both sound", {}, {Both, Both, {}}, {true, true}, V102, By::Records, false, true},
-        {"records: neither sound", {}, {Both, None, {}}, {false, false}, V102, By::Records, false, true},
-        {"records: only 1.02 sound", {}, {Both, Both, {}}, {true, false}, V102, By::Records, false, true},
-        {"logs that cannot be sized say nothing", {}, {std::nullopt, std::nullopt, V148}, {}, V148, By::UserBase},
-        {"stated over everything", V102, {O148, O148, V148}, {false, true}, V102, By::Stated},
-        {"stated 1.48", V148, {Both, Both, {}}, {true, true}, V148, By::Stated},
+        {"both logs 1.02", {}, {O102, O102, {}}, {}, {}, {V102, By::LogSize}, {V102, By::LogSize}, ""},
+        {"both logs 1.48", {}, {O148, O148, {}}, {}, {}, {V148, By::LogSize}, {V148, By::LogSize}, ""},
+        // The day of the upgrade from 1.02: each log as what it holds.
+        {"upgrade day", {}, {O102, O148, V148}, Sound102, Sound148, {V102, By::LogSize}, {V148, By::LogSize}, "Y"},
+        {"upgrade day, quick", {}, {O102, O148, {}}, Sound102, Sound148, {V102, By::LogSize}, {V148, By::LogSize}, "YT"},
+        {"upgrade day, records sound either way", {}, {O102, O148, V148}, Either, Either, {V102, By::LogSize},
+         {V148, By::LogSize}, "Y"},
+        {"back to 1.02", {}, {O148, O102, V148}, Sound148, Sound102, {V148, By::LogSize}, {V102, By::LogSize}, "T"},
+        {"empty log follows the other", {}, {Both, O148, V148}, Either, Sound148, {V148, By::OtherLog}, {V148, By::LogSize}, "Y"},
+        {"and the other way", {}, {O102, Both, V102}, Sound102, Either, {V102, By::LogSize}, {V102, By::OtherLog}, "T"},
+        {"torn log follows the other", {}, {O148, None, V148}, Sound148, Sound148, {V148, By::LogSize}, {V148, By::OtherLog}, "T"},
+        {"torn 1.48 log on the upgrade day", {}, {O102, None, {}}, Sound102, Sound148, {V102, By::LogSize},
+         {V148, By::Records}, "YT"},
+        {"torn log whose records say nothing follows", {}, {O102, None, {}}, Sound102, Neither, {V102, By::LogSize},
+         {V102, By::OtherLog}, "YT"},
+        {"one log against the user base: the records agree", {}, {Both, O148, V102}, Either, Either, {V148, By::OtherLog},
+         {V148, By::LogSize}, "TY"},
+        {"one log alone: the records agree", {}, {O148, Both, {}}, Sound148, Either, {V148, By::LogSize}, {V148, By::OtherLog}, "YT"},
+        {"one log alone: half a 1.02 record", {}, {Both, O148, {}}, Either, Sound102, {V102, By::OtherLog}, {V102, By::Records}, "TY"},
+        {"one log alone: half a 1.48 record", {}, {O102, Both, {}}, Sound148, Either, {V148, By::Records}, {V148, By::OtherLog}, "YT"},
+        {"one log alone, neither reading sound", {}, {None, O102, {}}, Neither, Neither, {V102, By::OtherLog},
+         {V102, By::LogSize}, "TY"},
+        {"user base 1.48", {}, {Both, Both, V148}, {}, {}, {V148, By::UserBase}, {V148, By::UserBase}, ""},
+        {"user base 1.02", {}, {Both, None, V102}, {}, {}, {V102, By::UserBase}, {V102, By::UserBase}, ""},
+        {"records: only 1.48 sound", {}, {Both, Both, {}}, Sound148, Either, {V148, By::Records}, {V148, By::Records}, "B"},
+        {"records: both sound", {}, {Both, Both, {}}, Either, Either, {V102, By::Records}, {V102, By::Records}, "B"},
+        {"records: neither sound", {}, {Both, None, {}}, Neither, Sound148, {V102, By::Records}, {V102, By::Records}, "B"},
+        {"records: only 1.02 sound", {}, {Both, Both, {}}, Sound102, Either, {V102, By::Records}, {V102, By::Records}, "B"},
+        {"logs that cannot be sized say nothing", {}, {std::nullopt, std::nullopt, V148}, {}, {}, {V148, By::UserBase},
+         {V148, By::UserBase}, ""},
+        {"stated over everything", V102, {O148, O148, V148}, Sound148, Sound148, {V102, By::Stated}, {V102, By::Stated}, ""},
+        {"stated 1.48", V148, {Both, Both, {}}, {}, {}, {V148, By::Stated}, {V148, By::Stated}, ""},
+        {"stated over a mix", V148, {O102, O148, V148}, {}, {}, {V148, By::Stated}, {V148, By::Stated}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        bool asked = false;
-        CallLogDecision d = DecideCallLogRelease(c.stated, c.evidence, [&] {
-            asked = true;
-            return c.records;
+        std::string asked;
+        CallLogReleases d = DecideCallLogReleases(c.stated, c.evidence, [&](LogsToCheck which) {
+            switch (which) {
+            case LogsToCheck::Yesterday: asked += "Y"; return c.yesterdayRecords;
+            case LogsToCheck::Today: asked += "T"; return c.todayRecords;
+            case LogsToCheck::Both: break;
+            }
+            asked += "B";
+            return ReadingsValid{c.yesterdayRecords.v102 && c.todayRecords.v102, c.yesterdayRecords.v148 && c.todayRecords.v148};
         });
-        EXPECT_EQ(d.release, c.release);
-        EXPECT_EQ(d.by, c.by);
-        EXPECT_EQ(d.mixed, c.mixed);
-        EXPECT_EQ(asked, c.asksRecords);
+        EXPECT_EQ(d.yesterday.release, c.yesterday.release);
+        EXPECT_EQ(d.yesterday.by, c.yesterday.by);
+        EXPECT_EQ(d.today.release, c.today.release);
+        EXPECT_EQ(d.today.by, c.today.by);
+        EXPECT_EQ(asked, c.asked);
     }
 }
 
@@ -231,15 +248,23 @@ INSTANTIATE_TEST_SUITE_P(
         RecognitionCase{"NeitherIsADamagedLog",
                         kConfig + Log("YESTER.BBS", "1.48", 3) + Log("TODAY.BBS", "1.48", 2) + "trailing=50\n" + kSys, {"-q"},
                         HostRelease::V1_48, Reference::Twin, 100, {"TODAY.BBS", "record 3 (records are 128 bytes)"}},
-        // A mix of releases is a damaged log, named.
-        RecognitionCase{"MixOf102And148", kConfig + Log("YESTER.BBS", "1.02", 3) + Log("TODAY.BBS", "1.48", 2) + kSys, {},
-                        HostRelease::V1_02, Reference::Twin, 100,
-                        {"Runtime error 100 at ", "TODAY.BBS", "128-byte records of release 1.48",
-                         "YESTER.BBS holds those of release 1.02",
-                         "read as 1.02, the file ends inside record 3 (records are 106 bytes)"}},
-        RecognitionCase{"MixOf148And102", kConfig + Log("YESTER.BBS", "1.48", 3) + Log("TODAY.BBS", "1.02", 2) + kSys, {"-q"},
-                        HostRelease::V1_02, Reference::Twin, 100,
-                        {"TODAY.BBS", "106-byte records of release 1.02", "YESTER.BBS holds those of release 1.48"}}),
+        // The day the host moves from 1.02 to a later release: yesterday's
+        // log of 1.02 calls, today's of 1.48 calls, each read as it is.
+        RecognitionCase{"UpgradeDay", kConfig + Log("YESTER.BBS", "1.02", 3) + Log("TODAY.BBS", "1.48", 2) + UserBase("1.48", 3),
+                        {}},
+        RecognitionCase{"UpgradeDayQuick", kConfig + Log("YESTER.BBS", "1.02", 3) + Log("TODAY.BBS", "1.48", 2) + kSys, {"-q"}},
+        RecognitionCase{"UpgradeDayWithAnOldUserBase",
+                        kConfig + Log("YESTER.BBS", "1.02", 3) + Log("TODAY.BBS", "1.48", 2) + UserBase("1.02", 3), {}},
+        RecognitionCase{"BackFrom148To102", kConfig + Log("YESTER.BBS", "1.48", 3) + Log("TODAY.BBS", "1.02", 2) + kSys, {"-q"}},
+        // Past the first block of 6,784 bytes on both sides.
+        RecognitionCase{"UpgradeDayLongLogs",
+                        kConfig + Log("YESTER.BBS", "1.02", 70) + Log("TODAY.BBS", "1.48", 60) + UserBase("1.48", 2), {}},
+        // Today's log of the new release, torn by a record being written: its
+        // size cannot tell, and its whole records say 1.48, not yesterday's
+        // 1.02, so the torn record is one of 128 bytes.
+        RecognitionCase{"UpgradeDayTornTodaysLog",
+                        kConfig + Log("YESTER.BBS", "1.02", 3) + Log("TODAY.BBS", "1.48", 3) + "trailing=50\n" + kSys, {"-q"},
+                        HostRelease::V1_48, Reference::Twin, 100, {"TODAY.BBS", "record 4 (records are 128 bytes)"}}),
     [](const testing::TestParamInfo<RecognitionCase>& param) { return param.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -318,10 +343,10 @@ TEST(ReleaseRecognitionRace, HalfWrittenRecordIsNotTakenForTheLaterRelease) {
 }
 
 // The same half-written record while YESTER.BBS is of release 1.02 by its
-// size: the two logs look like a mix of releases. Today's log is read with
-// yesterday's release, so the record its writer completes a moment later
-// (within the reader's wait for a torn record) is read whole: no mix.
-TEST(ReleaseRecognitionRace, RecordCompletedMomentsLaterIsNoMixOfReleases) {
+// size: the two logs look like a mix of releases. Today's records show it is
+// no 1.48 log, so it is read as 1.02, and the record its writer completes a
+// moment later (within the reader's wait for a torn record) is read whole.
+TEST(ReleaseRecognitionRace, RecordCompletedMomentsLaterIsReadWithTheLogsOwnRelease) {
     BbsFixture whole(kConfig + Log("YESTER.BBS", "1.02", 3) + Log("TODAY.BBS", "1.02", 44) + kSys);
     const std::string today = ReadFile(whole / "ezy/TODAY.BBS");
     ASSERT_EQ(whole.RunVardo({"-q"}).exitCode, 0);

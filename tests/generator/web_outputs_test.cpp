@@ -219,13 +219,18 @@ TEST(TextOutput, IsThePlainBulletinInUtf8WithLfLineEnds) {
     EXPECT_EQ(text.find('\x0C'), std::string::npos);
     EXPECT_EQ(text.find('\x01'), std::string::npos);
     // Every row of the plain bulletin but the closing "[ENTER]" prompt,
-    // which nothing would answer.
+    // which nothing would answer, and the blank row before it: the file
+    // ends with the last row's line end.
     std::vector<std::string> asc = AsciiRows(ReadFile(bbs / "txt/LASTCALL.ASC"));
     ASSERT_EQ(asc.back(), "[ENTER]");
     asc.pop_back();
+    ASSERT_EQ(asc.back(), "");
+    asc.pop_back();
+    ASSERT_NE(asc.back(), "");
     std::string expected;
     for (const std::string& row : asc) expected += row + "\n";
     EXPECT_EQ(text, expected);
+    EXPECT_TRUE(text.ends_with(")\n")) << "the last row is the statistics";
     EXPECT_NE(text.find("Jürgen Weiß            Göttingen, Germany    1     14400  --DR----  22:15-22:50\n"), std::string::npos);
 }
 
@@ -416,9 +421,19 @@ INSTANTIATE_TEST_SUITE_P(
                     BadOptionCase{"CollapseOverADay", {"--collapse", "1441"},
                                   "--collapse: a number of minutes from 0 to 1440 expected, not \"1441\""},
                     BadOptionCase{"TitleOutsideCp437", {"--title", "Board \xE2\x98\x83"},
-                                  "--title: the text has a character the PC character set does not have"},
+                                  "--title: the text has \"\xE2\x98\x83\" (U+2603), a character the PC character set does "
+                                  "not have"},
+                    BadOptionCase{"TitleInCyrillic", {"--title", "\xD0\x94\xD0\xBE\xD0\xBC"},
+                                  "--title: the text has \"\xD0\x94\" (U+0414), a character the PC character set does "
+                                  "not have"},
+                    BadOptionCase{"HideBeyondTheBasicPlane", {"--hide", "Ann \xF0\x9F\x98\x80"},
+                                  "--hide: the name has \"\xF0\x9F\x98\x80\" (U+1F600), a character the PC character "
+                                  "set does not have"},
+                    BadOptionCase{"TitleNotUtf8", {"--title", "Caf\xE9"},
+                                  "--title: the text has the byte \\xe9, which is not UTF-8"},
                     BadOptionCase{"HideOutsideCp437", {"--hide", "\xE5\x90\x8D"},
-                                  "--hide: the name has a character the PC character set does not have"}),
+                                  "--hide: the name has \"\xE5\x90\x8D\" (U+540D), a character the PC character set "
+                                  "does not have"}),
     [](const testing::TestParamInfo<BadOptionCase>& param) { return param.param.name; });
 
 TEST(LongOptions, AValueIsTheOptionsEvenWhenItLooksLikeASwitch) {

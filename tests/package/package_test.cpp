@@ -320,6 +320,201 @@ TEST_F(PackageUnits, ServiceExposesLittleToTheSystem) {
     EXPECT_NE(r.out.find("Overall exposure level"), std::string::npos) << Describe(r);
 }
 
+// A title of several words through the units' environment files: the
+// default file's VARDO_TITLE line, read by systemd's own parser of such
+// files (the one its environment generator uses; systemd does not run as
+// PID 1 here to start the service), keeps its blanks, and the installed
+// vardo puts it in the bulletins.
+TEST_F(PackageUnits, ATitleOfSeveralWordsSurvivesTheEnvironmentFile) {
+    const fs::path generator = "/usr/lib/systemd/user-environment-generators/30-systemd-environment-d-generator";
+    if (!fs::exists(generator)) {
+        if (PackageRequired()) FAIL() << generator << " is missing; make test installs systemd";
+        GTEST_SKIP() << generator << " is not installed (Debian package systemd)";
+    }
+    const std::string service = ReadFile(Root() / "lib/systemd/system/vardo@.service");
+    EXPECT_NE(service.find("\nEnvironmentFile=-/etc/default/vardo\n"), std::string::npos) << service;
+    EXPECT_NE(service.find("\nEnvironmentFile=-/etc/vardo/%i.env\n"), std::string::npos) << service;
+
+    // The sysop's edit: the example lines of the default file made real.
+    std::string settings;
+    for (const std::string& line : Lines(ReadFile(Root() / "etc/default/vardo")))
+        if (line.starts_with("#VARDO_TITLE=") || line.starts_with("#VARDO_OPTIONS=")) settings += line.substr(1) + "\n";
+    ASSERT_NE(settings.find("VARDO_TITLE=The Cellar BBS\n"), std::string::npos) << settings;
+    TempDir home;
+    fs::create_directories(home / "environment.d");
+    WriteFile(home / "environment.d/50-vardo.conf", settings + "VARDO_OPTIONS=-A --title The Cellar BBS\n");
+    RunOptions options;
+    options.env = {{"XDG_CONFIG_HOME", home.path().string()}, {"HOME", home.path().string()}};
+    RunResult parsed = test::Run(generator.string(), options);
+    ASSERT_EQ(parsed.exitCode, 0) << Describe(parsed);
+    std::map<std::string, std::string> values;
+    for (const std::string& line : Lines(parsed.out)) {
+        const size_t equals = line.find('=');
+        std::string value = line.substr(equals + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        values[line.substr(0, equals)] = value;
+    }
+    ASSERT_EQ(values["VARDO_TITLE"], "The Cellar BBS") << parsed.out;
+
+    TempDir bbs;
+    RunResult built = RunIn(Root() / "usr/bin/vdbbs", {"build", SourcePath("tests/generator/fixtures/three.txt").string(),
+                                                      bbs.path().string()});
+    ASSERT_EQ(built.exitCode, 0) << Describe(built);
+    for (const char* dir : {"ezy", "txt", "users"}) fs::create_directories(bbs / dir);
+    for (const char* name : {"TODAY.BBS", "YESTER.BBS", "SYSINFO.BBS"}) fs::rename(bbs / name, bbs / "ezy" / name);
+    for (const char* name : {"USERS.BBS", "USERSEXT.BBS"}) fs::rename(bbs / name, bbs / "users" / name);
+    RunResult run = RunIn(Root() / "usr/bin/vardo", {"--quiet"}, bbs.path(), {{"VARDO_TITLE", values["VARDO_TITLE"]}});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_NE(ReadFile(bbs / "txt/LASTCALL.ASC").find("The Cellar BBS"), std::string::npos);
+}
+
+// The maintainer scripts as dpkg runs them on removal, with stand-ins for
+// systemd's tools that record how they were called.
+class PackageScripts : public Package {
+protected:
+    void SetUp() override {
+        Package::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const fs::path dpkgDeb = FindTool("dpkg-deb");
+        ASSERT_FALSE(dpkgDeb.empty()) << "dpkg-deb is missing";
+        RunResult r = RunIn(dpkgDeb, {"-e", package_.string(), (scratch_ / "control").string()});
+        ASSERT_EQ(r.exitCode, 0) << Describe(r);
+        for (const char* script : {"prerm", "postrm"})
+            ASSERT_TRUE(fs::exists(scratch_ / "control" / script)) << script << " is not in the package";
+
+        // The loaded units systemd would list, one line each as list-units
+        // --plain --no-legend writes them.
+        WriteFile(scratch_ / "units",
+                  "vardo@srv-bbs-EZY.path loaded active waiting Call log of the BBS in /srv/bbs/EZY\n"
+                  "vardo@srv-bbs-EZY.service loaded failed failed Last-callers bulletins of the BBS in /srv/bbs/EZY\n"
+                  "vardo@srv-bbs-EZY.timer loaded active waiting Last-callers bulletins\n"
+                  "vardo@srv-bbs-my\\x2dboard.timer loaded active waiting Last-callers bulletins\n");
+        fs::create_directory(scratch_ / "bin");
+        StandIn("systemctl", "case \"$1\" in list-units) cat '" + (scratch_ / "units").string() + "' ;; esac\n");
+        StandIn("deb-systemd-invoke", "");
+        StandIn("deb-systemd-helper", "");
+    }
+
+    // Runs a maintainer script as dpkg does, with the stand-ins first on
+    // the PATH; dpkgRoot empty for the running system.
+    RunResult RunScript(const std::string& script, const std::string& action, const fs::path& dpkgRoot = {}) {
+        RunOptions options;
+        options.args = {(scratch_ / "control" / script).string(), action};
+        options.env = {{"PATH", (scratch_ / "bin").string() + ":/usr/sbin:/usr/bin:/sbin:/bin"},
+                       {"DPKG_ROOT", dpkgRoot.string()},
+                       {"DPKG_MAINTSCRIPT_PACKAGE", "vardo"}};
+        return test::Run("/bin/sh", options);
+    }
+
+    // What the stand-ins were asked, one line a call.
+    std::string Calls() const { return fs::exists(Log()) ? ReadFile(Log()) : ""; }
+
+    TempDir scratch_;
+
+private:
+    fs::path Log() const { return scratch_ / "calls"; }
+
+    void StandIn(const std::string& name, const std::string& body) {
+        const fs::path path = scratch_ / "bin" / name;
+        WriteFile(path, "#!/bin/sh\nprintf '%s\\n' \"" + name + " $*\" >>'" + Log().string() + "'\n" + body);
+        fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
+};
+
+// Every loaded instance is stopped, the path and timer units before the
+// services they start; only on removal, and only on the running system.
+TEST_F(PackageScripts, RemovalStopsEveryLoadedInstanceTriggersFirst) {
+    // On the running system the script also disables what it finds enabled
+    // there; a machine with boards of its own is left alone.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator("/etc/systemd/system", ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->path().filename().string().starts_with("vardo@")) GTEST_SKIP() << "this machine has " << it->path();
+    RunResult removed = RunScript("prerm", "remove");
+    EXPECT_EQ(removed.exitCode, 0) << Describe(removed);
+    EXPECT_EQ(Calls(),
+              "systemctl list-units --all --full --plain --no-legend vardo@*\n"
+              "deb-systemd-invoke stop vardo@srv-bbs-EZY.path vardo@srv-bbs-EZY.timer vardo@srv-bbs-my\\x2dboard.timer\n"
+              "deb-systemd-invoke stop vardo@srv-bbs-EZY.service\n");
+
+    fs::remove(scratch_ / "calls");
+    for (const char* action : {"upgrade", "deconfigure", "failed-upgrade"}) {
+        RunResult other = RunScript("prerm", action);
+        EXPECT_EQ(other.exitCode, 0) << action << "\n" << Describe(other);
+    }
+    TempDir elsewhere;
+    RunResult intoAnotherRoot = RunScript("prerm", "remove", elsewhere.path());
+    EXPECT_EQ(intoAnotherRoot.exitCode, 0) << Describe(intoAnotherRoot);
+    EXPECT_EQ(Calls(), "") << "nothing is stopped but on removal from the running system";
+
+    // No instance at all: nothing to stop.
+    WriteFile(scratch_ / "units", "");
+    EXPECT_EQ(RunScript("prerm", "remove").exitCode, 0);
+    EXPECT_EQ(Calls(), "systemctl list-units --all --full --plain --no-legend vardo@*\n");
+}
+
+// Instances enabled by a sysop with the real systemctl, in a root of their
+// own (DPKG_ROOT): prerm disables them while their unit files are there,
+// and after removal and purge no link names a unit file that is gone; a
+// mask, a sysop's own unit and what belongs to other packages stay.
+TEST_F(PackageScripts, RemovalAndPurgeLeaveNoDanglingLinks) {
+    REQUIRE_TOOL(systemctl, "systemctl", "systemd");
+    TempDir root;
+    const fs::path units = root / "lib/systemd/system";
+    fs::create_directories(units);
+    for (const std::string& unit : kUnits) fs::copy_file(Root() / "lib/systemd/system" / unit, units / unit);
+    const fs::path etc = root / "etc/systemd/system";
+    RunResult enabled = RunIn(systemctl, {"--root=" + root.path().string(), "enable", "vardo@srv-bbs-EZY.path",
+                                          "vardo@srv-bbs-EZY.timer", "vardo@srv-bbs-my\\x2dboard.path"});
+    ASSERT_EQ(enabled.exitCode, 0) << Describe(enabled);
+    ASSERT_TRUE(fs::is_symlink(etc / "paths.target.wants/vardo@srv-bbs-my\\x2dboard.path"));
+    ASSERT_TRUE(fs::is_symlink(etc / "timers.target.wants/vardo@srv-bbs-EZY.timer"));
+    fs::create_symlink("/dev/null", etc / "vardo@masked.service");
+    fs::create_directories(etc / "multi-user.target.wants");
+    fs::create_symlink("/lib/systemd/system/other.service", etc / "multi-user.target.wants/other.service");
+    WriteFile(etc / "vardo@custom.service", "[Service]\nExecStart=/bin/true\n");
+    fs::create_symlink("/etc/systemd/system/vardo@custom.service", etc / "multi-user.target.wants/vardo@custom.service");
+
+    auto links = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(etc))
+            if (entry.is_symlink()) found.insert(entry.path().lexically_relative(etc).string());
+        return found;
+    };
+    const std::set<std::string> others = {"vardo@masked.service", "multi-user.target.wants/other.service",
+                                          "multi-user.target.wants/vardo@custom.service"};
+
+    RunResult disabled = RunScript("prerm", "remove", root.path());
+    ASSERT_EQ(disabled.exitCode, 0) << Describe(disabled);
+    EXPECT_EQ(links(), others);
+    for (const std::string& unit : kUnits) fs::remove(units / unit);  // dpkg's part
+    RunResult removed = RunScript("postrm", "remove", root.path());
+    EXPECT_EQ(removed.exitCode, 0) << Describe(removed);
+    EXPECT_EQ(links(), others);
+    EXPECT_FALSE(fs::exists(etc / "paths.target.wants")) << "an empty directory of links was left";
+    EXPECT_FALSE(fs::exists(etc / "timers.target.wants"));
+
+    RunResult purged = RunScript("postrm", "purge", root.path());
+    EXPECT_EQ(purged.exitCode, 0) << Describe(purged);
+    EXPECT_EQ(links(), others);
+    EXPECT_EQ(Calls(), "") << "systemd of the running system was asked about another root";
+}
+
+// The same links left by a sysop on the running system are found by a
+// purge after the removal as well (links made after the removal, say).
+TEST_F(PackageScripts, PurgeAloneRemovesLinksToTheRemovedUnits) {
+    TempDir root;
+    const fs::path wants = root / "etc/systemd/system/timers.target.wants";
+    fs::create_directories(wants);
+    fs::create_symlink("/lib/systemd/system/vardo@.timer", wants / "vardo@srv-bbs-EZY.timer");
+    fs::create_symlink("/usr/lib/systemd/system/vardo@.timer", wants / "vardo@srv-bbs-OLD.timer");
+    RunResult purged = RunScript("postrm", "purge", root.path());
+    EXPECT_EQ(purged.exitCode, 0) << Describe(purged);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(wants / "vardo@srv-bbs-EZY.timer")));
+    EXPECT_FALSE(fs::exists(wants));
+}
+
 // What make and make demo build: the release preset configured afresh. It
 // must hold the programs and no test, and must not even look for
 // GoogleTest, which a sysop's machine need not have.

@@ -394,6 +394,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"ElevenColours", "[VARDO.CFG]\ncolours=1,2,3,4,5,6,7,8,9,10,11\n", 2, "colours: twelve numbers expected"}),
     [](const ::testing::TestParamInfo<BadLine>& c) { return std::string(c.param.what); });
 
+TEST_F(Vdbbs, HelpAndVersionAreAnswersOnStandardOutput) {
+    RunResult help = RunVdbbs({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: vdbbs build DESCRIPTION [DIRECTORY]", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("vdbbs dump [--release RELEASE]"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+    RunResult version = RunVdbbs({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "vdbbs 0.40\n");
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(RunVdbbs({"--help", "x"}).exitCode, 2);
+}
+
 TEST_F(Vdbbs, BadCommandLinesAndFiles) {
     RunResult none = RunVdbbs({});
     EXPECT_EQ(none.exitCode, 2);

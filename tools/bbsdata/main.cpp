@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/command_line.h"
 #include "tools/bbsdata/bbs_description.h"
 #include "platform/file_system.h"
 #include "generator/host_release.h"
@@ -19,7 +20,8 @@ constexpr const char* kUsage =
     "usage: vdbbs build DESCRIPTION [DIRECTORY]   write the files a description names\n"
     "       vdbbs dump [--release RELEASE] FILE|DIRECTORY...\n"
     "                                             describe existing files as text, read as\n"
-    "                                             their release or the one given (1.02, 1.48)\n";
+    "                                             their release or the one given (1.02, 1.48)\n"
+    "       vdbbs --help | --version\n";
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -67,22 +69,25 @@ Releases RecogniseReleases(const fs::path& dir, std::optional<vd::HostRelease> s
         return std::nullopt;
     };
     vd::CallLogEvidence evidence{classified(yesterdayPath), classified(todayPath), userBase};
-    vd::CallLogDecision decision = vd::DecideCallLogRelease(std::nullopt, evidence, [&] {
+    vd::CallLogReleases decided = vd::DecideCallLogReleases(std::nullopt, evidence, [&](vd::LogsToCheck which) {
         std::vector<vd::DosPath> logs;
-        for (const fs::path& path : {yesterdayPath, todayPath})
-            if (!path.empty()) logs.push_back(vd::DosPath{path.string(), path});
+        if (which != vd::LogsToCheck::Today && !yesterdayPath.empty())
+            logs.push_back(vd::DosPath{yesterdayPath.string(), yesterdayPath});
+        if (which != vd::LogsToCheck::Yesterday && !todayPath.empty())
+            logs.push_back(vd::DosPath{todayPath.string(), todayPath});
         vd::PosixFileSystem posix;
         return vd::CheckCallLogRecords(posix, logs);
     });
-    // A log that only one release fits is described as that release, so a
-    // mix of releases is described as it is.
-    auto own = [&](const std::optional<vd::LogSize>& says) {
+    // A log that only one release fits is described as that release, even
+    // where its records would make vardo read it as the other: a damaged
+    // record is shown as it is.
+    auto own = [](const std::optional<vd::LogSize>& says, const vd::CallLogDecision& decision) {
         if (says == vd::LogSize::Only102) return vd::HostRelease::V1_02;
         if (says == vd::LogSize::Only148) return vd::HostRelease::V1_48;
         return decision.release;
     };
-    releases.yesterday = own(evidence.yesterday);
-    releases.today = own(evidence.today);
+    releases.yesterday = own(evidence.yesterday, decided.yesterday);
+    releases.today = own(evidence.today, decided.today);
     return releases;
 }
 
@@ -131,6 +136,15 @@ int Build(const fs::path& description, const fs::path& dir) {
 
 int main(int argc, char** argv) {
     std::string command = argc > 1 ? argv[1] : "";
+    // Asked for, the usage is the answer; given wrongly, it is the error.
+    if (argc == 2 && command == "--help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc == 2 && command == "--version") {
+        std::cout << vd::VersionText("vdbbs") << "\n";
+        return 0;
+    }
     try {
         if (command == "build" && (argc == 3 || argc == 4)) return Build(argv[2], argc == 4 ? argv[3] : ".");
         int first = 2;

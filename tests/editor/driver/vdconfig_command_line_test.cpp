@@ -71,6 +71,22 @@ TEST(VdconfigCommandLine, WithoutATerminalTheRefusalGoesToStandardError) {
     EXPECT_TRUE(IsEmpty(dir.path()));
 }
 
+// The text configuration of release 0.31 is found before the terminal is
+// even looked at, and left as it is.
+TEST(VdconfigCommandLine, TheOldTextConfigurationIsLeftAlone) {
+    TempDir dir;
+    const std::string text = "C:\\EZY\r\nC:\\EZY\\TXT\r\n";
+    test::WriteFile(dir / "VARDO.CFG", text);
+    RunResult run = RunVdconfig(dir.path(), {});
+    EXPECT_EQ(run.exitCode, 65);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "VARDO.CFG is a text configuration of release 0.31: convert it with vdconv\n");
+    EXPECT_EQ(test::ReadFile(dir / "VARDO.CFG"), text);
+
+    RunResult help = RunVdconfig(dir.path(), {"--help"});
+    EXPECT_NE(help.out.find("\n  65 "), std::string::npos) << help.out;
+}
+
 // In a terminal too, a refused option takes nothing over and creates nothing.
 TEST(VdconfigCommandLine, InATerminalAnUnknownOptionStartsNoForm) {
     if (test::TmuxSession::TmuxPath().empty()) GTEST_SKIP() << "tmux is not installed";

@@ -287,5 +287,35 @@ TEST_F(VdconfigTerminal, AConfigurationThatCannotBeWrittenIsReportedAsSuch) {
     EXPECT_EQ(ReadFile(Config()), DefaultsBytes());
 }
 
+// VARDO.CFG still the text of release 0.31: no form, which would show the
+// text as rubbish and save a record over it; the terminal as it was.
+TEST_F(VdconfigTerminal, TheOldTextConfigurationStopsItBeforeTheForm) {
+    const std::string text = "C:\\EZY\r\nC:\\EZY\\TXT\r\nC:\\EZY\\TXT\r\nC:\\EZY\\TXT\r\nC:\\EZY\\USERBASE\r\n10\r\n";
+    WriteFile(Config(), text);
+    Launch();
+    EXPECT_EQ(Finish(), 65);
+    EXPECT_NE(screen_.All().find("VARDO.CFG is a text configuration of release 0.31: convert it with vdconv"),
+              std::string::npos)
+        << screen_.All();
+    EXPECT_EQ(screen_.All().find("CONFIGURATION PROGRAM"), std::string::npos) << screen_.All();
+    EXPECT_EQ(ReadFile(Config()), text);
+}
+
+// Words it ignores are named after the closing lines, where the form does
+// not cover them.
+TEST_F(VdconfigTerminal, IgnoredWordsAreNamedAfterTheClosingLines) {
+    WriteFile(Config(), DefaultsBytes());
+    pane_.emplace("'" + ProgramPath("vdconfig").string() + "' -help The Cellar", In(dir_.path()));
+    TmuxSession& pane = Start();
+    pane.Keys({"Escape"});
+    EXPECT_EQ(Finish(), 0);
+    const std::string all = screen_.All();
+    EXPECT_NE(all.find(kSquare + " VDCONFIG finished.\nvdconfig: ignored: '-help' (did you mean --help?)\n"
+                       "vdconfig: ignored: 'The' 'Cellar' (neither a switch nor an option)"),
+              std::string::npos)
+        << all;
+    EXPECT_EQ(ReadFile(Config()), DefaultsBytes());
+}
+
 }  // namespace
 }  // namespace vd::test

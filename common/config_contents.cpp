@@ -1,0 +1,59 @@
+#include "common/config_contents.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/dos_error.h"
+#include "platform/host_file.h"
+
+namespace vd {
+
+ConfigContents ClassifyConfigContents(std::string_view head) {
+    head = head.substr(0, ConfigRecord::kSize);
+    for (const ConfigDirectory& d : kConfigDirectories) {
+        if (d.at >= head.size()) break;
+        const size_t length = static_cast<unsigned char>(head[d.at]);
+        if (length > ConfigRecord::Path::kCapacity) return ConfigContents::OldText;
+        if (head.substr(d.at + 1, length).find_first_of("\n\x1A") != std::string_view::npos)
+            return ConfigContents::OldText;
+    }
+    return head.size() == ConfigRecord::kSize ? ConfigContents::Record : ConfigContents::Short;
+}
+
+std::optional<ConfigRecord::Bytes> ReadConfigUnlessOldText(FileSystem& fs, std::string_view name) {
+    HostFile file = HostFile::OpenForReading(fs, ResolveDosName(name, FileOp::Open));
+    ConfigRecord::Bytes bytes{};
+    const size_t got = file.ReadSome(bytes.data(), bytes.size());
+    if (ClassifyConfigContents(std::string_view(reinterpret_cast<const char*>(bytes.data()), got)) ==
+        ConfigContents::OldText) {
+        file.Close();
+        return std::nullopt;
+    }
+    // At the end of a short file: fails as a read past it.
+    if (got < bytes.size()) file.ReadExact(bytes.data() + got, bytes.size() - got);
+    file.Close();
+    return bytes;
+}
+
+bool HoldsOldTextConfig(FileSystem& fs, std::string_view name) {
+    try {
+        const DosPath path = ResolveDosName(name, FileOp::Open);
+        WritePlace::Find(fs, path, FileOp::Open);
+        HostFile file = HostFile::OpenForReading(fs, path);
+        std::string head(ConfigRecord::kSize, '\0');
+        head.resize(file.ReadSome(head.data(), head.size()));
+        file.Close();
+        return ClassifyConfigContents(head) == ConfigContents::OldText;
+    } catch (const DosError&) {
+        return false;
+    }
+}
+
+std::string ConfigDirectoryText() {
+    std::error_code error;
+    std::string directory = std::filesystem::current_path(error).string();
+    // Shown on the sysop's terminal: no name may drive it.
+    return error ? "the current directory" : EscapeControls(directory);
+}
+
+}  // namespace vd
