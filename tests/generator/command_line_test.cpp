@@ -110,17 +110,8 @@ TEST(VardoUsage, NamesEveryOptionAndExitCode) {
     ASSERT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.find(kBannerStart), std::string::npos) << "--help does nothing else";
     for (const char* text : {"\n  -A, -a ", "\n  -Q, -q ", "\n  -?, /?, ? ", "\n  --quiet ", "\n  --help ",
-                             "
-  --version ", "
-  --host-release RELEASE ", "
-  --html FILE ", "
-  --html-terminal FILE ",
-                             "
-  --json FILE ", "
-  --text FILE ", "
-  --title TEXT ", "
-  --hide NAME ", "
-  65 ",
+                             "\n  --version ", "\n  --host-release RELEASE ", "\n  --html FILE ", "\n  --html-terminal FILE ",
+                             "\n  --json FILE ", "\n  --text FILE ", "\n  --title TEXT ", "\n  --hide NAME ", "\n  65 ",
                              "\n  --hide-local ", "\n  --hide-excluded ", "\n  --collapse MINUTES ", "\n  64 ",
                              "\n  70 ", "\n  249 ", "\n  255 "})
         EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
