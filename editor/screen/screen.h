@@ -10,7 +10,7 @@
 // are independent.
 //
 // A program:
-//     vd::terminal::NcursesTerminal terminal("VDCONFIG");  // throws ProgramExit{1, ...} below 80 x 24
+//     vd::terminal::TerminfoTerminal terminal("VDCONFIG");  // throws ProgramExit{1, ...} below 80 x 24
 //     vd::Screen screen(terminal);
 //     screen.InitVideo(); screen.InitScreen(); screen.InitMouse();
 //     screen.WriteAt(19, 3, 14, 1, text);                  // CP437 bytes
@@ -23,7 +23,7 @@
 // pauses (GetKey, PromptKey, Delay) or calls Flush.
 //
 // A test:
-//     vd::terminal::HeadlessTerminal terminal;             // Options{.colour, .mouse}
+//     vd::test::HeadlessTerminal terminal;                 // tests/support; Options{.colour, .mouse}
 //     terminal.ExtendedKey(72);                            // scan code of Up: one arrival
 //     terminal.Keys("abc");                                // three arrivals
 //     terminal.MouseMove(0, -1);                           // pointer one row up
@@ -35,7 +35,7 @@
 //     screen.Cells().RowText(24), screen.Cells().AttrAt(19, 3), screen.Cells().cursorColumn
 //     terminal.RowText(24)        // what was last shown on the "terminal"
 //     terminal.Effects()          // {SoundOf(750), PauseOf(150), Silence()} ...
-// Waiting for input past the script's end throws terminal::ScriptExhausted.
+// Waiting for input past the script's end throws test::ScriptExhausted.
 //
 // Column and row arguments count from 1, as on the PC. Writes that would
 // leave the screen or a save buffer are cut where they would leave it.

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/ncurses_terminal.h"
+#include "platform/terminal/terminfo_terminal.h"
 #include "platform/program_guard.h"
 #include "editor/screen/screen.h"
 
@@ -41,7 +41,7 @@ std::string Line(int number, uint8_t code, bool extended) {
 int Run(bool mouse) {
     std::vector<std::string> log;
     {
-        vd::terminal::NcursesTerminal terminal("VDKEYTEST", {.mouse = mouse});
+        vd::terminal::TerminfoTerminal terminal("VDKEYTEST", {.mouse = mouse});
         vd::Screen screen(terminal);
         screen.InitVideo();
         screen.InitScreen();

@@ -54,7 +54,7 @@ const ScriptTerminal::Frame* ScriptTerminal::FrameWithRow(int row, const std::st
     return nullptr;
 }
 
-FormRig::FormRig(terminal::HeadlessTerminal::Options options, form::FormHeap heap)
+FormRig::FormRig(HeadlessTerminal::Options options, form::FormHeap heap)
     : terminal(options), screen(terminal), engine(screen, heap) {
     screen.InitVideo();
     screen.InitScreen();
@@ -81,7 +81,7 @@ FormOutcome RunForm(const FormDefinition& define, const FormVars& start, const s
     outcome.insertMode = r.engine.Active().InsertMode;
     outcome.cells = r.screen.Cells();
     for (const auto& effect : r.terminal.Effects())
-        if (effect == terminal::Effect::SoundOf(750)) ++outcome.beeps;
+        if (effect == Effect::SoundOf(750)) ++outcome.beeps;
     outcome.keysLeft = static_cast<int>(r.terminal.ArrivalsLeft());
     return outcome;
 }

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "platform/terminal/headless_terminal.h"
+#include "tests/support/headless_terminal.h"
 #include "editor/screen/screen.h"
 
 namespace vd {
 namespace {
 
-using terminal::HeadlessTerminal;
+using test::HeadlessTerminal;
 
 std::string Blank(size_t n) { return std::string(n, ' '); }
 
@@ -116,7 +116,7 @@ TEST_F(Console, WindowOffTheScreenIsIgnored) {
 TEST_F(Console, BellSoundsAndGoesQuiet) {
     screen.WriteText("\a");
     ASSERT_EQ(terminal.SoundCount(), 1);
-    EXPECT_EQ(terminal.Effects().back(), terminal::Effect::Silence());
+    EXPECT_EQ(terminal.Effects().back(), test::Effect::Silence());
     EXPECT_EQ(screen.Cells().CharAt(1, 1), ' ');
 }
 

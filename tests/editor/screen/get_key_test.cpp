@@ -3,15 +3,15 @@
 #include <optional>
 #include <vector>
 
-#include "platform/terminal/headless_terminal.h"
+#include "tests/support/headless_terminal.h"
 #include "platform/program_exit.h"
 #include "editor/screen/screen.h"
 
 namespace vd {
 namespace {
 
-using terminal::Effect;
-using terminal::HeadlessTerminal;
+using test::Effect;
+using test::HeadlessTerminal;
 using terminal::kLeftButton;
 using terminal::kRightButton;
 using terminal::PcKey;
@@ -278,7 +278,8 @@ TEST(KeyNames, ForMessagesAndTheKeyTestTool) {
         {Extended(212), "Shift-F1"},      {Extended(231), "Ctrl-F10"},        {Extended(241), "Alt-F10"},
         {Extended(248), "Alt-1"},         {Extended(255), "Alt-8"},           {Extended(134), "Alt-9"},
         {Extended(135), "Alt-0"},         {Extended(KeyMouseUp), "Mouse up"}, {Extended(KeyShiftTab), "Shift-Tab"},
-        {Extended(KeyCtrlRight), "Ctrl-Right"}, {Extended(139), "scan code 11"}, {Plain(KeyEsc), "Esc"},
+        {Extended(KeyCtrlRight), "Ctrl-Right"}, {Extended(139), "F11"},  {Extended(140), "F12"},
+        {Extended(141), "scan code 13"},  {Plain(KeyEsc), "Esc"},
         {Plain(1), "Ctrl-A"},             {Plain('a'), "'a'"},                {Plain(200), "character 200"},
     };
     for (const Case& c : cases) EXPECT_EQ(KeyName(c.key), c.name) << c.key;

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/headless_terminal.h"
+#include "tests/support/headless_terminal.h"
 #include "editor/screen/screen.h"
 
 namespace vd {
 namespace {
 
 using terminal::CursorShape;
-using terminal::HeadlessTerminal;
+using test::HeadlessTerminal;
 
 class ScreenOutput : public ::testing::Test {
 protected:
@@ -236,7 +236,7 @@ TEST_F(ScreenOutput, ScreenReachesTheTerminalOnlyWhenTheProgramWaits) {
     screen.WriteAt(1, 1, 15, 1, "world");
     screen.Delay(150);
     EXPECT_EQ(terminal.RowText(1).substr(0, 5), "world");
-    EXPECT_EQ(terminal.Effects().back(), terminal::Effect::PauseOf(150));
+    EXPECT_EQ(terminal.Effects().back(), test::Effect::PauseOf(150));
 }
 
 TEST(ScreenVideo, ColourAndMonochromeTerminals) {
