@@ -51,9 +51,7 @@ int main(int argc, char** argv) {
             throw;
         }
         vd::Screen screen(*terminal);
-        screen.InitVideo();
-        screen.InitScreen();
-        screen.InitMouse();
+        screen.Start();
         vd::ConfigEditor editor(screen, fileSystem);
         try {
             editor.Edit();

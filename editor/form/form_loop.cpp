@@ -65,8 +65,8 @@ void FormEngine::Handle_Key() {
     FieldTable& table = Active();
     const uint8_t before = table.Current;
     Screen& screen = view_.Display();
-    uint8_t key = screen.GetKey();
-    const bool extended = screen.ExtendedKey();
+    uint8_t key = screen.Keyboard().GetKey();
+    const bool extended = screen.Keyboard().ExtendedKey();
 
     uint8_t f = table.Current;
     uint8_t action = kActionNone;

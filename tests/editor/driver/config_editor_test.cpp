@@ -28,9 +28,7 @@ struct EditorRun {
     std::string closing;  // what Finish wrote
 
     explicit EditorRun(const std::vector<Input>& keys) {
-        screen.InitVideo();
-        screen.InitScreen();
-        screen.InitMouse();
+        screen.Start();
         terminal.Play(keys);
     }
 

@@ -348,7 +348,7 @@ TEST(Display, FieldsInTheirColoursAndTheMessageOnItsRow) {
 TEST(Display, AMessageHiddenOnLeavingGivesBackWhatWasUnderIt) {
     FormRig rig;
     FormVars vars;
-    rig.screen.WriteAt(1, 24, 2, 0, std::string(80, '#'));
+    rig.screen.Video().WriteAt(1, 24, 2, 0, std::string(80, '#'));
     rig.terminal.Play(Keys(Ext(KeyDown), Plain(KeyEsc)));
     DefineRing(rig.engine, vars);
     rig.engine.Edit_Fields(1);
@@ -370,7 +370,7 @@ TEST(Display, MessageColumn0CentresTheMessage) {
             DefineRing(e, v);
             e.Add_Message(1, 0, 24, std::string(c.length, 'm'));
         };
-        rig.screen.WriteAt(1, 25, 7, 0, std::string(80, '='));
+        rig.screen.Video().WriteAt(1, 25, 7, 0, std::string(80, '='));
         rig.terminal.Play(Keys(Ext(KeyF10)));
         define(rig.engine, vars);
         rig.engine.Show_All_Fields();

@@ -56,9 +56,7 @@ const ScriptTerminal::Frame* ScriptTerminal::FrameWithRow(int row, const std::st
 
 FormRig::FormRig(HeadlessTerminal::Options options, form::FormHeap heap)
     : terminal(options), screen(terminal), engine(screen, heap) {
-    screen.InitVideo();
-    screen.InitScreen();
-    screen.InitMouse();
+    screen.Start();
 }
 
 std::string FormOutcome::Text(int column, int row, int length) const {

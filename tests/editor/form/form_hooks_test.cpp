@@ -160,7 +160,7 @@ TEST(EditFields, ASecondRunKeepsTextsAndModeAndDoesNotRedraw) {
     DefineRing(rig.engine, vars);
     rig.terminal.Play(Keys(Typed("x"), Ext(KeyIns), Plain(KeyEsc)));
     rig.engine.Edit_Fields(1);
-    rig.screen.WriteAt(19, 4, 7, 0, "ZZZ");  // only a redraw of every field would cover this
+    rig.screen.Video().WriteAt(19, 4, 7, 0, "ZZZ");  // only a redraw of every field would cover this
     rig.terminal.Play(Keys(Plain(KeyEsc)));
     rig.engine.Edit_Fields(3);
     EXPECT_EQ(rig.engine.Field(1).Value, "abcx");
