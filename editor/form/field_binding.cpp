@@ -71,8 +71,8 @@ FieldCheck CheckWholeNumber(const InputField& field, const WholeBinding<Whole>& 
         if (!parsed) return Verdict(FieldCheck::Verdict::BadNumber);
         number = *parsed;
     }
-    // std::string compares bytes as unsigned characters.
-    const bool tooLong = field.Value.size() > lengthLimit && field.Value > limitText;
+    // compare takes the bytes as unsigned characters.
+    const bool tooLong = field.Value.size() > lengthLimit && field.Value.compare(limitText) > 0;
     if (number < binding.minimum || number > binding.maximum || tooLong)
         return OutOfRange(LongToStr(binding.minimum), LongToStr(binding.maximum));
     return {};
