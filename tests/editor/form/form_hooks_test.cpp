@@ -201,8 +201,7 @@ TEST(Beep, BeepOnOffSilencesTheBeep) {
     EXPECT_EQ(out.beeps, 0);
     FormRig loud;
     RunForm(DefineRing, Start(), Keys(Ext(KeyPgUp), Plain(KeyEsc)), &loud);
-    const std::vector<Effect> beep = {Effect::SoundOf(750), Effect::PauseOf(150),
-                                                Effect::Silence()};
+    const std::vector<Effect> beep = {Effect::SoundOf(750), Effect::PauseOf(150), Effect::Silence()};
     const auto& effects = loud.terminal.Effects();
     EXPECT_NE(std::search(effects.begin(), effects.end(), beep.begin(), beep.end()), effects.end());
 }
