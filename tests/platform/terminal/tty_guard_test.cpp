@@ -140,6 +140,10 @@ TEST(TtyGuard, AFatalSignalRestoresTheTerminalAndStillKills) {
 TEST(TtyGuard, StopsWithTheTerminalGivenBackAndTakesItAgainWhenContinued) {
     Pty pty;
     const pid_t child = InChild([&] {
+        // A group of its own, whose parent is in another group of the same
+        // session: the kernel discards a stop sent to an orphaned group (as a
+        // test runner may leave the test's own).
+        setpgid(0, 0);
         TtyGuard guard(pty.Follower(), pty.Follower());
         guard.Take("<enter>", "<restore>");
         for (;;) {
