@@ -2,7 +2,7 @@
 # make and make demo build the programs and tools alone (preset release, no
 # tests) and install only what that needs; make test installs and builds
 # everything, and checks the package that make deb builds.
-.PHONY: all build deps deps-deb deps-test demo deb build-tests test test-sanitize fuzz-build fuzz-smoke bench bench-keys fuzz clean
+.PHONY: all build deps deps-deb deps-test demo deb build-tests build-clang test test-sanitize fuzz-build fuzz-smoke bench bench-keys fuzz clean
 
 all: build
 
@@ -30,10 +30,17 @@ build-tests: deps-test
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 
+# Every target again with clang, warnings as errors: what one compiler lets
+# pass, the other may reject. Built only; the tests run in the other builds.
+build-clang: deps-test
+	cmake --preset clang >/dev/null
+	cmake --build --preset clang
+
 # The package tests skip without a package, the browser test without a
 # browser; here there always are both.
 test: build-tests deb
 	VARDO_PACKAGE_REQUIRED=1 VARDO_BROWSER_REQUIRED=1 ctest --preset default
+	$(MAKE) --no-print-directory build-clang
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz-smoke
 
@@ -67,4 +74,4 @@ bench-keys: build-tests
 	@build/bin/vdbenchkeys build/bin/vdconfig
 
 clean:
-	rm -rf build build-release build-sanitize build-fuzz build-deb
+	rm -rf build build-release build-sanitize build-clang build-fuzz build-deb

@@ -57,7 +57,7 @@ const std::string_view kKeyBar =
     " MOVE WITH [UP] AND [DOWN], SAVE & EXIT WITH [F10], ABORT WITH [ESCAPE]         ";
 
 ConfigEditor::ConfigEditor(Screen& screen, FileSystem& fs, std::string configName, form::FormHeap heap)
-    : screen_(screen), fs_(fs), configName_(std::move(configName)), engine_(screen, heap) {}
+    : screen_(screen), console_(screen.Console()), fs_(fs), configName_(std::move(configName)), engine_(screen, heap) {}
 
 // The directories and colours of record_ become the working values the
 // form edits; MaxCallers is edited in record_ itself.
@@ -92,8 +92,8 @@ void ConfigEditor::Load() {
         DosPath path = ResolveDosName(configName_, FileOp::Open);
         struct stat st;
         if (fs_.Stat(path.host, st) == 0) HostFile::OpenForWriting(fs_, path);
-        screen_.WriteLine("\xFE Couldn't locate CONFIG file: Creating New.");
-        screen_.Delay(1000);
+        console_.WriteLine("\xFE Couldn't locate CONFIG file: Creating New.");
+        screen_.Services().Delay(1000);
         SaveSettings();
     }
     bytes_ = ReadConfigBytes(fs_, configName_);
@@ -102,16 +102,16 @@ void ConfigEditor::Load() {
 }
 
 void ConfigEditor::PaintBars() {
-    screen_.SetTextColour(kBlack);
-    screen_.SetTextBackground(kLightGrey);
-    screen_.MoveCursor(1, 1);
-    screen_.WriteText(kTitleBar);
+    console_.SetTextColour(kBlack);
+    console_.SetTextBackground(kLightGrey);
+    console_.MoveCursor(1, 1);
+    console_.WriteText(kTitleBar);
     // Written on row 24 and pushed down to row 25 by a blank line, so the
     // screen never scrolls.
-    screen_.MoveCursor(1, 24);
-    screen_.WriteText(kKeyBar);
-    screen_.MoveCursor(1, 24);
-    screen_.InsertLine();
+    console_.MoveCursor(1, 24);
+    console_.WriteText(kKeyBar);
+    console_.MoveCursor(1, 24);
+    console_.InsertLine();
 }
 
 void ConfigEditor::DefineForm() {
@@ -134,34 +134,34 @@ void ConfigEditor::DefineForm() {
 }
 
 void ConfigEditor::PaintBody() {
-    screen_.SetWindow(1, 2, 80, 24);
-    screen_.SetTextBackground(kBlue);
-    screen_.SetTextColour(kBlue);
-    screen_.ClearScreen();
-    screen_.SetWindow(1, 1, 80, 25);
-    screen_.SetTextColour(kWhite);
+    console_.SetWindow(1, 2, 80, 24);
+    console_.SetTextBackground(kBlue);
+    console_.SetTextColour(kBlue);
+    console_.ClearScreen();
+    console_.SetWindow(1, 1, 80, 25);
+    console_.SetTextColour(kWhite);
     for (int k = 1; k <= kFieldCount; ++k) {
         const std::string label = k <= 6 ? RightJustifyStr(kFields[k - 1].label, 14, ' ')
                                          : "     Colour " + RightJustifyStr(std::to_string(k - 6), 2, ' ');
-        screen_.MoveCursor(4, static_cast<uint8_t>(k + 2));
-        screen_.WriteText(label);
+        console_.MoveCursor(4, static_cast<uint8_t>(k + 2));
+        console_.WriteText(label);
     }
 }
 
 void ConfigEditor::Edit() {
     PutDefaults();
-    screen_.SetTextColour(kLightGrey);
-    screen_.SetTextBackground(kBlack);
-    screen_.ClearScreen();
+    console_.SetTextColour(kLightGrey);
+    console_.SetTextBackground(kBlack);
+    console_.ClearScreen();
     Load();
     PaintBars();
     DefineForm();
     PaintBody();
     engine_.Edit_Fields(1);
-    screen_.SetWindow(1, 1, 80, 25);
-    screen_.SetTextColour(kLightGrey);
-    screen_.SetTextBackground(kBlack);
-    screen_.ClearScreen();
+    console_.SetWindow(1, 1, 80, 25);
+    console_.SetTextColour(kLightGrey);
+    console_.SetTextBackground(kBlack);
+    console_.ClearScreen();
 }
 
 void ConfigEditor::Finish(std::ostream& out, const TextEncoder& encode) {

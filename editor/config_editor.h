@@ -58,6 +58,7 @@ private:
     void PaintBody();
 
     Screen& screen_;
+    TextConsole& console_;
     FileSystem& fs_;
     std::string configName_;
     form::FormEngine engine_;

@@ -7,7 +7,7 @@
 #include "common/config_contents.h"
 #include "editor/config_editor.h"
 #include "platform/file_system.h"
-#include "platform/terminal/ncurses_terminal.h"
+#include "platform/terminal/terminfo_terminal.h"
 #include "platform/program_exit.h"
 #include "platform/program_guard.h"
 #include "editor/screen/screen.h"
@@ -57,20 +57,25 @@ int main(int argc, char** argv) {
             warn();
             return vd::kExitOldTextConfig;
         }
-        std::unique_ptr<vd::terminal::NcursesTerminal> terminal;
+        std::unique_ptr<vd::terminal::TerminfoTerminal> terminal;
         try {
-            terminal = std::make_unique<vd::terminal::NcursesTerminal>("VDCONFIG");
+            terminal = std::make_unique<vd::terminal::TerminfoTerminal>("VDCONFIG");
         } catch (vd::ProgramExit& refused) {
             // No usable terminal: an error, which a cron job's mail or a log shows.
             refused.toStandardError = true;
             throw;
         }
         vd::Screen screen(*terminal);
-        screen.InitVideo();
-        screen.InitScreen();
-        screen.InitMouse();
+        screen.Start();
         vd::ConfigEditor editor(screen, fileSystem);
-        editor.Edit();
+        try {
+            editor.Edit();
+        } catch (const vd::ProgramExit& exit) {
+            // Ctrl-C. A terminal without a screen of its own would keep the
+            // form standing above "^C": it is cleared, as at the other ends.
+            if (exit.code == vd::kExitBreak && !terminal->AlternateScreen()) terminal->Close(true);
+            throw;
+        }
         // The closing lines go to the normal screen, cleared as the form's was.
         terminal->Close(true);
         editor.Finish(std::cout, [&](std::string_view cp437) { return terminal->LocaleText(cp437); });

@@ -60,6 +60,7 @@ struct FieldCheck {
     };
     Verdict verdict = Verdict::Valid;
     std::string lowest, highest;  // for OutOfRange
+    uint8_t dateFormat = 0;       // for BadDate
 };
 FieldCheck CheckField(const InputField& field, char fillChar);
 

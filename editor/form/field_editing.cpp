@@ -4,22 +4,18 @@
 
 namespace vd::form {
 
-// The keys of the current field: the field model changes the value and the
-// cursor, the engine adds the beep, the screen cursor and what reaches
-// beyond one field (the bound variable, the whole table).
+// The keys of the current field that reach beyond the field model: the
+// beep, the bound variable, the whole table, the prompts of a bad value.
 
 namespace {
 
-constexpr uint8_t kValid = 0;
-constexpr uint8_t kInvalid = 1;
-constexpr uint8_t kReloaded = 2;
 constexpr uint8_t kEsc = 27;
 
 }  // namespace
 
 void FormEngine::Type_Char(uint8_t key) {
     FieldTable& table = Active();
-    InputField& field = Field(table.Current);
+    InputField& field = CurrentField();
     const TypedKey typed = ClassifyTypedKey(field, key);
     if (typed.verdict == TypedKey::Verdict::Refuse) {
         Error_Beep();
@@ -27,7 +23,7 @@ void FormEngine::Type_Char(uint8_t key) {
     }
     if (typed.verdict == TypedKey::Verdict::Ignore) return;
     if (firstKey_) {
-        if (field.ClearOnFirstKey) Clear_Field(table.Current);
+        if (field.Options.ClearOnFirstKey) Clear_Field(table.Current);
         firstKey_ = false;
     }
     const auto c = static_cast<char>(typed.key);
@@ -36,39 +32,13 @@ void FormEngine::Type_Char(uint8_t key) {
     } else {
         OverwriteChar(field, c);
     }
-    view_.PlaceCursor(field);
-}
-
-void FormEngine::Cursor_Right() {
-    InputField& field = Field(Active().Current);
-    CursorRight(field);
-    view_.PlaceCursor(field);
-}
-
-void FormEngine::Cursor_Left() {
-    InputField& field = Field(Active().Current);
-    CursorLeft(field);
-    view_.PlaceCursor(field);
-}
-
-void FormEngine::Cursor_Home() {
-    InputField& field = Field(Active().Current);
-    CursorHome(field);
-    view_.PlaceCursor(field);
-}
-
-void FormEngine::Delete_Char() { DeleteChar(Field(Active().Current)); }
-
-void FormEngine::Backspace_Char() {
-    InputField& field = Field(Active().Current);
-    BackspaceChar(field);
-    view_.PlaceCursor(field);
 }
 
 void FormEngine::Clear_Field(uint8_t id) {
-    Field(id).Value.clear();
-    Store_Field(id);
-    Cursor_To_End(id);
+    InputField& field = Field(id);
+    field.Value.clear();
+    StoreField(field, Active().FillChar);
+    CursorToEnd(field);
 }
 
 void FormEngine::Erase_All_Entries() {
@@ -81,27 +51,22 @@ void FormEngine::Erase_All_Entries() {
     table.Current = 1;
 }
 
-uint8_t FormEngine::Validate_Field(uint8_t id) {
-    const InputField& field = Field(id);
+FormEngine::Validation FormEngine::Validate_Field() {
+    InputField& field = CurrentField();
     const FieldTable& table = Active();
     const FieldCheck check = CheckField(field, table.FillChar);
     uint8_t key = 0;
     switch (check.verdict) {
-        case FieldCheck::Verdict::Valid: return kValid;
-        case FieldCheck::Verdict::EmptyText: Error_Beep(); return kInvalid;
+        case FieldCheck::Verdict::Valid: return Validation::Valid;
+        case FieldCheck::Verdict::EmptyText: Error_Beep(); return Validation::Invalid;
         case FieldCheck::Verdict::BadNumber: key = view_.Invalid_Number_Prompt(table); break;
-        case FieldCheck::Verdict::BadDate: key = view_.Date_Format_Prompt(table, field.DateFormat); break;
+        case FieldCheck::Verdict::BadDate: key = view_.Date_Format_Prompt(table, check.dateFormat); break;
         case FieldCheck::Verdict::OutOfRange: key = view_.Range_Prompt(table, check.lowest, check.highest); break;
     }
     // Esc at a prompt gives the field back its variable's value.
-    if (key != kEsc) return kInvalid;
-    Reload_Field(id);
-    return kReloaded;
-}
-
-void FormEngine::Store_Field(uint8_t id) {
-    const InputField& field = Field(id);
-    StoreField(field, Active().FillChar);
+    if (key != kEsc) return Validation::Invalid;
+    Reload_Field(field);
+    return Validation::Reloaded;
 }
 
 }  // namespace vd::form

@@ -89,15 +89,15 @@ TypedKey ClassifyTypedKey(const InputField& field, uint8_t key) {
     // A field without input positions (or a cursor off its mask) takes nothing.
     if (!IsInputPlaceholder(mask)) return {TypedKey::Verdict::Refuse, key};
     if (mask == '!' && key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
-    if (!IsOnlyNul(field.AcceptSet) && !field.AcceptSet.test(key)) return {TypedKey::Verdict::Ignore, key};
-    if (!IsOnlyNul(field.RefuseSet) && field.RefuseSet.test(key)) return {TypedKey::Verdict::Ignore, key};
+    if (!IsOnlyNul(field.Options.AcceptSet) && !field.Options.AcceptSet.test(key)) return {TypedKey::Verdict::Ignore, key};
+    if (!IsOnlyNul(field.Options.RefuseSet) && field.Options.RefuseSet.test(key)) return {TypedKey::Verdict::Ignore, key};
     if (!MaskTakes(mask, key)) return {TypedKey::Verdict::Refuse, key};
     return {TypedKey::Verdict::Take, key};
 }
 
 void CursorRight(InputField& field) {
     const size_t index = field.CursorIndex;
-    const bool moves = field.RightAligned ? (index < field.Value.size() && index < field.Capacity)
+    const bool moves = field.Options.RightAligned ? (index < field.Value.size() && index < field.Capacity)
                                           : (index <= field.Value.size() && index < field.Capacity);
     if (moves) {
         ++field.CursorIndex;
@@ -107,7 +107,7 @@ void CursorRight(InputField& field) {
 
 void CursorLeft(InputField& field) {
     const bool moves = field.CursorIndex > 1 ||
-                       (field.RightAligned && field.CursorIndex == 1 && field.Value.size() < field.Capacity);
+                       (field.Options.RightAligned && field.CursorIndex == 1 && field.Value.size() < field.Capacity);
     if (moves) {
         --field.CursorIndex;
         StepColumnLeft(field);
@@ -125,7 +125,7 @@ void CursorHome(InputField& field) {
 void CursorToEnd(InputField& field) {
     const std::string& mask = field.Mask;
     size_t position = 0;  // in the mask, from 1
-    if (field.RightAligned) {
+    if (field.Options.RightAligned) {
         field.CursorIndex = static_cast<uint8_t>(field.Value.size());
         for (size_t i = mask.size(); i > 0; --i) {
             if (IsInputPlaceholder(mask[i - 1])) {
@@ -153,7 +153,7 @@ void CursorToEnd(InputField& field) {
 
 bool InsertChar(InputField& field, char c) {
     if (field.Value.size() < field.Capacity) {
-        if (field.RightAligned) {
+        if (field.Options.RightAligned) {
             ++field.CursorIndex;
             InsertAt(field.Value, field.CursorIndex, c);
         } else {
@@ -170,7 +170,7 @@ bool InsertChar(InputField& field, char c) {
 }
 
 void OverwriteChar(InputField& field, char c) {
-    if (field.RightAligned && field.CursorIndex == 0) {
+    if (field.Options.RightAligned && field.CursorIndex == 0) {
         InsertAt(field.Value, 1, c);
         field.CursorIndex = 1;
         return;
@@ -183,12 +183,12 @@ void OverwriteChar(InputField& field, char c) {
 void DeleteChar(InputField& field) {
     if (field.CursorIndex == 0) return;
     DeleteAt(field.Value, field.CursorIndex);
-    if (field.RightAligned) --field.CursorIndex;
+    if (field.Options.RightAligned) --field.CursorIndex;
 }
 
 void BackspaceChar(InputField& field) {
     if (field.CursorIndex <= 1) return;
-    if (field.RightAligned) {
+    if (field.Options.RightAligned) {
         DeleteAt(field.Value, field.CursorIndex - 1);
         --field.CursorIndex;
     } else {
@@ -198,13 +198,7 @@ void BackspaceChar(InputField& field) {
 }
 
 void ApplyOptions(InputField& field, const FieldOptions& options) {
-    field.AllowEmpty = options.AllowEmpty;
-    field.BlankZero = options.BlankZero;
-    field.RightAligned = options.RightAligned;
-    field.ClearOnFirstKey = options.ClearOnFirstKey;
-    field.AcceptSet = options.AcceptSet;
-    field.RefuseSet = options.RefuseSet;
-    field.AutoAdvance = options.AutoAdvance;
+    field.Options = options;
     CursorToEnd(field);
     field.Prepared = true;
 }

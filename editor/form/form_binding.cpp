@@ -1,5 +1,7 @@
 #include "editor/form/field_binding.h"
+#include "editor/form/field_model.h"
 #include "editor/form/form_engine.h"
+#include "editor/form/form_text.h"
 
 namespace vd::form {
 
@@ -38,6 +40,25 @@ void FormEngine::Set_Real_Field(uint8_t id, double& variable, std::string_view m
 void FormEngine::Set_Date_Field(uint8_t id, uint16_t& variable, std::string_view mask, uint8_t format,
                                 uint16_t minimum, uint16_t maximum) {
     BindDate(Field(id), variable, mask, format, minimum, maximum, defaults_);
+}
+
+void FormEngine::Reload_Field(InputField& field) {
+    field.Value = CutText(FormatField(field));
+    CursorToEnd(field);
+}
+
+void FormEngine::Show_All_Fields() {
+    FieldTable& table = Active();
+    // A table without fields, or a field never placed, has nothing on the
+    // screen to draw.
+    if (!table.FieldsCreated) Report_Error(0, 3);
+    for (uint8_t f = 1; f <= table.FieldCount; ++f) {
+        InputField& field = Field(f);
+        if (field.Column == 0 || field.Row == 0) Report_Error(f, 6);
+        Reload_Field(field);
+        view_.Show_Field_Inactive(field, table);
+    }
+    table.Displayed = true;
 }
 
 }  // namespace vd::form

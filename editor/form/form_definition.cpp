@@ -106,7 +106,7 @@ InputField& FormEngine::Field(uint8_t id) {
 void FormEngine::Add_Field(uint8_t id, uint8_t up, uint8_t down, uint8_t previous, uint8_t next, uint8_t column,
                            uint8_t row) {
     InputField& field = Field(id);
-    if (column < 1 || column > 80 || row < 1 || row > view_.Display().ScreenRows()) Report_Error(id, 6);
+    if (column < 1 || column > 80 || row < 1 || row > view_.Display().Video().ScreenRows()) Report_Error(id, 6);
     const uint8_t count = Active().FieldCount;
     // A link above FieldCount keeps what the field held.
     if (up <= count) field.UpLink = up;

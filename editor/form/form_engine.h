@@ -5,13 +5,16 @@
 // validation prompts and hooks.
 //
 // The engine is split along its concerns:
-//   form_types.h     the records (FieldTable, InputField, options, hooks);
+//   form_types.h     the records (FieldTable, InputField, options, bindings, hooks);
 //   field_model.h    what keys do to one field's value and cursor (pure);
 //   field_binding.h  the bound variable: format, store, check (pure);
 //   form_view.h      drawing fields, messages and prompts on the Screen;
-//   FormEngine       the tables and their definition errors, and the input
-//                    loop that reads keys, calls the hooks and moves
-//                    between fields.
+//   FormEngine       the tables and their definition errors
+//                    (form_definition.cpp), binding and showing all fields
+//                    (form_binding.cpp), the keys that reach beyond one
+//                    field (field_editing.cpp), and the input loop that
+//                    reads keys, acts on them by a table, calls the hooks
+//                    and moves between fields (form_loop.cpp).
 //
 // All of the engine's state lives in one FormEngine object, which draws on
 // and reads keys from one Screen; two engines on two screens are
@@ -100,34 +103,34 @@ private:
     template <class T>
     std::unique_ptr<T> AllocateRecord();
 
-    // The current field and the view (form_display.cpp).
-    void Show_Field_Active(uint8_t id);
-    void Show_Field_Inactive(uint8_t id);
-    void Show_Message(uint8_t id);
-    void Hide_Message(uint8_t id);
-    void Error_Beep();
-    void Cursor_To_End(uint8_t id);
-    void Reload_Field(uint8_t id);
+    // The field being edited, of the active table.
+    InputField& CurrentField() { return Field(Active().Current); }
+    // The field's value taken again from its variable, the cursor at its end.
+    static void Reload_Field(InputField& field);
+    void Error_Beep() { view_.Error_Beep(Active()); }
 
-    // Editing the current field (field_editing.cpp).
+    // Editing (field_editing.cpp).
+    enum class Validation : uint8_t {
+        Valid,
+        Invalid,   // the field stays for correction
+        Reloaded,  // invalid, and Esc at the prompt gave it its variable's value again
+    };
     void Type_Char(uint8_t key);
-    void Cursor_Left();
-    void Cursor_Right();
-    void Cursor_Home();
-    void Delete_Char();
-    void Backspace_Char();
     void Clear_Field(uint8_t id);
     void Erase_All_Entries();
-    uint8_t Validate_Field(uint8_t id);  // 0 valid, 1 invalid, 2 invalid and reloaded
-    void Store_Field(uint8_t id);
+    Validation Validate_Field();
 
     // The running form (form_loop.cpp).
+    struct KeyAction;
+    static const KeyAction* FindKeyAction(uint8_t key, bool extended);
     void Handle_Key();
     void Move_To_Field(uint8_t target);
     void Do_Hook_Action(uint8_t code);
     void Accept_Form();
+    void Leave_Form();
     void CallInsertHook();
     void EnterField(uint8_t f);
+    void ShowEntered();
     void CheckHookField(uint8_t f, bool allowZero);
 
     FormView view_;

@@ -1,3 +1,6 @@
+#include <iterator>
+
+#include "editor/form/field_binding.h"
 #include "editor/form/field_model.h"
 #include "editor/form/form_engine.h"
 #include "editor/screen/key_codes.h"
@@ -36,6 +39,14 @@ void FormEngine::EnterField(uint8_t f) {
     } while (f != table.Current);
 }
 
+// The current field in the active colours, its help message, the cursor.
+void FormEngine::ShowEntered() {
+    InputField& field = CurrentField();
+    view_.Show_Field_Active(field, Active());
+    if (field.MessageColumn <= 80) view_.Show_Message(field, Active());
+    view_.PlaceCursor(field);
+}
+
 void FormEngine::Edit_Fields(uint8_t start) {
     if (!tablesCreated_) Report_Error(0, 14);
     FieldTable& table = Active();
@@ -49,24 +60,70 @@ void FormEngine::Edit_Fields(uint8_t start) {
     EnterField(start);
     if (done_) return;
 
-    InputField& field = Field(table.Current);
-    Show_Field_Active(table.Current);
-    if (field.MessageColumn <= 80) Show_Message(table.Current);
-    view_.PlaceCursor(field);
+    ShowEntered();
     firstKey_ = true;
     CallInsertHook();
 
     while (!done_) Handle_Key();
 
-    if (Field(table.Current).MessageColumn <= 80) Hide_Message(table.Current);
+    if (CurrentField().MessageColumn <= 80) view_.Hide_Message();
+}
+
+// What the keys of a running form do, besides the characters typed into a
+// field. An extended code and a plain one of the same value are different
+// keys: a plain 200 is a typed character, not Up.
+struct FormEngine::KeyAction {
+    uint8_t key;
+    bool extended;
+    void (*act)(FormEngine& engine);
+};
+
+const FormEngine::KeyAction* FormEngine::FindKeyAction(uint8_t key, bool extended) {
+    static constexpr auto kNext = [](FormEngine& e) { e.Move_To_Field(e.CurrentField().NextLink); };
+    static constexpr auto kPrevious = [](FormEngine& e) { e.Move_To_Field(e.CurrentField().PrevLink); };
+    static constexpr auto kUp = [](FormEngine& e) { e.Move_To_Field(e.CurrentField().UpLink); };
+    static constexpr auto kDown = [](FormEngine& e) { e.Move_To_Field(e.CurrentField().DownLink); };
+    static constexpr auto kLeave = [](FormEngine& e) { e.Leave_Form(); };
+    static constexpr KeyAction kActions[] = {
+        {KeyMouseRightButton, true, kLeave},
+        {KeyMouseLeftButton, true, kNext},
+        {KeyMouseRight, true, kNext},
+        {KeyCtrlRight, true, kNext},
+        {KeyMouseLeft, true, kPrevious},
+        {KeyCtrlLeft, true, kPrevious},
+        {KeyShiftTab, true, kPrevious},
+        {KeyMouseUp, true, kUp},
+        {KeyUp, true, kUp},
+        {KeyMouseDown, true, kDown},
+        {KeyDown, true, kDown},
+        {KeyDel, true, [](FormEngine& e) { DeleteChar(e.CurrentField()); }},
+        {KeyLeft, true, [](FormEngine& e) { CursorLeft(e.CurrentField()); }},
+        {KeyRight, true, [](FormEngine& e) { CursorRight(e.CurrentField()); }},
+        {KeyHome, true, [](FormEngine& e) { CursorHome(e.CurrentField()); }},
+        {KeyEnd, true, [](FormEngine& e) { CursorToEnd(e.CurrentField()); }},
+        {KeyAltD, true, [](FormEngine& e) { e.Clear_Field(e.Active().Current); }},
+        {KeyAltE, true, [](FormEngine& e) { e.Erase_All_Entries(); }},
+        {KeyIns, true,
+         [](FormEngine& e) {
+             e.Active().InsertMode = !e.Active().InsertMode;
+             e.CallInsertHook();
+         }},
+        {KeyEsc, false, kLeave},
+        {KeyBackspace, false, [](FormEngine& e) { BackspaceChar(e.CurrentField()); }},
+        {KeyTab, false, kNext},
+        {KeyEnter, false, kNext},
+    };
+    for (const KeyAction& action : kActions)
+        if (action.key == key && action.extended == extended) return &action;
+    return nullptr;
 }
 
 void FormEngine::Handle_Key() {
     FieldTable& table = Active();
     const uint8_t before = table.Current;
-    Screen& screen = view_.Display();
-    uint8_t key = screen.GetKey();
-    const bool extended = screen.ExtendedKey();
+    KeyReader& keyboard = view_.Display().Keyboard();
+    uint8_t key = keyboard.GetKey();
+    const bool extended = keyboard.ExtendedKey();
 
     uint8_t f = table.Current;
     uint8_t action = kActionNone;
@@ -83,66 +140,28 @@ void FormEngine::Handle_Key() {
     if (accept) {
         Accept_Form();
     } else {
-        const InputField& field = Field(table.Current);
-        if (!IsOnlyNul(field.AcceptSet) && !field.AcceptSet.test(key) && !IsAlwaysKey(key)) {
+        const KeySet& accepted = CurrentField().Options.AcceptSet;
+        if (!IsOnlyNul(accepted) && !accepted.test(key) && !IsAlwaysKey(key)) {
             if (key != 0) Error_Beep();
             return;
         }
     }
 
     if (key != 0 && !done_) {
-        const InputField& field = Field(table.Current);
-        if (extended) {
-            switch (key) {
-                case KeyMouseRightButton:
-                    if (table.EscAllowed)
-                        done_ = true;
-                    else
-                        Error_Beep();
-                    break;
-                case KeyMouseLeftButton:
-                case KeyMouseRight:
-                case KeyCtrlRight: Move_To_Field(field.NextLink); break;
-                case KeyMouseLeft:
-                case KeyCtrlLeft:
-                case KeyShiftTab: Move_To_Field(field.PrevLink); break;
-                case KeyMouseUp:
-                case KeyUp: Move_To_Field(field.UpLink); break;
-                case KeyMouseDown:
-                case KeyDown: Move_To_Field(field.DownLink); break;
-                case KeyDel: Delete_Char(); break;
-                case KeyLeft: Cursor_Left(); break;
-                case KeyRight: Cursor_Right(); break;
-                case KeyHome: Cursor_Home(); break;
-                case KeyEnd: Cursor_To_End(table.Current); break;
-                case KeyAltD: Clear_Field(table.Current); break;
-                case KeyAltE: Erase_All_Entries(); break;
-                case KeyIns:
-                    table.InsertMode = !table.InsertMode;
-                    CallInsertHook();
-                    break;
-                default: Error_Beep(); break;
-            }
-        } else if (key == KeyEsc) {
-            if (table.EscAllowed)
-                done_ = true;
-            else
-                Error_Beep();
-        } else if (key == KeyBackspace) {
-            Backspace_Char();
-        } else if (key == KeyTab || key == KeyEnter) {
-            Move_To_Field(field.NextLink);
-        } else if (key >= 32) {
+        if (const KeyAction* keyAction = FindKeyAction(key, extended))
+            keyAction->act(*this);
+        else if (extended)
+            Error_Beep();
+        else if (key >= 32)
             Type_Char(key);
-        }
         // Other control characters mean nothing.
     }
 
-    InputField& current = Field(table.Current);
-    Show_Field_Active(table.Current);
+    InputField& current = CurrentField();
+    view_.Show_Field_Active(current, table);
     view_.PlaceCursor(current);
 
-    if (!firstKey_ && current.AutoAdvance && current.CursorIndex == current.Capacity &&
+    if (!firstKey_ && current.Options.AutoAdvance && current.CursorIndex == current.Capacity &&
         current.Value.size() == current.Capacity && table.InsertMode && key >= 32 && key <= 126)
         Move_To_Field(current.NextLink);
 
@@ -152,10 +171,11 @@ void FormEngine::Handle_Key() {
 
 void FormEngine::Move_To_Field(uint8_t target) {
     FieldTable& table = Active();
-    if (Validate_Field(table.Current) != 0) return;
-    Store_Field(table.Current);
-    Show_Field_Inactive(table.Current);
-    if (Field(table.Current).MessageColumn <= 80) Hide_Message(table.Current);
+    if (Validate_Field() != Validation::Valid) return;
+    InputField& left = CurrentField();
+    StoreField(left, table.FillChar);
+    view_.Show_Field_Inactive(left, table);
+    if (left.MessageColumn <= 80) view_.Hide_Message();
 
     uint8_t next = table.Current;
     uint8_t action = kActionNone;
@@ -177,19 +197,15 @@ void FormEngine::Move_To_Field(uint8_t target) {
     EnterField(target);
     if (done_) return;
     if (table.Current < 1 || table.Current > table.FieldCount) return;
-
-    InputField& field = Field(table.Current);
-    Show_Field_Active(table.Current);
-    if (field.MessageColumn <= 80) Show_Message(table.Current);
-    view_.PlaceCursor(field);
+    ShowEntered();
 }
 
 void FormEngine::Do_Hook_Action(uint8_t code) {
     switch (code) {
         case kActionReloadField: {
-            const uint8_t current = Active().Current;
-            Reload_Field(current);
-            Show_Field_Inactive(current);
+            InputField& field = CurrentField();
+            Reload_Field(field);
+            view_.Show_Field_Inactive(field, Active());
             break;
         }
         case kActionShowAll: Show_All_Fields(); break;
@@ -202,10 +218,17 @@ void FormEngine::Do_Hook_Action(uint8_t code) {
 }
 
 void FormEngine::Accept_Form() {
-    const uint8_t current = Active().Current;
-    if (Validate_Field(current) != 0) return;
-    Store_Field(current);
+    if (Validate_Field() != Validation::Valid) return;
+    StoreField(CurrentField(), Active().FillChar);
     done_ = true;
+}
+
+// Esc or the right button: the form ends unsaved where the table allows it.
+void FormEngine::Leave_Form() {
+    if (Active().EscAllowed)
+        done_ = true;
+    else
+        Error_Beep();
 }
 
 }  // namespace vd::form

@@ -30,26 +30,36 @@ KeySet KeySetOf(std::initializer_list<uint8_t> keys);
 // The four mask characters that each stand for one input position.
 bool IsInputPlaceholder(char c);
 
-enum class FieldKind : uint8_t {
-    None = 0,
-    Text = 1,
-    Byte = 2,
-    Word = 3,
-    Integer = 4,
-    LongInt = 5,
-    Real = 6,
-    Date = 9,
-};
-
-// A bound text variable: the program's string and how many characters it holds.
-struct TextTarget {
+// The program's variable behind a field, with what its kind needs: the
+// limits of a number or a date (maximum and minimum, in the variable's own
+// type) and a date's format 1-6. One alternative a kind, so that a field's
+// kind and its variable cannot disagree; Store_Field writes the variable
+// and Format_Field reads it.
+struct TextBinding {
     std::string* text = nullptr;
-    size_t capacity = 0;
+    size_t capacity = 0;  // the characters the variable holds
 };
-
-// Where Store_Field writes and Format_Field reads; the field's Kind tells
-// how (a word and a date are both 16-bit unsigned).
-using Target = std::variant<std::monostate, TextTarget, uint8_t*, uint16_t*, int16_t*, int32_t*, double*>;
+template <class Whole>
+struct WholeBinding {
+    Whole* variable = nullptr;
+    Whole minimum = 0, maximum = 0;
+};
+using ByteBinding = WholeBinding<uint8_t>;
+using WordBinding = WholeBinding<uint16_t>;
+using IntegerBinding = WholeBinding<int16_t>;
+using LongBinding = WholeBinding<int32_t>;
+struct RealBinding {
+    double* variable = nullptr;
+    double minimum = 0, maximum = 0;
+};
+struct DateBinding {
+    uint16_t* variable = nullptr;  // a DayNumber
+    uint8_t format = 1;
+    uint16_t minimum = 0, maximum = 0;
+};
+// monostate: no variable bound yet.
+using Binding =
+    std::variant<std::monostate, TextBinding, ByteBinding, WordBinding, IntegerBinding, LongBinding, RealBinding, DateBinding>;
 
 // Options every field takes over at its first binding.
 struct FieldOptions {
@@ -73,22 +83,10 @@ struct InputField {
     uint8_t Capacity = 0;     // placeholders in Mask
     std::string Value;        // input characters only
     std::string Mask;
-    bool RightAligned = false;
-    uint8_t Decimals = 0;  // 255: as many as needed
-    bool AllowEmpty = true;
-    bool BlankZero = true;
-    bool ClearOnFirstKey = false;
-    bool AutoAdvance = false;
-    KeySet AcceptSet = OnlyNul();
-    KeySet RefuseSet = OnlyNul();
-    bool Prepared = false;
-    FieldKind Kind = FieldKind::None;
-    Target Bound;
-    // Limits: whole-number kinds and dates use the 32-bit pair, reals the
-    // floating-point pair; DateFormat 1-6 for dates.
-    int32_t MaxValue = 0, MinValue = 0;
-    double RealMaxValue = 0, RealMinValue = 0;
-    uint8_t DateFormat = 1;
+    uint8_t Decimals = 0;  // of a real; 255: as many as needed
+    FieldOptions Options;
+    bool Prepared = false;  // the options have been applied
+    Binding Bound;
 };
 
 // Hooks: the engine's extension points. The in-out arguments are set by

@@ -17,22 +17,22 @@ constexpr uint8_t kErrorRow = 12;
 }  // namespace
 
 void FormView::Show_Field_Active(const InputField& field, const FieldTable& table) {
-    screen_.WriteAt(field.Column, field.Row, table.ActiveForeground, table.ActiveBackground,
-                    MergeMask(field.Value, field.Mask, field.RightAligned, table.FillChar));
+    video_.WriteAt(field.Column, field.Row, table.ActiveForeground, table.ActiveBackground,
+                    MergeMask(field.Value, field.Mask, field.Options.RightAligned, table.FillChar));
 }
 
 void FormView::Show_Field_Inactive(const InputField& field, const FieldTable& table) {
-    screen_.WriteAt(field.Column, field.Row, table.InactiveForeground, table.InactiveBackground,
-                    MergeMask(field.Value, field.Mask, field.RightAligned, table.FillChar));
+    video_.WriteAt(field.Column, field.Row, table.InactiveForeground, table.InactiveBackground,
+                    MergeMask(field.Value, field.Mask, field.Options.RightAligned, table.FillChar));
 }
 
-void FormView::PlaceCursor(const InputField& field) { screen_.PlaceCursor(field.CursorColumn, field.Row); }
+void FormView::PlaceCursor(const InputField& field) { video_.PlaceCursor(field.CursorColumn, field.Row); }
 
 void FormView::ShowInsertMode(bool insertOn) {
     if (insertOn)
-        screen_.UnderlineCursor();
+        video_.UnderlineCursor();
     else
-        screen_.BlockCursor();
+        video_.BlockCursor();
 }
 
 void FormView::Show_Message(InputField& field, const FieldTable& table) {
@@ -46,15 +46,15 @@ void FormView::Show_Message(InputField& field, const FieldTable& table) {
     messageArea_.column = field.MessageColumn;
     messageArea_.row = field.MessageRow;
     messageArea_.count = saved;
-    screen_.SaveArea(messageArea_.column, messageArea_.row, static_cast<uint8_t>(column + saved - 1),
+    video_.SaveArea(messageArea_.column, messageArea_.row, static_cast<uint8_t>(column + saved - 1),
                      messageArea_.row, messageArea_.cells);
-    screen_.WriteAt(field.MessageColumn, field.MessageRow, table.MessageForeground, table.MessageBackground,
+    video_.WriteAt(field.MessageColumn, field.MessageRow, table.MessageForeground, table.MessageBackground,
                     std::string_view(field.Message).substr(0, static_cast<size_t>(std::min(length, room))));
 }
 
 void FormView::Hide_Message() {
     if (messageArea_.count == 0) return;
-    screen_.RestoreArea(messageArea_.column, messageArea_.row,
+    video_.RestoreArea(messageArea_.column, messageArea_.row,
                         static_cast<uint8_t>(messageArea_.column + messageArea_.count - 1), messageArea_.row,
                         messageArea_.cells);
     messageArea_.count = 0;
@@ -62,14 +62,14 @@ void FormView::Hide_Message() {
 
 void FormView::Error_Beep(const FieldTable& table) {
     if (!table.BeepOn) return;
-    screen_.Sound(750);
-    screen_.Delay(150);
-    screen_.NoSound();
+    services_.Sound(750);
+    services_.Delay(150);
+    services_.NoSound();
 }
 
 uint8_t FormView::Prompt(const FieldTable& table, std::string_view text) {
     uint8_t key = 0;
-    screen_.PromptKey(1, table.PromptRow, table.MessageForeground, table.MessageBackground, CenterStr(text, 80, ' '),
+    video_.PromptKey(1, table.PromptRow, table.MessageForeground, table.MessageBackground, CenterStr(text, 80, ' '),
                       key);
     return key;
 }
@@ -92,9 +92,9 @@ uint8_t FormView::Range_Prompt(const FieldTable& table, std::string_view lowest,
 }
 
 void FormView::ShowErrorAndWait(std::string_view text) {
-    screen_.WriteAt(1, kErrorRow, 0, 7, text);
+    video_.WriteAt(1, kErrorRow, 0, 7, text);
     // Wait until a key is waiting, without taking it.
-    while (!screen_.Services().KeyPressed()) screen_.Services().WaitForInput();
+    while (!services_.KeyPressed()) services_.WaitForInput();
 }
 
 }  // namespace vd::form

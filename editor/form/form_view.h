@@ -17,7 +17,7 @@ namespace vd::form {
 
 class FormView {
 public:
-    explicit FormView(Screen& screen) : screen_(screen) {}
+    explicit FormView(Screen& screen) : screen_(screen), video_(screen.Video()), services_(screen.Services()) {}
     FormView(const FormView&) = delete;
     FormView& operator=(const FormView&) = delete;
 
@@ -52,6 +52,8 @@ public:
 
 private:
     Screen& screen_;
+    DirectVideo& video_;
+    terminal::PcServices& services_;
     // What lay under the help message on the screen: which cells, and them.
     struct SavedCells {
         uint8_t column = 0, row = 0, count = 0;

@@ -1,10 +1,10 @@
-#include "editor/screen/screen.h"
+#include "editor/screen/console.h"
 
 #include "platform/cp437.h"
 
 namespace vd {
 
-void Screen::SetWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
+void TextConsole::SetWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
     if (x1 < 1 || y1 < 1 || x2 > kScreenColumns || y2 > kScreenRows || x1 > x2 || y1 > y2) return;
     windowLeft_ = x1;
     windowTop_ = y1;
@@ -14,31 +14,31 @@ void Screen::SetWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
     cells_.cursorRow = y1;
 }
 
-void Screen::SetTextColour(uint8_t fg) { textAttr_ = static_cast<uint8_t>((textAttr_ & 0xF0) | (fg & 0x0F)); }
+void TextConsole::SetTextColour(uint8_t fg) { textAttr_ = static_cast<uint8_t>((textAttr_ & 0xF0) | (fg & 0x0F)); }
 
-void Screen::SetTextBackground(uint8_t bg) { textAttr_ = static_cast<uint8_t>((textAttr_ & 0x0F) | ((bg & 0x0F) << 4)); }
+void TextConsole::SetTextBackground(uint8_t bg) { textAttr_ = static_cast<uint8_t>((textAttr_ & 0x0F) | ((bg & 0x0F) << 4)); }
 
 // Within the window: a row blanked in the text colour from a column on,
 // and a row's cells copied onto another row.
-void Screen::BlankRow(int row, int fromColumn) {
+void TextConsole::BlankRow(int row, int fromColumn) {
     for (int column = fromColumn; column <= windowRight_; ++column) cells_.Put(column, row, {' ', textAttr_});
 }
 
-void Screen::CopyRow(int from, int to) {
+void TextConsole::CopyRow(int from, int to) {
     for (int column = windowLeft_; column <= windowRight_; ++column) cells_.Put(column, to, cells_.At(column, from));
 }
 
-void Screen::ClearScreen() {
+void TextConsole::ClearScreen() {
     for (int row = windowTop_; row <= windowBottom_; ++row) BlankRow(row, windowLeft_);
     cells_.cursorColumn = windowLeft_;
     cells_.cursorRow = windowTop_;
 }
 
-void Screen::ClearToEndOfRow() {
+void TextConsole::ClearToEndOfRow() {
     BlankRow(cells_.cursorRow, cells_.cursorColumn);
 }
 
-void Screen::MoveCursor(uint8_t col, uint8_t row) {
+void TextConsole::MoveCursor(uint8_t col, uint8_t row) {
     const int column = windowLeft_ + col - 1;
     const int absoluteRow = windowTop_ + row - 1;
     if (col < 1 || row < 1 || column > windowRight_ || absoluteRow > windowBottom_) return;
@@ -46,11 +46,11 @@ void Screen::MoveCursor(uint8_t col, uint8_t row) {
     cells_.cursorRow = absoluteRow;
 }
 
-uint8_t Screen::CursorColumn() const { return static_cast<uint8_t>(cells_.cursorColumn - windowLeft_ + 1); }
+uint8_t TextConsole::CursorColumn() const { return static_cast<uint8_t>(cells_.cursorColumn - windowLeft_ + 1); }
 
-uint8_t Screen::CursorRow() const { return static_cast<uint8_t>(cells_.cursorRow - windowTop_ + 1); }
+uint8_t TextConsole::CursorRow() const { return static_cast<uint8_t>(cells_.cursorRow - windowTop_ + 1); }
 
-void Screen::NewLine() {
+void TextConsole::NewLine() {
     if (cells_.cursorRow < windowBottom_) {
         ++cells_.cursorRow;
         return;
@@ -60,7 +60,7 @@ void Screen::NewLine() {
     BlankRow(windowBottom_, windowLeft_);
 }
 
-void Screen::PutConsoleChar(uint8_t c) {
+void TextConsole::PutChar(uint8_t c) {
     switch (c) {
         case '\r':
             cells_.cursorColumn = windowLeft_;
@@ -88,16 +88,16 @@ void Screen::PutConsoleChar(uint8_t c) {
     }
 }
 
-void Screen::WriteText(std::string_view cp437) {
-    for (char c : cp437) PutConsoleChar(static_cast<uint8_t>(c));
+void TextConsole::WriteText(std::string_view cp437) {
+    for (char c : cp437) PutChar(static_cast<uint8_t>(c));
 }
 
-void Screen::WriteLine(std::string_view cp437) {
+void TextConsole::WriteLine(std::string_view cp437) {
     WriteText(cp437);
     WriteText("\r\n");
 }
 
-void Screen::InsertLine() {
+void TextConsole::InsertLine() {
     for (int row = windowBottom_; row > cells_.cursorRow; --row) CopyRow(row - 1, row);
     BlankRow(cells_.cursorRow, windowLeft_);
 }

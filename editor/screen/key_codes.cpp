@@ -31,6 +31,8 @@ std::string ExtendedName(uint8_t code) {
         case 136: return "Alt-minus";
         case 137: return "Alt-equals";
         case 138: return "Ctrl-PgUp";
+        case 139: return "F11";
+        case 140: return "F12";
         case KeyShiftTab: return "Shift-Tab";
         case KeyHome: return "Home";
         case KeyUp: return "Up";

@@ -27,6 +27,7 @@ Decoded Need() { return Decoded{0, std::nullopt}; }
 Decoded Drop(size_t length) { return Decoded{length, std::nullopt}; }
 Decoded Key(size_t length, PcKey key) { return Decoded{length, InputEvent{key}}; }
 Decoded EscKey() { return Key(1, PcKey::Char(27)); }
+Decoded Foreign(size_t length) { return Decoded{length, InputEvent{ForeignCharacter{}}}; }
 
 // The keys that come with modifiers in control sequences.
 enum class Named { Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, F };
@@ -44,9 +45,12 @@ Modifiers FromParameter(int parameter) {
 }
 
 // What the PC's standard keyboard service gives for the key; keys that only
-// the enhanced service reports (Ctrl-Up, Alt-Left, F11, ...) give nothing.
+// the enhanced service reports (Ctrl-Up, Alt-Left, Shift-F11, ...) give
+// nothing, except F11 and F12 alone.
 std::optional<PcKey> PcKeyOf(Named key, int f, Modifiers mods) {
     if (key == Named::F) {
+        if ((f == 11 || f == 12) && !mods.shift && !mods.alt && !mods.ctrl)
+            return PcKey::Scan(f == 11 ? scan::kF11 : scan::kF12);
         if (f < 1 || f > 10) return std::nullopt;
         const auto n = static_cast<uint8_t>(f - 1);
         if (mods.alt) return PcKey::Scan(static_cast<uint8_t>(scan::kAltF1 + n));
@@ -132,27 +136,28 @@ size_t Utf8Length(uint8_t lead) {
     return 0;
 }
 
-// A typed character beyond ASCII: its CP437 code, or dropped when the PC
-// has no such character or the bytes are not UTF-8.
+// A typed character beyond ASCII: its CP437 code, or a foreign character
+// when the PC has no such character or the bytes are not UTF-8. After Esc
+// (at 1) the caller drops it.
 Decoded DecodeUtf8(std::string_view bytes, size_t at, bool complete) {
     const size_t length = Utf8Length(static_cast<uint8_t>(bytes[at]));
-    if (length == 0) return Drop(at + 1);
+    if (length == 0) return Foreign(at + 1);
     if (bytes.size() - at < length) {
         for (size_t i = at + 1; i < bytes.size(); ++i)
-            if ((static_cast<uint8_t>(bytes[i]) & 0xC0) != 0x80) return Drop(i);
-        return complete ? Drop(bytes.size()) : Need();
+            if ((static_cast<uint8_t>(bytes[i]) & 0xC0) != 0x80) return Foreign(i);
+        return complete ? Foreign(bytes.size()) : Need();
     }
     char32_t c = static_cast<uint8_t>(bytes[at]) & (0x7F >> length);
     for (size_t i = 1; i < length; ++i) {
         const auto b = static_cast<uint8_t>(bytes[at + i]);
-        if ((b & 0xC0) != 0x80) return Drop(at + i);
+        if ((b & 0xC0) != 0x80) return Foreign(at + i);
         c = (c << 6) | (b & 0x3F);
     }
     static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return Drop(at + length);
+    if (c < kSmallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return Foreign(at + length);
     if (at > 0) return Drop(at + length);  // Alt with a character beyond ASCII
     const auto byte = UnicodeToCp437(c);
-    if (!byte || *byte == 0) return Drop(length);
+    if (!byte || *byte == 0) return Foreign(length);
     return Key(length, PcKey::Char(*byte));
 }
 
@@ -246,7 +251,7 @@ Decoded CsiU(size_t length, const std::vector<int>& params) {
     if (code == 9 && mods.shift) return Key(length, PcKey::Scan(scan::kTab));
     if (code < 0x80) return Key(length, PcKey::Char(static_cast<uint8_t>(code)));
     const auto byte = UnicodeToCp437(static_cast<char32_t>(code));
-    if (!byte) return Drop(length);
+    if (!byte) return Foreign(length);
     return Key(length, PcKey::Char(*byte));
 }
 

@@ -40,8 +40,11 @@ private:
     std::map<std::string, PcKey, std::less<>> sequences_;
 };
 
-// The PC scan codes of the keys that terminals report (standard keyboard
-// service: keys that only the enhanced service knows are not reported).
+// The PC scan codes of the keys that terminals report: those of the
+// standard keyboard service, and F11 and F12 as the enhanced service gives
+// them, so that they are answered as the other function keys are. F11 and
+// F12 with a modifier are not reported: their enhanced codes would be
+// taken for Shift-Tab and Alt-E.
 namespace scan {
 inline constexpr uint8_t kTab = 15;
 inline constexpr uint8_t kF1 = 59;          // F1-F10: 59-68
@@ -53,6 +56,7 @@ inline constexpr uint8_t kAltF1 = 104;      // Alt-F1 - Alt-F10: 104-113
 inline constexpr uint8_t kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlPgDn = 118, kCtrlHome = 119;
 inline constexpr uint8_t kAlt1 = 120;       // Alt-1 - Alt-0: 120-129
 inline constexpr uint8_t kAltMinus = 130, kAltEquals = 131, kCtrlPgUp = 132;
+inline constexpr uint8_t kF11 = 133, kF12 = 134;
 inline constexpr uint8_t kCtrl2 = 3;        // Ctrl-2 / Ctrl-@: character 0
 }  // namespace scan
 

@@ -12,6 +12,8 @@ namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
+constexpr std::string_view kNoCharacter = "\xEF\xBF\xBD";  // U+FFFD
+
 // CP437 128-255 (and the glyphs of 0-31 that have an obvious one) as
 // plain ASCII; 0 where none reads sensibly.
 constexpr char kStandIns[256] = {
@@ -109,7 +111,7 @@ void LocaleCharset::DecodeInput(std::string& input, std::string& utf8, bool comp
     if (cd == kNoConverter) {
         // No converter for this set: only its ASCII is understood.
         for (char c : input)
-            if (static_cast<unsigned char>(c) < 0x80) utf8 += c;
+            utf8 += static_cast<unsigned char>(c) < 0x80 ? std::string_view(&c, 1) : kNoCharacter;
         input.clear();
         return;
     }
@@ -126,6 +128,7 @@ void LocaleCharset::DecodeInput(std::string& input, std::string& utf8, bool comp
         if (error == E2BIG) continue;
         if (error == EINVAL && !complete) break;  // a character not yet complete
         // Not a character of the set, or cut off for good.
+        utf8 += kNoCharacter;
         ++inPtr;
         --inLeft;
     }

@@ -33,8 +33,9 @@ public:
 
     // Converts the complete characters at the start of input to UTF-8 and
     // removes them from it; an incomplete one stays for the next call.
-    // Bytes that are no character of the set are dropped. With complete,
-    // no more bytes follow and an incomplete tail is dropped too.
+    // A byte that is no character of the set becomes U+FFFD, which the PC
+    // lacks too. With complete, no more bytes follow and an incomplete
+    // tail is such a byte too.
     void DecodeInput(std::string& input, std::string& utf8, bool complete = false);
 
 private:

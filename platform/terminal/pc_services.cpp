@@ -6,6 +6,12 @@
 
 namespace vd::terminal {
 
+namespace {
+
+constexpr uint16_t kRefusalHertz = 750;
+
+}  // namespace
+
 PcServices::PcServices(Terminal& terminal)
     : terminal_(terminal), mouse_(terminal.PointerCell()), mousePresent_(terminal.MouseReporting()) {}
 
@@ -29,8 +35,12 @@ void PcServices::Pump(bool wait) {
             keys_.push_back(*key);
         } else if (const auto* mouse = std::get_if<MouseEvent>(&event)) {
             if (mousePresent_) mouse_.Apply(*mouse);
-        } else {
+        } else if (std::holds_alternative<BreakEvent>(event)) {
             breakPending_ = true;
+        } else if (!bellInBurst_) {
+            bellInBurst_ = true;
+            terminal_.Sound(kRefusalHertz);
+            terminal_.NoSound();
         }
     }
 }
@@ -40,7 +50,7 @@ void PcServices::CheckBreak() {
     breakPending_ = false;
     keys_.clear();
     scanPending_ = false;
-    throw ProgramExit{255, "^C\n"};
+    throw ProgramExit{kExitBreak, "^C\n"};
 }
 
 bool PcServices::KeyPressed() {

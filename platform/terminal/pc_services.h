@@ -23,15 +23,14 @@ public:
     void SetScreenSource(std::function<ScreenView()> source);
     void Flush();
 
-    // Video mode: 3 (colour text) or 7 (monochrome). A terminal is never a
-    // snowy CGA, so it always passes for an EGA or VGA.
+    // Video mode: 3 (colour text) or 7 (monochrome).
     uint8_t VideoMode() const;
-    bool IsEgaOrVga() const { return true; }
 
     // Keyboard service. Ctrl-C or Ctrl-Break, once it has arrived, ends the
     // program at the next of these calls: the keys waiting are dropped and
     // ProgramExit{255, "^C\n"} is thrown, so the terminal is restored while
-    // the stack unwinds.
+    // the stack unwinds. A typed character that the PC cannot have gives
+    // no key and sounds the bell (as a tone below, once a burst).
     bool KeyPressed();
     uint8_t ReadKey();
 

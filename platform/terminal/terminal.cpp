@@ -16,6 +16,8 @@ std::ostream& operator<<(std::ostream& out, const MouseEvent& event) {
 
 std::ostream& operator<<(std::ostream& out, const BreakEvent&) { return out << "break"; }
 
+std::ostream& operator<<(std::ostream& out, const ForeignCharacter&) { return out << "foreign character"; }
+
 std::ostream& operator<<(std::ostream& out, const InputEvent& event) {
     std::visit([&out](const auto& e) { out << e; }, event);
     return out;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The interface between the editor's PC text screen and whatever shows it:
-// a real terminal (ncurses_terminal.h) or an in-memory one for tests
-// (headless_terminal.h). A back-end only shows a finished screen image and
+// a real terminal (terminfo_terminal.h) or an in-memory one for tests
+// (tests/support/headless_terminal.h). A back-end only shows a finished screen image and
 // hands over raw input; the PC services built on it (pc_services.h) give the
 // editor the keyboard service, the mouse driver, tone and delay it expects.
 
@@ -57,11 +57,18 @@ struct BreakEvent {
     friend bool operator==(const BreakEvent&, const BreakEvent&) = default;
 };
 
-using InputEvent = std::variant<PcKey, MouseEvent, BreakEvent>;
+// A typed character that the PC cannot have: none of its character set,
+// or bytes that are no character at all. It gives no key.
+struct ForeignCharacter {
+    friend bool operator==(const ForeignCharacter&, const ForeignCharacter&) = default;
+};
+
+using InputEvent = std::variant<PcKey, MouseEvent, BreakEvent, ForeignCharacter>;
 
 std::ostream& operator<<(std::ostream& out, const PcKey& key);
 std::ostream& operator<<(std::ostream& out, const MouseEvent& event);
 std::ostream& operator<<(std::ostream& out, const BreakEvent& event);
+std::ostream& operator<<(std::ostream& out, const ForeignCharacter& event);
 std::ostream& operator<<(std::ostream& out, const InputEvent& event);
 
 class Terminal {

@@ -20,6 +20,7 @@ namespace vd {
 namespace {
 
 using test::Bytes;
+using test::InDirectory;
 using test::TempDir;
 using test::WriteFile;
 
@@ -74,18 +75,6 @@ TEST(RecordReader, EveryFileCutAtEveryLengthGivesItsWholeRecordsThenAReadPastThe
         }
     }
 }
-
-// Runs in a directory of its own, as the programs do, and goes back.
-class InDirectory {
-public:
-    explicit InDirectory(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
-    }
-    ~InDirectory() { std::filesystem::current_path(old_); }
-
-private:
-    std::filesystem::path old_;
-};
 
 TEST(ConfigRecordReader, VardoCfgCutAtEveryLengthIsAReadPastTheEndUntilItIsWhole) {
     ConfigRecord record = ConfigRecord::Defaults();

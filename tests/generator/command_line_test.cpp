@@ -327,7 +327,7 @@ TEST(VardoPipeline, IntoHeadWritesAllThreeBulletins) {
 // On a terminal, the in-place phase row is ended before the error lines,
 // which would otherwise run on after its text.
 TEST(VardoTerminal, AnErrorAfterAnInPlaceRowStartsOnANewRow) {
-    if (test::TmuxSession::TmuxPath().empty()) GTEST_SKIP() << "tmux is not installed";
+    SKIP_WITHOUT_TMUX();
     BbsFixture bbs(FixtureText("three"));
     Append(bbs, "ezy/TODAY.BBS", std::string(50, 'x'));
     test::TmuxSession tmux("cd '" + bbs.root().string() + "' && '" + test::ProgramPath("vardo").string() +

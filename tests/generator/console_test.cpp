@@ -43,7 +43,7 @@ TEST(Console, RedirectedEachPhaseIsOnePlainLine) {
 }
 
 TEST(Console, ARunOnARealTerminalEndsWithTheBannerAndTwoLines) {
-    if (!test::TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    SKIP_WITHOUT_TMUX();
     test::BbsFixture bbs(test::FixtureText("three"));
     test::TmuxSession::Options options;
     options.cwd = bbs.root();

@@ -59,7 +59,7 @@ TEST(Rendering, AvatarDecodesToThePlainText) {
 }
 
 TEST(Rendering, AnsiOnARealTerminalShowsThePlainText) {
-    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    SKIP_WITHOUT_TMUX();
     BbsFixture bbs(FixtureText("three"));
     ASSERT_EQ(bbs.RunVardo().exitCode, 0);
     std::string ans = ReadFile(bbs / "txt/LASTCALL.ANS");

@@ -31,18 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The current directory of a run, restored afterwards.
-class InDirectory {
-public:
-    explicit InDirectory(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-    ~InDirectory() { fs::current_path(old_); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-private:
-    fs::path old_;
-};
-
 // What a run did: its exit code, or the file error that stopped it.
 struct Outcome {
     int exitCode = -1;

@@ -38,6 +38,13 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
+InDirectory::InDirectory(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+
+InDirectory::~InDirectory() {
+    std::error_code ec;
+    fs::current_path(old_, ec);
+}
+
 fs::path ProgramPath(const std::string& name) { return fs::path(VD_BIN_DIR) / name; }
 
 fs::path SourcePath(const std::string& relative) { return fs::path(VD_SOURCE_DIR) / relative; }

@@ -26,6 +26,19 @@ private:
     std::filesystem::path path_;
 };
 
+// The current directory for as long as the object lives, as a program
+// run in dir has it; the previous one comes back afterwards.
+class InDirectory {
+public:
+    explicit InDirectory(const std::filesystem::path& dir);
+    ~InDirectory();
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    std::filesystem::path old_;
+};
+
 struct RunResult {
     int exitCode = -1;   // exit status, or 128 + signal number when killed
     std::string out;     // standard output

@@ -157,6 +157,22 @@ std::string TmuxSession::Tmux(const std::vector<std::string>& args) const {
     return result.out;
 }
 
+std::string ProgramScript(const TempDir& dir, const std::string& program, const std::string& arguments,
+                          const std::string& before) {
+    const std::string script =
+        "ulimit -c 0\n"
+        "cd " + Quote(dir.path().string()) + "\n" + before +
+        "stty -g > .before\n" +
+        Quote(ProgramPath(program).string()) + " " + arguments + "\n"
+        "rc=$?\n"
+        "stty -g > .after\n"
+        "if cmp -s .before .after; then s=same; else s=changed; fi\n"
+        "echo \"END rc=$rc stty=$s\"\n"
+        "exec sleep 600\n";
+    WriteFile(dir / ".run.sh", script);
+    return "sh " + Quote((dir / ".run.sh").string());
+}
+
 TmuxSession::TmuxSession(const std::string& command, const Options& options) {
     static std::atomic<int> counter{0};
     socket_ = "vdtest-" + std::to_string(getpid()) + "-" + std::to_string(counter++);

@@ -5,6 +5,8 @@
 // user types them, and the screen read back as text or, with its colours,
 // as cells.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,19 @@
 #include "tests/support/test_support.h"
 
 namespace vd::test {
+
+// Skips the test where tmux is not installed.
+#define SKIP_WITHOUT_TMUX() \
+    if (!::vd::test::TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed"
+
+// The command for a TmuxSession that runs one of the built programs in dir:
+// a script (dir/.run.sh) that runs `before`, then the program with the
+// arguments (shell words, redirections too), and then writes
+// "END rc=<exit code> stty=same" ("changed" when the terminal's modes did
+// not come back as they were) and stays, so that the pane keeps what the
+// program left.
+std::string ProgramScript(const TempDir& dir, const std::string& program, const std::string& arguments = "",
+                          const std::string& before = "");
 
 // One screen as tmux shows it: the text of each cell and its PC colours.
 struct PaneScreen {

@@ -192,9 +192,9 @@ using PathLengths = std::map<size_t, uint8_t>;
 void ConfigFields(const Fields& fields, const Cursor& at, ConfigRecord& config, PathLengths& lengths) {
     for (const auto& [key, value] : fields) {
         auto directory = std::find_if(kConfigDirectories.begin(), kConfigDirectories.end(),
-                                      [&](const ConfigDirectory& d) { return key == d.name; });
+                                      [&name = key](const ConfigDirectory& d) { return name == d.name; });
         auto lengthOf = std::find_if(kConfigDirectories.begin(), kConfigDirectories.end(),
-                                     [&](const ConfigDirectory& d) { return key == std::string(d.name) + "len"; });
+                                     [&name = key](const ConfigDirectory& d) { return name == std::string(d.name) + "len"; });
         if (directory != kConfigDirectories.end()) {
             if (value.size() > ConfigRecord::Path::kCapacity) at.Fail(key + ": longer than 60 characters");
             config.*directory->field = ConfigRecord::Path(value);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/ncurses_terminal.h"
+#include "platform/terminal/terminfo_terminal.h"
 #include "platform/program_guard.h"
 #include "editor/screen/screen.h"
 
@@ -41,40 +41,40 @@ std::string Line(int number, uint8_t code, bool extended) {
 int Run(bool mouse) {
     std::vector<std::string> log;
     {
-        vd::terminal::NcursesTerminal terminal("VDKEYTEST", {.mouse = mouse});
+        vd::terminal::TerminfoTerminal terminal("VDKEYTEST", {.mouse = mouse});
         vd::Screen screen(terminal);
-        screen.InitVideo();
-        screen.InitScreen();
-        screen.InitMouse();
+        screen.Start();
+        vd::DirectVideo& video = screen.Video();
+        vd::KeyReader& keys = screen.Keyboard();
         bool insert = true;
-        screen.UnderlineCursor();
+        video.UnderlineCursor();
 
-        screen.SetTextBackground(kBlue);
-        screen.ClearScreen();
-        screen.WriteAt(1, 1, kBlack, kGrey, Pad(" VDKEYTEST - the key codes the editor receives", 80));
-        screen.WriteAt(2, 3, kWhite, kBlue, "Press keys, move or click the mouse. Esc twice in a row quits.");
-        screen.WriteAt(2, 4, kCyan, kBlue, screen.MouseInstalled() ? "Mouse: reported by this terminal" : "Mouse: not reported by this terminal");
-        screen.WriteAt(2, 5, kYellow, kBlue, "    #   Code  ExtendedKey  Key");
-        screen.WriteAt(1, 25, kBlack, kGrey, Pad(" Esc Esc: quit   Ins: cursor shape", 80));
-        screen.PlaceCursor(2, 25);
+        screen.Console().SetTextBackground(kBlue);
+        screen.Console().ClearScreen();
+        video.WriteAt(1, 1, kBlack, kGrey, Pad(" VDKEYTEST - the key codes the editor receives", 80));
+        video.WriteAt(2, 3, kWhite, kBlue, "Press keys, move or click the mouse. Esc twice in a row quits.");
+        video.WriteAt(2, 4, kCyan, kBlue, keys.MouseInstalled() ? "Mouse: reported by this terminal" : "Mouse: not reported by this terminal");
+        video.WriteAt(2, 5, kYellow, kBlue, "    #   Code  ExtendedKey  Key");
+        video.WriteAt(1, 25, kBlack, kGrey, Pad(" Esc Esc: quit   Ins: cursor shape", 80));
+        video.PlaceCursor(2, 25);
 
         std::deque<std::string> shown;
         bool lastWasEsc = false;
         for (int number = 1;; ++number) {
-            const uint8_t code = screen.GetKey();
-            const bool extended = screen.ExtendedKey();
+            const uint8_t code = keys.GetKey();
+            const bool extended = keys.ExtendedKey();
             const std::string line = Line(number, code, extended);
             log.push_back(line);
             shown.push_back(line);
             if (shown.size() > kLastLogRow - kFirstLogRow + 1) shown.pop_front();
             int row = kFirstLogRow;
-            for (const std::string& text : shown) screen.WriteAt(1, static_cast<uint8_t>(row++), kWhite, kBlue, Pad(text, 80));
+            for (const std::string& text : shown) video.WriteAt(1, static_cast<uint8_t>(row++), kWhite, kBlue, Pad(text, 80));
             if (extended && code == vd::KeyIns) {
                 insert = !insert;
                 if (insert)
-                    screen.UnderlineCursor();
+                    video.UnderlineCursor();
                 else
-                    screen.BlockCursor();
+                    video.BlockCursor();
             }
             const bool esc = !extended && code == vd::KeyEsc;
             if (esc && lastWasEsc) break;

@@ -28,9 +28,7 @@ struct EditorRun {
     std::string closing;  // what Finish wrote
 
     explicit EditorRun(const std::vector<Input>& keys) {
-        screen.InitVideo();
-        screen.InitScreen();
-        screen.InitMouse();
+        screen.Start();
         terminal.Play(keys);
     }
 
@@ -118,7 +116,7 @@ TEST_F(ConfigEditorTest, AMissingFileIsAnnouncedCreatedWithTheDefaultsAndRead) {
     EXPECT_EQ(run.terminal.Frames().front().RowText(1).substr(0, 44),
               "\xFE Couldn't locate CONFIG file: Creating New.");
     const auto& effects = run.terminal.Effects();
-    EXPECT_NE(std::find(effects.begin(), effects.end(), terminal::Effect::PauseOf(1000)), effects.end());
+    EXPECT_NE(std::find(effects.begin(), effects.end(), Effect::PauseOf(1000)), effects.end());
     EXPECT_EQ(run.closing,
               "\xE2\x96\xA0 Escape pressed - Aborting.\n"
               "\xE2\x96\xA0 VDCONFIG 0.40 - Configuration editor of Vardo 0.40 for Ezycom 1.02\n"

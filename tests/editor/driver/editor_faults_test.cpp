@@ -60,9 +60,7 @@ TEST(EditorFaults, VardoCfgStaysAsItWasAndTheErrorIsTheRealOne) {
 
         ScriptTerminal terminal;
         Screen screen{terminal};
-        screen.InitVideo();
-        screen.InitScreen();
-        screen.InitMouse();
+        screen.Start();
         terminal.Play(Keys(Ext(KeyF10)));
         ConfigEditor editor(screen, faulty, (dir / "VARDO.CFG").string());
         std::optional<DosError> error;

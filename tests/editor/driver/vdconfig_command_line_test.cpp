@@ -89,7 +89,7 @@ TEST(VdconfigCommandLine, TheOldTextConfigurationIsLeftAlone) {
 
 // In a terminal too, a refused option takes nothing over and creates nothing.
 TEST(VdconfigCommandLine, InATerminalAnUnknownOptionStartsNoForm) {
-    if (test::TmuxSession::TmuxPath().empty()) GTEST_SKIP() << "tmux is not installed";
+    SKIP_WITHOUT_TMUX();
     TempDir dir;
     test::TmuxSession tmux("cd '" + dir.path().string() + "' && '" + test::ProgramPath("vdconfig").string() +
                                "' --bogus; echo exit=$?",

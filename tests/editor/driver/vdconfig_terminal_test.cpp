@@ -55,9 +55,7 @@ std::string PristineModes() {
 
 class VdconfigTerminal : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
-    }
+    void SetUp() override { SKIP_WITHOUT_TMUX(); }
 
     fs::path Config() const { return dir_ / "VARDO.CFG"; }
 

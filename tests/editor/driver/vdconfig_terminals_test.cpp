@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <locale.h>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -26,9 +28,6 @@ const std::string kDot = "\xC2\xB7";         // the fill character 250
 const std::string kSquare = "\xE2\x96\xA0";  // 254
 const std::string kTitle = " VARDO 0.40 FOR EZYCOM 1.02  -  CONFIGURATION PROGRAM                           ";
 const std::string kKeyBar = " MOVE WITH [UP] AND [DOWN], SAVE & EXIT WITH [F10], ABORT WITH [ESCAPE]         ";
-
-#define SKIP_WITHOUT_TMUX() \
-    if (TmuxSession::TmuxPath().empty()) GTEST_SKIP() << "tmux is not installed"
 
 std::string Dots(int n) {
     std::string out;
@@ -58,20 +57,9 @@ TmuxSession::Options Window(int columns, int rows, const std::string& term = "tm
     return options;
 }
 
-// vdconfig in dir, from a script that keeps its standard error apart and
-// reports the exit code and whether the terminal modes came back unchanged.
+// vdconfig in dir, its standard error kept apart in .stderr.
 std::string Script(const TempDir& dir, const std::string& before = "") {
-    const std::string script =
-        "cd '" + dir.path().string() + "'\n" + before +
-        "stty -g > .before\n"
-        "'" + ProgramPath("vdconfig").string() + "' 2> .stderr\n"
-        "rc=$?\n"
-        "stty -g > .after\n"
-        "if cmp -s .before .after; then s=same; else s=changed; fi\n"
-        "echo \"END rc=$rc stty=$s\"\n"
-        "exec sleep 600\n";
-    WriteFile(dir / ".run.sh", script);
-    return "sh '" + (dir / ".run.sh").string() + "'";
+    return ProgramScript(dir, "vdconfig", "2> .stderr", before);
 }
 
 // capture-pane drops the blanks at the end of a row.
@@ -173,26 +161,113 @@ TEST(VdconfigTerminalTypes, DumbAndUnknownTerminalsAreRefusedOnStandardError) {
     }
 }
 
-// Without an alternate screen the form would stay under the closing lines:
-// the screen is cleared first, as it is everywhere.
+// Without an alternate screen the form would stay under the closing lines
+// or "^C": the screen is cleared first, as it is everywhere when the form
+// is left. Ctrl-C on a terminal with a screen of its own gives back the
+// normal screen as it was.
 TEST(VdconfigTerminalTypes, TerminalsWithoutAnAlternateScreenEndOnACleanScreen) {
     SKIP_WITHOUT_TMUX();
-    for (const char* term : {"vt100", "linux", "tmux-256color"}) {
-        SCOPED_TRACE(term);
-        TempDir dir;
-        WriteFile(dir / "VARDO.CFG", DefaultsBytes());
-        TmuxSession tmux(Script(dir, "echo 'earlier output'\n"), Window(80, 25, term));
-        ASSERT_TRUE(tmux.WaitFor(FormShown)) << tmux.Screen();
-        tmux.SendKeys({"Escape"});
-        ASSERT_TRUE(tmux.WaitForText("END rc=")) << tmux.Screen();
-        const std::string screen = tmux.Screen();
-        EXPECT_EQ(RowOf(screen, 1), kSquare + " Escape pressed - Aborting.") << screen;
-        EXPECT_EQ(RowOf(screen, 5), kSquare + " VDCONFIG finished.") << screen;
-        EXPECT_EQ(RowOf(screen, 6), "END rc=0 stty=same") << screen;
-        for (const char* gone : {"Ezycom Path", "MOVE WITH", "earlier output"})
-            EXPECT_EQ(screen.find(gone), std::string::npos) << gone << "\n" << screen;
-        ExpectTerminalGivenBack(tmux);
+    using Rows = std::map<int, std::string>;  // from row 1
+    struct Ending {
+        const char* key;
+        Rows rows;           // on vt100 and linux
+        Rows ownScreenRows;  // on tmux
+    };
+    const Rows aborted = {{1, kSquare + " Escape pressed - Aborting."}, {5, kSquare + " VDCONFIG finished."}, {6, "END rc=0 stty=same"}};
+    const Ending endings[] = {
+        {"Escape", aborted, aborted},
+        {"C-c", {{1, "^C"}, {2, "END rc=255 stty=same"}}, {{1, "earlier output"}, {2, "^C"}, {3, "END rc=255 stty=same"}}},
+    };
+    for (const Ending& ending : endings) {
+        for (const char* term : {"vt100", "linux", "tmux-256color"}) {
+            SCOPED_TRACE(std::string(ending.key) + " on " + term);
+            TempDir dir;
+            WriteFile(dir / "VARDO.CFG", DefaultsBytes());
+            TmuxSession tmux(Script(dir, "echo 'earlier output'\n"), Window(80, 25, term));
+            ASSERT_TRUE(tmux.WaitFor(FormShown)) << tmux.Screen();
+            tmux.SendKeys({ending.key});
+            ASSERT_TRUE(tmux.WaitForText("END rc=")) << tmux.Screen();
+            const std::string screen = tmux.Screen();
+            const Rows& rows = std::string(term) == "tmux-256color" ? ending.ownScreenRows : ending.rows;
+            for (const auto& [row, text] : rows) EXPECT_EQ(RowOf(screen, row), text) << screen;
+            for (const char* gone : {"Ezycom Path", "MOVE WITH"})
+                EXPECT_EQ(screen.find(gone), std::string::npos) << gone << "\n" << screen;
+            if (rows.begin()->second != "earlier output") {
+                EXPECT_EQ(screen.find("earlier output"), std::string::npos) << "cleared\n" << screen;
+            }
+            ExpectTerminalGivenBack(tmux);
+            EXPECT_EQ(ReadFile(dir / "VARDO.CFG"), DefaultsBytes());
+        }
     }
+}
+
+// The bells vdconfig has rung since the output was first recorded.
+long Bells(const fs::path& output) {
+    if (!fs::exists(output)) return 0;
+    const std::string bytes = ReadFile(output);
+    return std::count(bytes.begin(), bytes.end(), '\a');
+}
+
+// Waits until the bell has rung `count` times in all.
+bool RangTimes(const fs::path& output, long count) {
+    for (int i = 0; i < 500 && Bells(output) < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Bells(output) == count;
+}
+
+// F11 and F12 beep as the other function keys do, and so does a typed
+// character that the PC's character set lacks, or bytes that are no
+// character at all; none of them reaches the field.
+TEST(VdconfigInput, F11F12AndCharactersThePcLacksBeep) {
+    SKIP_WITHOUT_TMUX();
+    TempDir dir;
+    WriteFile(dir / "VARDO.CFG", DefaultsBytes());
+    TmuxSession tmux(Script(dir), Window(80, 25));
+    ASSERT_TRUE(tmux.WaitFor(FormShown)) << tmux.Screen();
+    tmux.RecordOutput(dir / ".output");
+    const auto output = dir / ".output";
+    long bells = 0;
+    std::string typed = "C:\\EZY";
+    const auto beeps = [&](const std::string& what, const std::function<void()>& send) {
+        send();
+        EXPECT_TRUE(RangTimes(output, ++bells)) << what << ": " << Bells(output) << " bells";
+        // A letter typed after it and shown: vdconfig waits for input again,
+        // so the next beep is not in the same burst of input.
+        const std::string letter(1, static_cast<char>('a' + bells - 1));
+        tmux.SendLiteral(letter);
+        typed += letter;
+        ASSERT_TRUE(tmux.WaitFor([&](const std::string& screen) {
+            return RowOf(screen, 3).starts_with("      Ezycom Path " + typed + kDot);
+        })) << what << "\n" << tmux.Screen();
+    };
+    beeps("F11", [&] { tmux.SendKeys({"F11"}); });
+    beeps("F12", [&] { tmux.SendKeys({"F12"}); });
+    beeps("PgUp, as before", [&] { tmux.SendKeys({"PageUp"}); });
+    beeps("the euro sign", [&] { tmux.SendLiteral("\xE2\x82\xAC"); });
+    beeps("a kanji", [&] { tmux.SendLiteral("\xE6\x97\xA5"); });
+    beeps("a byte that is no UTF-8", [&] { tmux.SendBytes("\xFF"); });
+    tmux.SendKeys({"F10"});
+    ASSERT_TRUE(tmux.WaitForText("END rc=0 stty=same")) << tmux.Screen();
+    EXPECT_EQ(ReadFile(dir / "VARDO.CFG").substr(ConfigRecord::kEzycomPathAt, 13), "\x0C" "C:\\EZYabcdef");
+    EXPECT_EQ(Bells(output), 6);
+}
+
+// A key's sequence that a slow link splits is still the key: with ESCDELAY
+// at a minute, the Esc of Down and the rest a third of a second later move
+// to the next field instead of leaving the form.
+TEST(VdconfigInput, ASequenceSplitByASlowLinkIsOneKey) {
+    SKIP_WITHOUT_TMUX();
+    TempDir dir;
+    WriteFile(dir / "VARDO.CFG", DefaultsBytes());
+    TmuxSession::Options options = Window(80, 25);
+    options.env["ESCDELAY"] = "60000";
+    TmuxSession tmux(Script(dir), options);
+    ASSERT_TRUE(tmux.WaitFor(FormShown)) << tmux.Screen();
+    tmux.SendBytes("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tmux.SendBytes("[B");
+    ASSERT_TRUE(tmux.WaitForText("The path where the *.ASC text files are stored")) << tmux.Screen();
+    tmux.SendKeys({"F10"});
+    ASSERT_TRUE(tmux.WaitForText("END rc=0 stty=same")) << tmux.Screen();
 }
 
 // Only the changed cells are sent, characters shifted by the terminal
@@ -360,6 +435,8 @@ TEST(VdconfigInput, ALatin1LocaleTypesAndShowsLatin1) {
     tmux.RecordOutput(dir / ".output");
     WriteFile(dir / ".go", "");
     ASSERT_TRUE(tmux.WaitFor(FormShown)) << tmux.Screen();
+    tmux.SendBytes("\xBE");  // three quarters, which the PC lacks: a beep, nothing typed
+    EXPECT_TRUE(RangTimes(dir / ".output", 1));
     tmux.SendBytes("\xFC");  // u with diaeresis in Latin-1
     const auto shown = [&] {
         return fs::exists(dir / ".output") && ReadFile(dir / ".output").find("\xFC") != std::string::npos;

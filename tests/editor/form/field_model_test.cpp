@@ -26,7 +26,7 @@ InputField MakeField(const std::string& mask, const std::string& value, bool rig
     field.Mask = mask;
     field.Capacity = CountInputPositions(mask);
     field.Value = value;
-    field.RightAligned = rightAligned;
+    field.Options.RightAligned = rightAligned;
     CursorToEnd(field);
     return field;
 }
@@ -102,7 +102,7 @@ TEST(FieldModel, EditsAndCursorMovesOnOneField) {
         InputField field = MakeField(row.mask, row.start, row.rightAligned);
         EXPECT_EQ(Play(field, row.script), row.refused);
         EXPECT_EQ(field.Value, row.value);
-        EXPECT_EQ(MergeMask(field.Value, field.Mask, field.RightAligned, kDot), row.shown);
+        EXPECT_EQ(MergeMask(field.Value, field.Mask, field.Options.RightAligned, kDot), row.shown);
         EXPECT_EQ(field.CursorIndex, row.index);
         EXPECT_EQ(field.CursorColumn, kColumn - 1 + row.position);
     }
@@ -168,8 +168,8 @@ TEST(FieldModel, WhatATypedKeyMeans) {
         SCOPED_TRACE(row.name);
         InputField field = MakeField(row.mask, "", false);
         field.CursorColumn = static_cast<uint8_t>(kColumn - 1 + row.position);
-        field.AcceptSet = row.accept;
-        field.RefuseSet = row.refuse;
+        field.Options.AcceptSet = row.accept;
+        field.Options.RefuseSet = row.refuse;
         const TypedKey typed = ClassifyTypedKey(field, row.key);
         EXPECT_EQ(typed.verdict, row.verdict);
         EXPECT_EQ(typed.key, row.taken);
@@ -257,23 +257,29 @@ TEST(FieldBinding, EmptyMasksAndLimitsOfEachKind) {
     InputField f;
     BindByte(f, byte, "", 10, 5, options);  // a maximum below the minimum: 255, then the minimum 10 stays
     EXPECT_EQ(f.Mask, "###");
-    EXPECT_EQ(f.MinValue, 10);
-    EXPECT_EQ(f.MaxValue, 255);
+    ASSERT_TRUE(std::holds_alternative<ByteBinding>(f.Bound));
+    EXPECT_EQ(std::get<ByteBinding>(f.Bound).variable, &byte);
+    EXPECT_EQ(std::get<ByteBinding>(f.Bound).minimum, 10);
+    EXPECT_EQ(std::get<ByteBinding>(f.Bound).maximum, 255);
     InputField g;
     BindWord(g, word, "", 7, 0, options);
     EXPECT_EQ(g.Mask, "#####");
-    EXPECT_EQ(g.MinValue, 7);
-    EXPECT_EQ(g.MaxValue, 65535);
+    ASSERT_TRUE(std::holds_alternative<WordBinding>(g.Bound));
+    EXPECT_EQ(std::get<WordBinding>(g.Bound).minimum, 7);
+    EXPECT_EQ(std::get<WordBinding>(g.Bound).maximum, 65535);
     InputField h;
     BindInteger(h, integer, "", 1, 0, options);
     EXPECT_EQ(h.Mask, "######");
-    EXPECT_EQ(h.MinValue, -32768);
-    EXPECT_EQ(h.MaxValue, 32767);
+    ASSERT_TRUE(std::holds_alternative<IntegerBinding>(h.Bound));
+    EXPECT_EQ(std::get<IntegerBinding>(h.Bound).minimum, -32768);
+    EXPECT_EQ(std::get<IntegerBinding>(h.Bound).maximum, 32767);
     InputField d;
     BindDate(d, date, "", 9, 0, 0, options);  // an unknown format counts as MM/DD/YY
-    EXPECT_EQ(d.DateFormat, 1);
     EXPECT_EQ(d.Mask, "##/##/##");
-    EXPECT_EQ(d.MaxValue, 65378);
+    ASSERT_TRUE(std::holds_alternative<DateBinding>(d.Bound));
+    EXPECT_EQ(std::get<DateBinding>(d.Bound).variable, &date) << "a date, not a word, though both are 16 bits";
+    EXPECT_EQ(std::get<DateBinding>(d.Bound).format, 1);
+    EXPECT_EQ(std::get<DateBinding>(d.Bound).maximum, 65378);
 }
 
 TEST(FieldBinding, StoresTheValueIntoTheVariable) {
@@ -298,7 +304,7 @@ TEST(FieldBinding, StoresTheValueIntoTheVariable) {
     double real = 0;
     InputField r;
     BindReal(r, real, "###.##", 0, 1000, 2, options);
-    r.RightAligned = true;
+    r.Options.RightAligned = true;
     r.Value = "12345";
     StoreField(r, kFill);
     EXPECT_DOUBLE_EQ(real, 123.45);

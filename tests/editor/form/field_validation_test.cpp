@@ -281,7 +281,7 @@ TEST(EraseAllEntries, AsksOnThePromptRowAndAnswersOnlyToY) {
 TEST(EraseAllEntries, TheOldHelpMessageGoesWhenTheNewFieldIsLeft) {
     FormRig rig;
     FormVars vars;
-    rig.screen.WriteAt(1, 24, 2, 0, std::string(80, '#'));
+    rig.screen.Video().WriteAt(1, 24, 2, 0, std::string(80, '#'));
     RunForm(DefineRing, vars, Keys(Ext(KeyDown), Ext(KeyAltE), Typed("y"), Ext(KeyDown), Plain(KeyEsc)), &rig);
     const auto& f = rig.terminal.Frames().back();
     EXPECT_EQ(f.RowText(24), "#Callers help" + std::string(67, '#'));

@@ -285,11 +285,13 @@ TEST(Binding, ByteLimitsAndTheDefaultMask) {
         rig.engine.Create_Fields(1);
         rig.engine.Set_Byte_Field(1, var, c.mask, c.min, c.max);
         const InputField& f = rig.engine.Field(1);
-        EXPECT_EQ(f.MinValue, c.wantMin);
-        EXPECT_EQ(f.MaxValue, c.wantMax);
+        ASSERT_TRUE(std::holds_alternative<form::ByteBinding>(f.Bound));
+        const form::ByteBinding& bound = std::get<form::ByteBinding>(f.Bound);
+        EXPECT_EQ(bound.variable, &var);
+        EXPECT_EQ(bound.minimum, c.wantMin);
+        EXPECT_EQ(bound.maximum, c.wantMax);
         EXPECT_EQ(f.Mask, c.wantMask);
         EXPECT_EQ(f.Capacity, std::string(c.wantMask).size());
-        EXPECT_EQ(f.Kind, form::FieldKind::Byte);
     }
 }
 
@@ -305,8 +307,8 @@ TEST(Binding, FirstBindingTakesTheDefaultsAndLaterOnesKeepThem) {
     e.Set_String_Field(1, text, 255, "***");
     const InputField& f = e.Field(1);
     EXPECT_TRUE(f.Prepared);
-    EXPECT_TRUE(f.RightAligned);
-    EXPECT_TRUE(f.AutoAdvance);
+    EXPECT_TRUE(f.Options.RightAligned);
+    EXPECT_TRUE(f.Options.AutoAdvance);
     EXPECT_EQ(f.Capacity, 3);
     EXPECT_EQ(f.CursorIndex, 3);  // right aligned: on the last character
 }
@@ -348,7 +350,7 @@ TEST(Display, FieldsInTheirColoursAndTheMessageOnItsRow) {
 TEST(Display, AMessageHiddenOnLeavingGivesBackWhatWasUnderIt) {
     FormRig rig;
     FormVars vars;
-    rig.screen.WriteAt(1, 24, 2, 0, std::string(80, '#'));
+    rig.screen.Video().WriteAt(1, 24, 2, 0, std::string(80, '#'));
     rig.terminal.Play(Keys(Ext(KeyDown), Plain(KeyEsc)));
     DefineRing(rig.engine, vars);
     rig.engine.Edit_Fields(1);
@@ -370,7 +372,7 @@ TEST(Display, MessageColumn0CentresTheMessage) {
             DefineRing(e, v);
             e.Add_Message(1, 0, 24, std::string(c.length, 'm'));
         };
-        rig.screen.WriteAt(1, 25, 7, 0, std::string(80, '='));
+        rig.screen.Video().WriteAt(1, 25, 7, 0, std::string(80, '='));
         rig.terminal.Play(Keys(Ext(KeyF10)));
         define(rig.engine, vars);
         rig.engine.Show_All_Fields();

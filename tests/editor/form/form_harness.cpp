@@ -54,11 +54,9 @@ const ScriptTerminal::Frame* ScriptTerminal::FrameWithRow(int row, const std::st
     return nullptr;
 }
 
-FormRig::FormRig(terminal::HeadlessTerminal::Options options, form::FormHeap heap)
+FormRig::FormRig(HeadlessTerminal::Options options, form::FormHeap heap)
     : terminal(options), screen(terminal), engine(screen, heap) {
-    screen.InitVideo();
-    screen.InitScreen();
-    screen.InitMouse();
+    screen.Start();
 }
 
 std::string FormOutcome::Text(int column, int row, int length) const {
@@ -81,7 +79,7 @@ FormOutcome RunForm(const FormDefinition& define, const FormVars& start, const s
     outcome.insertMode = r.engine.Active().InsertMode;
     outcome.cells = r.screen.Cells();
     for (const auto& effect : r.terminal.Effects())
-        if (effect == terminal::Effect::SoundOf(750)) ++outcome.beeps;
+        if (effect == Effect::SoundOf(750)) ++outcome.beeps;
     outcome.keysLeft = static_cast<int>(r.terminal.ArrivalsLeft());
     return outcome;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "editor/form/form_engine.h"
-#include "platform/terminal/headless_terminal.h"
+#include "tests/support/headless_terminal.h"
 #include "editor/screen/key_codes.h"
 #include "editor/screen/screen.h"
 #include "common/short_string.h"
@@ -46,7 +46,7 @@ std::vector<Input> Keys(Parts&&... parts);
 
 // The headless terminal with a script of Inputs, keeping every image it
 // was shown (prompts are on the screen only while they wait for a key).
-class ScriptTerminal : public terminal::HeadlessTerminal {
+class ScriptTerminal : public HeadlessTerminal {
 public:
     using HeadlessTerminal::HeadlessTerminal;
     void Play(const std::vector<Input>& script);
@@ -77,7 +77,7 @@ struct FormVars {
 
 // A terminal, a screen and an engine, fresh for each run.
 struct FormRig {
-    explicit FormRig(terminal::HeadlessTerminal::Options options = {}, form::FormHeap heap = form::FormHeap());
+    explicit FormRig(HeadlessTerminal::Options options = {}, form::FormHeap heap = form::FormHeap());
     ScriptTerminal terminal;
     Screen screen;
     form::FormEngine engine;

@@ -160,7 +160,7 @@ TEST(EditFields, ASecondRunKeepsTextsAndModeAndDoesNotRedraw) {
     DefineRing(rig.engine, vars);
     rig.terminal.Play(Keys(Typed("x"), Ext(KeyIns), Plain(KeyEsc)));
     rig.engine.Edit_Fields(1);
-    rig.screen.WriteAt(19, 4, 7, 0, "ZZZ");  // only a redraw of every field would cover this
+    rig.screen.Video().WriteAt(19, 4, 7, 0, "ZZZ");  // only a redraw of every field would cover this
     rig.terminal.Play(Keys(Plain(KeyEsc)));
     rig.engine.Edit_Fields(3);
     EXPECT_EQ(rig.engine.Field(1).Value, "abcx");
@@ -201,8 +201,7 @@ TEST(Beep, BeepOnOffSilencesTheBeep) {
     EXPECT_EQ(out.beeps, 0);
     FormRig loud;
     RunForm(DefineRing, Start(), Keys(Ext(KeyPgUp), Plain(KeyEsc)), &loud);
-    const std::vector<terminal::Effect> beep = {terminal::Effect::SoundOf(750), terminal::Effect::PauseOf(150),
-                                                terminal::Effect::Silence()};
+    const std::vector<Effect> beep = {Effect::SoundOf(750), Effect::PauseOf(150), Effect::Silence()};
     const auto& effects = loud.terminal.Effects();
     EXPECT_NE(std::search(effects.begin(), effects.end(), beep.begin(), beep.end()), effects.end());
 }

@@ -13,6 +13,7 @@ Decoded Ch(size_t length, uint8_t c) { return K(length, PcKey::Char(c)); }
 Decoded Sc(size_t length, uint8_t s) { return K(length, PcKey::Scan(s)); }
 Decoded Dropped(size_t length) { return Decoded{length, std::nullopt}; }
 Decoded NeedMore() { return Decoded{0, std::nullopt}; }
+Decoded Foreign(size_t length) { return Decoded{length, InputEvent{ForeignCharacter{}}}; }
 Decoded Mouse(size_t length, MouseAction action, uint8_t button, int column, int row) {
     return Decoded{length, InputEvent{MouseEvent{action, button, column, row}}};
 }
@@ -66,15 +67,19 @@ const Case kUtf8[] = {
     {"square", "■", false, Ch(3, 254)},
     {"box_line", "─", false, Ch(3, 196)},
     {"smiley", "☺", false, Ch(3, 1)},
-    {"euro_has_no_pc_form", "€", false, Dropped(3)},
-    {"emoji_dropped", "\xF0\x9F\x98\x80", false, Dropped(4)},
+    // What the PC cannot have is a foreign character, which beeps.
+    {"euro_has_no_pc_form", "€", false, Foreign(3)},
+    {"kanji_has_no_pc_form", "日", false, Foreign(3)},
+    {"three_quarters_has_no_pc_form", "¾", false, Foreign(2)},
+    {"emoji", "\xF0\x9F\x98\x80", false, Foreign(4)},
     {"half_character_waits", "\xC3", false, NeedMore()},
-    {"half_character_given_up", "\xC3", true, Dropped(1)},
-    {"broken_continuation", "\xC3x", false, Dropped(1)},
-    {"stray_continuation", "\x80", false, Dropped(1)},
-    {"bad_lead", "\xFF", false, Dropped(1)},
-    {"overlong", "\xC0\x80", false, Dropped(2)},
-    {"surrogate", "\xED\xA0\x80", false, Dropped(3)},
+    {"half_character_given_up", "\xC3", true, Foreign(1)},
+    {"broken_continuation", "\xC3x", false, Foreign(1)},
+    {"stray_continuation", "\x80", false, Foreign(1)},
+    {"bad_lead", "\xFF", false, Foreign(1)},
+    {"overlong", "\xC0\x80", false, Foreign(2)},
+    {"surrogate", "\xED\xA0\x80", false, Foreign(3)},
+    {"replacement_character", "\xEF\xBF\xBD", false, Foreign(3)},
 };
 INSTANTIATE_TEST_SUITE_P(Utf8, DecoderTable, ::testing::ValuesIn(kUtf8), [](const auto& i) { return std::string(i.param.name); });
 
@@ -157,8 +162,12 @@ const Case kFunctionKeys[] = {
     {"meta_f2_as_alt", "\x1b[1;9Q", false, Sc(6, 105)},
     {"ctrl_alt_f4_alt_wins", "\x1b[1;7S", false, Sc(6, 107)},
     {"ctrl_shift_f3_ctrl_wins", "\x1b[1;6R", false, Sc(6, 96)},
-    {"f11_dropped", "\x1b[23~", false, Dropped(5)},
-    {"f12_dropped", "\x1b[24~", false, Dropped(5)},
+    // F11 and F12 as the enhanced keyboard gives them; with a modifier
+    // their codes would be Shift-Tab or Alt-E, so those stay dropped.
+    {"f11", "\x1b[23~", false, Sc(5, 133)},
+    {"f12", "\x1b[24~", false, Sc(5, 134)},
+    {"shift_f11_dropped", "\x1b[23;2~", false, Dropped(7)},
+    {"ctrl_f11_dropped", "\x1b[23;5~", false, Dropped(7)},
     {"alt_f12_dropped", "\x1b[24;3~", false, Dropped(7)},
 };
 INSTANTIATE_TEST_SUITE_P(Function, DecoderTable, ::testing::ValuesIn(kFunctionKeys), [](const auto& i) { return std::string(i.param.name); });
@@ -197,6 +206,7 @@ const Case kAlt[] = {
     {"fixterms_ctrl_at_is_ctrl_2", "\x1b[64;5u", false, Sc(7, 3)},
     {"fixterms_shift_tab", "\x1b[9;2u", false, Sc(6, 15)},
     {"fixterms_u_umlaut", "\x1b[252u", false, Ch(6, 129)},
+    {"fixterms_euro_is_foreign", "\x1b[8364u", false, Foreign(7)},
 };
 INSTANTIATE_TEST_SUITE_P(Alt, DecoderTable, ::testing::ValuesIn(kAlt), [](const auto& i) { return std::string(i.param.name); });
 

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -17,26 +19,9 @@
 namespace vd::test {
 namespace {
 
-#define SKIP_WITHOUT_TMUX() \
-    if (TmuxSession::TmuxPath().empty()) GTEST_SKIP() << "tmux is not installed"
-
-// A script that runs vdkeytest and then reports its exit code and whether
-// the terminal modes came back unchanged.
-// With gate, it waits for a file named go first.
+// vdkeytest in dir; with gate it waits for a file named go first.
 std::string Script(const TempDir& dir, const std::string& args = "", bool gate = false) {
-    const std::string script =
-        "ulimit -c 0\n"
-        "cd '" + dir.path().string() + "'\n" +
-        (gate ? "while [ ! -e go ]; do sleep 0.02; done\n" : "") +
-        "stty -g > before\n"
-        "'" + ProgramPath("vdkeytest").string() + "' " + args + "\n"
-        "rc=$?\n"
-        "stty -g > after\n"
-        "if cmp -s before after; then s=same; else s=changed; fi\n"
-        "echo \"END rc=$rc stty=$s\"\n"
-        "exec sleep 600\n";
-    WriteFile(dir / "run.sh", script);
-    return "sh '" + (dir / "run.sh").string() + "'";
+    return ProgramScript(dir, "vdkeytest", args, gate ? "while [ ! -e go ]; do sleep 0.02; done\n" : "");
 }
 
 struct Logged {
@@ -106,7 +91,8 @@ TEST_P(KeyTestInTerminal, ShowsTheCodesOfRealKeys) {
         {{"M-F10"}, "", 241, 1},     {{"M-9"}, "", 134, 1},       {{"M-8"}, "", 255, 1},      {{"C-PageUp"}, "", 138, 1},
         {{"C-Home"}, "", 247, 1},    {{"C-End"}, "", 245, 1},     {{"C-a"}, "", 1, 0},        {{}, "ßÄ", 225, 0},
         {{}, "", 142, 0},            // the second character of the same paste
-        {{"C-Space", "F11", "x"}, "", 'x', 0},  // Ctrl-2 and F11 are dropped
+        {{"C-Space", "x"}, "", 'x', 0},  // Ctrl-2 is dropped
+        {{"F11"}, "", 139, 1},       {{"F12"}, "", 140, 1},       // as an enhanced keyboard gives them
         {{}, "\x1b[<0;41;13M\x1b[<0;41;13m", 133, 1, true},  // a left click
         {{}, "\x1b[<35;41;10M", 128, 1, true},                 // the pointer three rows up
         {{}, "\x1b[<2;41;10M\x1b[<2;41;10m", 132, 1, true},   // a right click
@@ -159,20 +145,66 @@ INSTANTIATE_TEST_SUITE_P(Terminals, KeyTestInTerminal, ::testing::Values("tmux-2
                              return name;
                          });
 
+// vdkeytest in a terminal with ESCDELAY set, its start awaited.
+struct KeyTestWithEscDelay {
+    explicit KeyTestWithEscDelay(const std::string& milliseconds) : tmux(Script(dir), Options(milliseconds)) {
+        started = tmux.WaitForText("Esc twice in a row quits");
+    }
+    static TmuxSession::Options Options(const std::string& milliseconds) {
+        TmuxSession::Options options = Terminal();
+        options.env["ESCDELAY"] = milliseconds;
+        return options;
+    }
+    // Key number n as logged, once it is there.
+    std::optional<Logged> Line(int n) {
+        std::optional<Logged> logged;
+        tmux.WaitFor([&](const std::string& screen) { return (logged = FindLine(screen, n)).has_value(); });
+        return logged;
+    }
+
+    TempDir dir;
+    TmuxSession tmux;
+    bool started = false;
+};
+
+// A lone Esc is decided by the escape delay alone, with no key after it.
+// How long that delay is comes from ESCDELAY, which each test sets, so no
+// verdict here depends on how fast the machine is: a load only makes the
+// test's own pauses longer, which cannot turn a minute into a second.
 TEST(KeyTestInTerminal, EscAnswersAtOnce) {
     SKIP_WITHOUT_TMUX();
-    TempDir dir;
-    TmuxSession tmux(Script(dir), Terminal());
-    ASSERT_TRUE(tmux.WaitForText("Esc twice in a row quits"));
-    const auto start = std::chrono::steady_clock::now();
-    tmux.SendKeys({"Escape"});
-    std::optional<Logged> logged;
-    ASSERT_TRUE(tmux.WaitFor([&](const std::string& screen) { return (logged = FindLine(screen, 1)).has_value(); }));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    KeyTestWithEscDelay keytest("25");
+    ASSERT_TRUE(keytest.started) << keytest.tmux.Screen();
+    keytest.tmux.SendKeys({"Escape"});
+    const std::optional<Logged> logged = keytest.Line(1);
+    ASSERT_TRUE(logged) << "no key follows the Esc: only the delay can decide it\n" << keytest.tmux.Screen();
     EXPECT_EQ(logged->code, 27);
-    // Generous for a loaded machine; a terminal library's usual escape
-    // delay of a second would fail it.
-    EXPECT_LT(elapsed, std::chrono::milliseconds(700));
+    EXPECT_EQ(logged->extended, 0);
+}
+
+// With ESCDELAY at a minute, an Esc and a key a second and a half later are
+// still one key, where a terminal library's fixed delay of a second would
+// have taken the Esc alone; a sequence split as a slow link splits it is
+// one key too.
+TEST(KeyTestInTerminal, TheEscapeDelayFollowsEscdelay) {
+    SKIP_WITHOUT_TMUX();
+    KeyTestWithEscDelay keytest("60000");
+    ASSERT_TRUE(keytest.started) << keytest.tmux.Screen();
+    keytest.tmux.SendKeys({"Escape"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    keytest.tmux.SendLiteral("x");
+    std::optional<Logged> logged = keytest.Line(1);
+    ASSERT_TRUE(logged) << keytest.tmux.Screen();
+    EXPECT_EQ(logged->code, 173) << logged->name;  // Alt-X
+    EXPECT_EQ(logged->extended, 1);
+    keytest.tmux.SendBytes("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    keytest.tmux.SendBytes("[B");
+    logged = keytest.Line(2);
+    ASSERT_TRUE(logged) << keytest.tmux.Screen();
+    EXPECT_EQ(logged->code, 208) << logged->name;  // Down
+    keytest.tmux.SendKeys({"C-c"});
+    ASSERT_TRUE(keytest.tmux.WaitForText("END rc=255 stty=same")) << keytest.tmux.Screen();
 }
 
 struct Ending {

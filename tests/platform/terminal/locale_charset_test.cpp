@@ -70,7 +70,7 @@ TEST(LocaleCharset, InputBecomesUtf8ForTheKeyDecoder) {
     const Typed cases[] = {
         {"UTF-8", "a\xC3\xBC\x1b[A", "a\xC3\xBC\x1b[A", ""},
         {"ISO-8859-1", "\x1b[A\xFC\xDF", "\x1b[A\xC3\xBC\xC3\x9F", ""},
-        {"ANSI_X3.4-1968", "a\xFC" "b", "ab", ""},                      // not a character of the set: dropped
+        {"ANSI_X3.4-1968", "a\xFC" "b", "a\xEF\xBF\xBD" "b", ""},      // not a character of the set: U+FFFD
         {"EUC-JP", "x\xA4\xA2\xA4", "x\xE3\x81\x82", "\xA4"},            // the half character waits
     };
     for (const Typed& c : cases) {
@@ -87,8 +87,10 @@ TEST(LocaleCharset, InputBecomesUtf8ForTheKeyDecoder) {
     euc.DecodeInput(input, utf8);
     EXPECT_EQ(utf8, "\xE3\x81\x82") << "completed by the next read";
     input = "\xA4";
+    utf8.clear();
     euc.DecodeInput(input, utf8, true);
-    EXPECT_EQ(input, "") << "dropped when nothing more comes";
+    EXPECT_EQ(input, "") << "given up when nothing more comes";
+    EXPECT_EQ(utf8, "\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal/headless_terminal.h"
+#include "tests/support/headless_terminal.h"
 #include "platform/terminal/mouse_driver.h"
 #include "platform/program_exit.h"
 
 namespace vd::terminal {
 namespace {
+
+using test::Effect;
+using test::HeadlessTerminal;
+using test::ScriptExhausted;
 
 MouseEvent At(MouseAction action, uint8_t button, int column, int row) { return MouseEvent{action, button, column, row}; }
 MouseEvent MoveTo(int column, int row) { return At(MouseAction::Move, kLeftButton, column, row); }
@@ -197,6 +201,21 @@ TEST(PcServicesTone, OneBellForABurstOfInputAndNoPauseWhileInputWaits) {
     services.Delay(200);
     services.Delay(100);
     EXPECT_EQ(terminal.Effects().back(), Effect::PauseOf(100));
+}
+
+// A typed character the PC cannot have gives no key but the bell, once in
+// a burst as the tones.
+TEST(PcServicesTone, AForeignCharacterRingsTheBellAndGivesNoKey) {
+    HeadlessTerminal terminal;
+    PcServices services(terminal);
+    terminal.Arrive({ForeignCharacter{}, PcKey::Char('a'), ForeignCharacter{}});
+    terminal.Arrive({ForeignCharacter{}});
+    terminal.Key('b');
+    EXPECT_EQ(services.ReadKey(), 'a');
+    EXPECT_EQ(terminal.Effects(), (std::vector<Effect>{Effect::SoundOf(750), Effect::Silence()}));
+    EXPECT_EQ(services.ReadKey(), 'b') << "the second burst held no key";
+    EXPECT_EQ(terminal.SoundCount(), 2);
+    EXPECT_EQ(terminal.ArrivalsLeft(), 0u);
 }
 
 }  // namespace

@@ -3,15 +3,15 @@
 #include <optional>
 #include <vector>
 
-#include "platform/terminal/headless_terminal.h"
+#include "tests/support/headless_terminal.h"
 #include "platform/program_exit.h"
 #include "editor/screen/screen.h"
 
 namespace vd {
 namespace {
 
-using terminal::Effect;
-using terminal::HeadlessTerminal;
+using test::Effect;
+using test::HeadlessTerminal;
 using terminal::kLeftButton;
 using terminal::kRightButton;
 using terminal::PcKey;
@@ -19,14 +19,12 @@ using terminal::PcKey;
 class GetKeyTest : public ::testing::Test {
 protected:
     explicit GetKeyTest(HeadlessTerminal::Options options = {}) : terminal(options), screen(terminal) {
-        screen.InitVideo();
-        screen.InitScreen();
-        screen.InitMouse();
+        screen.Start();
     }
 
     KeyCode Next() {
-        const uint8_t code = screen.GetKey();
-        return KeyCode{code, screen.ExtendedKey()};
+        const uint8_t code = keys.GetKey();
+        return KeyCode{code, keys.ExtendedKey()};
     }
 
     int Pauses(unsigned ms) const {
@@ -37,6 +35,7 @@ protected:
 
     HeadlessTerminal terminal;
     Screen screen;
+    KeyReader& keys = screen.Keyboard();
 };
 
 KeyCode Plain(uint8_t code) { return KeyCode{code, false}; }
@@ -220,17 +219,17 @@ TEST_F(GetKeyTest, KeyAndEventsInTheOrderTheyArrive) {
 TEST_F(GetKeyTest, ExtendedKeyKeepsItsValueUntilTheNextKey) {
     terminal.ExtendedKey(72);
     terminal.Key('a');
-    screen.GetKey();
-    EXPECT_TRUE(screen.ExtendedKey());
-    EXPECT_TRUE(screen.ExtendedKey());
-    screen.GetKey();
-    EXPECT_FALSE(screen.ExtendedKey());
+    keys.GetKey();
+    EXPECT_TRUE(keys.ExtendedKey());
+    EXPECT_TRUE(keys.ExtendedKey());
+    keys.GetKey();
+    EXPECT_FALSE(keys.ExtendedKey());
 }
 
 TEST_F(GetKeyTest, CtrlBreakEndsWith255AndDropsWaitingKeys) {
     terminal.Arrive({PcKey::Char('a'), terminal::BreakEvent{}});
     try {
-        screen.GetKey();
+        keys.GetKey();
         FAIL() << "GetKey returned";
     } catch (const ProgramExit& exit) {
         EXPECT_EQ(exit.code, 255);
@@ -241,9 +240,9 @@ TEST_F(GetKeyTest, CtrlBreakEndsWith255AndDropsWaitingKeys) {
 TEST_F(GetKeyTest, PromptKeyTakesAMouseCodeToo) {
     terminal.MousePress(kRightButton);
     uint8_t key = 0;
-    screen.PromptKey(1, 24, 11, 1, "Error", key);
+    screen.Video().PromptKey(1, 24, 11, 1, "Error", key);
     EXPECT_EQ(key, KeyMouseRightButton);
-    EXPECT_TRUE(screen.ExtendedKey());
+    EXPECT_TRUE(keys.ExtendedKey());
 }
 
 class GetKeyWithoutMouse : public GetKeyTest {
@@ -252,9 +251,9 @@ protected:
 };
 
 TEST_F(GetKeyWithoutMouse, KeyboardOnly) {
-    EXPECT_FALSE(screen.MouseInstalled());
-    EXPECT_EQ(screen.ColumnThreshold(), 0);
-    EXPECT_EQ(screen.RowThreshold(), 0);
+    EXPECT_FALSE(keys.MouseInstalled());
+    EXPECT_EQ(keys.ColumnThreshold(), 0);
+    EXPECT_EQ(keys.RowThreshold(), 0);
     terminal.Arrive({terminal.PointerMove(0, -5), terminal.ButtonEvent(kLeftButton, true)});
     terminal.Key('k');
     EXPECT_EQ(Next(), Plain('k'));
@@ -262,9 +261,9 @@ TEST_F(GetKeyWithoutMouse, KeyboardOnly) {
 }
 
 TEST_F(GetKeyTest, MouseDetectedWhereTheTerminalReportsIt) {
-    EXPECT_TRUE(screen.MouseInstalled());
-    EXPECT_EQ(screen.ColumnThreshold(), 1);
-    EXPECT_EQ(screen.RowThreshold(), 1);
+    EXPECT_TRUE(keys.MouseInstalled());
+    EXPECT_EQ(keys.ColumnThreshold(), 1);
+    EXPECT_EQ(keys.RowThreshold(), 1);
 }
 
 TEST(KeyNames, ForMessagesAndTheKeyTestTool) {
@@ -278,7 +277,8 @@ TEST(KeyNames, ForMessagesAndTheKeyTestTool) {
         {Extended(212), "Shift-F1"},      {Extended(231), "Ctrl-F10"},        {Extended(241), "Alt-F10"},
         {Extended(248), "Alt-1"},         {Extended(255), "Alt-8"},           {Extended(134), "Alt-9"},
         {Extended(135), "Alt-0"},         {Extended(KeyMouseUp), "Mouse up"}, {Extended(KeyShiftTab), "Shift-Tab"},
-        {Extended(KeyCtrlRight), "Ctrl-Right"}, {Extended(139), "scan code 11"}, {Plain(KeyEsc), "Esc"},
+        {Extended(KeyCtrlRight), "Ctrl-Right"}, {Extended(139), "F11"},  {Extended(140), "F12"},
+        {Extended(141), "scan code 13"},  {Plain(KeyEsc), "Esc"},
         {Plain(1), "Ctrl-A"},             {Plain('a'), "'a'"},                {Plain(200), "character 200"},
     };
     for (const Case& c : cases) EXPECT_EQ(KeyName(c.key), c.name) << c.key;

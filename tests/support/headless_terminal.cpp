@@ -1,8 +1,12 @@
-#include "platform/terminal/headless_terminal.h"
+#include "tests/support/headless_terminal.h"
 
 #include <algorithm>
 
-namespace vd::terminal {
+namespace vd::test {
+
+using terminal::InputEvent;
+using terminal::MouseAction;
+using terminal::MouseEvent;
 
 std::ostream& operator<<(std::ostream& out, const Effect& effect) {
     switch (effect.kind) {
@@ -31,9 +35,9 @@ void HeadlessTerminal::Keys(std::string_view cp437Text) {
 }
 
 MouseEvent HeadlessTerminal::PointerMove(int columns, int rows) {
-    pointerColumn_ = std::clamp(pointerColumn_ + columns, 0, kColumns - 1);
-    pointerRow_ = std::clamp(pointerRow_ + rows, 0, kRows - 1);
-    return MouseEvent{MouseAction::Move, kLeftButton, pointerColumn_, pointerRow_};
+    pointerColumn_ = std::clamp(pointerColumn_ + columns, 0, terminal::kColumns - 1);
+    pointerRow_ = std::clamp(pointerRow_ + rows, 0, terminal::kRows - 1);
+    return MouseEvent{MouseAction::Move, terminal::kLeftButton, pointerColumn_, pointerRow_};
 }
 
 MouseEvent HeadlessTerminal::ButtonEvent(uint8_t button, bool down) {
@@ -45,7 +49,7 @@ int HeadlessTerminal::SoundCount() const {
                                           [](const Effect& e) { return e.kind == Effect::Kind::Sound; }));
 }
 
-void HeadlessTerminal::Show(const ScreenView& view) {
+void HeadlessTerminal::Show(const terminal::ScreenView& view) {
     cells_ = view.cells;
     cursorColumn_ = view.cursorColumn;
     cursorRow_ = view.cursorRow;
@@ -67,4 +71,4 @@ void HeadlessTerminal::ReadInput(std::vector<InputEvent>& events, bool wait) {
     script_.pop_front();
 }
 
-}  // namespace vd::terminal
+}  // namespace vd::test

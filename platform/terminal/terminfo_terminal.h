@@ -25,24 +25,33 @@ namespace vd::terminal {
 // While the window is shrunk below that size, a one-line notice replaces
 // the screen and keys other than Ctrl-C are dropped.
 //
-// Text is shown and read in the locale's character set. Only one may exist
-// at a time.
-class NcursesTerminal : public Terminal {
+// Text is shown and read in the locale's character set. The wait that
+// tells a lone Esc from the start of a key's sequence is ESCDELAY
+// milliseconds (input_pump.h). Only one may exist at a time.
+//
+// The parts, each tested alone: terminal_capabilities.h (the entry),
+// row_painter.h (the bytes that bring a row up to date), tty_guard.h
+// (modes and signals), input_pump.h (bytes to events).
+class TerminfoTerminal : public Terminal {
 public:
     struct Options {
         bool mouse = true;  // ask for mouse reports when the terminal has them
     };
 
-    explicit NcursesTerminal(const std::string& programName) : NcursesTerminal(programName, Options{}) {}
-    NcursesTerminal(const std::string& programName, Options options);
-    ~NcursesTerminal() override;
-    NcursesTerminal(const NcursesTerminal&) = delete;
-    NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+    explicit TerminfoTerminal(const std::string& programName) : TerminfoTerminal(programName, Options{}) {}
+    TerminfoTerminal(const std::string& programName, Options options);
+    ~TerminfoTerminal() override;
+    TerminfoTerminal(const TerminfoTerminal&) = delete;
+    TerminfoTerminal& operator=(const TerminfoTerminal&) = delete;
 
     // Gives the terminal back early; the object then only discards output.
     // With clearScreen the terminal's normal screen is cleared too and the
     // cursor left at its top, as the program's own screen was at its end.
     void Close(bool clearScreen = false);
+
+    // The program's screen is one of its own, which goes when the terminal
+    // is given back; without one it stays standing unless cleared.
+    bool AlternateScreen() const;
 
     // CP437 text in the terminal's character set, for lines written after
     // the terminal is given back.
@@ -56,9 +65,8 @@ public:
     void NoSound() override;
     void Sleep(unsigned milliseconds) override;
 
-    struct State;
-
 private:
+    struct State;
     std::unique_ptr<State> state_;
 };
 

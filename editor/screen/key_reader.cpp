@@ -1,4 +1,4 @@
-#include "editor/screen/screen.h"
+#include "editor/screen/key_reader.h"
 
 namespace vd {
 
@@ -9,7 +9,7 @@ constexpr int kCentreRow = 13;     // position read back (39, 12): see GetKey
 
 }  // namespace
 
-void Screen::InitMouse() {
+void KeyReader::InitMouse() {
     mouseInstalled_ = services_.MouseReset() != 0;
     if (mouseInstalled_) {
         columnThreshold_ = 1;
@@ -17,7 +17,7 @@ void Screen::InitMouse() {
     }
 }
 
-uint8_t Screen::GetKey() {
+uint8_t KeyReader::GetKey() {
     bool mouseCode = false;
     bool leave = false;
     uint8_t code = 0;

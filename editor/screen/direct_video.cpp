@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <array>
 
-#include "editor/screen/screen.h"
+#include "editor/screen/direct_video.h"
 
 namespace vd {
 
@@ -38,25 +38,12 @@ void CopyArea(Grid& grid, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::s
 
 }  // namespace
 
-Screen::Screen(terminal::Terminal& terminal) : services_(terminal) {
-    services_.SetScreenSource([this] { return cells_.View(); });
-}
+// A terminal is never a snowy CGA: on colour it passes for an EGA or VGA.
+void DirectVideo::InitVideo() { colourScreen_ = services_.VideoMode() != 7; }
 
-void Screen::InitVideo() {
-    if (services_.VideoMode() == 7) {
-        videoSegment_ = 0xB000;
-        snowCheck_ = false;
-        colourScreen_ = false;
-    } else {
-        videoSegment_ = 0xB800;
-        colourScreen_ = true;
-        snowCheck_ = !services_.IsEgaOrVga();
-    }
-}
+void DirectVideo::InitScreen() { screenRows_ = console_.WindowBottom(); }
 
-void Screen::InitScreen() { screenRows_ = windowBottom_; }
-
-void Screen::ScreenWrite(uint8_t col, uint8_t row, uint8_t attr, std::string_view text) {
+void DirectVideo::ScreenWrite(uint8_t col, uint8_t row, uint8_t attr, std::string_view text) {
     text = text.substr(0, std::min<size_t>(text.size(), kScreenColumns));
     // Text that reaches the 80th column runs on into the next row.
     int cell = CellGrid::Index(col, row);
@@ -66,62 +53,54 @@ void Screen::ScreenWrite(uint8_t col, uint8_t row, uint8_t attr, std::string_vie
     }
 }
 
-void Screen::WriteAt(uint8_t col, uint8_t row, uint8_t fg, uint8_t bg, std::string_view text) {
+void DirectVideo::WriteAt(uint8_t col, uint8_t row, uint8_t fg, uint8_t bg, std::string_view text) {
     ScreenWrite(col, row, MakeAttr(fg, bg), text);
 }
 
-size_t Screen::AreaBytes(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
+size_t DirectVideo::AreaBytes(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
     if (y1 > y2) return 0;
     const auto w = static_cast<uint8_t>(x2 - x1 + 1);
     return size_t{w} * (size_t{y2} - y1 + 1) * 2;
 }
 
-void Screen::SaveArea(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::span<uint8_t> buffer) const {
+void DirectVideo::SaveArea(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::span<uint8_t> buffer) const {
     CopyArea<AreaCopy::ScreenToBuffer>(cells_, x1, y1, x2, y2, buffer);
 }
 
-void Screen::RestoreArea(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::span<const uint8_t> buffer) {
+void DirectVideo::RestoreArea(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, std::span<const uint8_t> buffer) {
     CopyArea<AreaCopy::BufferToScreen>(cells_, x1, y1, x2, y2, buffer);
 }
 
-void Screen::PromptKey(uint8_t col, uint8_t row, uint8_t fg, uint8_t bg, std::string_view text, uint8_t& key) {
+void DirectVideo::PromptKey(uint8_t col, uint8_t row, uint8_t fg, uint8_t bg, std::string_view text, uint8_t& key) {
     text = text.substr(0, std::min<size_t>(text.size(), kScreenColumns));
     const auto n = static_cast<uint8_t>(text.size());
     const auto x2 = static_cast<uint8_t>(col + n - 1);
     std::array<uint8_t, kScreenColumns * 2> saved{};
     SaveArea(col, row, x2, row, saved);
     WriteAt(col, row, fg, bg, text);
-    key = GetKey();
+    key = keys_.GetKey();
     RestoreArea(col, row, x2, row, saved);
 }
 
-void Screen::PlaceCursor(uint8_t col, uint8_t row) { MoveCursor(col, row); }
+void DirectVideo::PlaceCursor(uint8_t col, uint8_t row) { console_.MoveCursor(col, row); }
 
-void Screen::SetCursorShape(uint8_t top, uint8_t bottom) {
+void DirectVideo::SetCursorShape(uint8_t top, uint8_t bottom) {
     cells_.cursorTop = top;
     cells_.cursorBottom = bottom;
 }
 
-void Screen::BlockCursor() {
+void DirectVideo::BlockCursor() {
     if (colourScreen_)
         SetCursorShape(0, 7);
     else
         SetCursorShape(0, 13);
 }
 
-void Screen::UnderlineCursor() {
+void DirectVideo::UnderlineCursor() {
     if (colourScreen_)
         SetCursorShape(6, 7);
     else
         SetCursorShape(12, 13);
 }
-
-void Screen::Sound(uint16_t hertz) { services_.Sound(hertz); }
-
-void Screen::NoSound() { services_.NoSound(); }
-
-void Screen::Delay(unsigned milliseconds) { services_.Delay(milliseconds); }
-
-void Screen::Flush() { services_.Flush(); }
 
 }  // namespace vd
