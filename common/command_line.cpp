@@ -33,6 +33,15 @@ void Refuse(const ProgramUsage& usage, std::ostream& err, const std::string& why
 
 }  // namespace
 
+LongOption UserOption(std::optional<std::string>& user) {
+    return {"--user", "NAME", "run as this account (root's default: the directory's owner)",
+            [&user](std::string_view value) {
+                if (value.empty()) return std::string("an account name is needed");
+                user = std::string(value);
+                return std::string();
+            }};
+}
+
 int RefuseParameter(const ProgramUsage& usage, std::string_view parameter, std::ostream& err) {
     Refuse(usage, err, "unexpected parameter '" + std::string(parameter) + "'");
     return kExitUsage;

@@ -1,8 +1,10 @@
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/board_run.h"
 #include "common/command_line.h"
 #include "editor/config_editor.h"
 #include "platform/file_system.h"
@@ -23,10 +25,13 @@ const vd::ProgramUsage& EditorUsage() {
         {"  0                 the form was left, saved or not",
          "  1                 no usable terminal: none, one smaller than 80 x 24, or one",
          "                    that cannot place the cursor or clear the screen",
-         "  2-5, 100, 101     a file operation failed: the DOS error number",
+         "  2-5, 100, 101     a file operation failed: the DOS error number (5 also when",
+         "                    the account's rights could not be taken, or VARDO.CFG was",
+         "                    replaced while the form was open)",
          "  10                a form definition error",
          "  64                an unknown long option; nothing was done",
          "  70                an internal error, named on standard error",
+         "  75                another run used VARDO.CFG for 60 seconds; nothing was done",
          "  255               Ctrl-C"},
     };
     return usage;
@@ -37,11 +42,15 @@ const vd::ProgramUsage& EditorUsage() {
 int main(int argc, char** argv) {
     return vd::GuardedMain([&] {
         // Parameters other than long options are ignored, as they always were.
-        const vd::ParsedCommandLine commandLine = vd::ParseCommandLine(
-            std::vector<std::string>(argv + 1, argv + argc), EditorUsage(), {}, std::cout, std::cerr);
+        std::optional<std::string> user;
+        const vd::ParsedCommandLine commandLine =
+            vd::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), EditorUsage(), {vd::UserOption(user)},
+                                 std::cout, std::cerr);
         if (commandLine.action != vd::CommandLineAction::Run) return vd::CommandLineExitCode(commandLine);
 
         vd::PosixFileSystem fileSystem;
+        vd::PosixIdentityCalls identity;
+        vd::BoardRun board(fileSystem, identity, {user});
         std::unique_ptr<vd::terminal::NcursesTerminal> terminal;
         try {
             terminal = std::make_unique<vd::terminal::NcursesTerminal>("VDCONFIG");
@@ -55,6 +64,9 @@ int main(int argc, char** argv) {
         screen.InitScreen();
         screen.InitMouse();
         vd::ConfigEditor editor(screen, fileSystem);
+        // The lock is held while VARDO.CFG is loaded and saved, not while the
+        // form is open: a sysop at the form holds no scheduled run up.
+        editor.SetRunLock(&board.lock());
         editor.Edit();
         // The closing lines go to the normal screen, cleared as the form's was.
         terminal->Close(true);

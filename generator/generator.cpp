@@ -5,6 +5,7 @@
 
 #include "generator/bbs_records.h"
 #include "generator/bulletin_layout.h"
+#include "generator/call_log.h"
 #include "generator/caller_line.h"
 #include "common/config_record.h"
 #include "platform/cp437.h"
@@ -40,6 +41,16 @@ DosPath FileIn(const ConfigRecord::Path& directory, std::string_view name, FileO
     return ResolveDosName(directory.text + "\\" + std::string(name), op);
 }
 
+// The same, or nothing for a drive that is not mapped: its own open
+// reports that, in its turn.
+std::optional<DosPath> TryFileIn(const ConfigRecord::Path& directory, std::string_view name) {
+    try {
+        return FileIn(directory, name, FileOp::Open);
+    } catch (const DosError&) {
+        return std::nullopt;
+    }
+}
+
 // Where the configuration was looked for, and what to do about it.
 std::string MissingConfigHint() {
     std::error_code error;
@@ -70,12 +81,14 @@ int Generator::Run(const std::vector<std::string>& args) {
 
     // The generator only ever reads the configuration, so a read-only file
     // is as good as any.
-    if (!ConfigFileExists(fs_, kConfigFileName, ConfigAccess::ReadOnly)) {
+    std::optional<HostFile> config = TryOpenConfigFile(fs_, kConfigFileName);
+    if (!config) {
         console_.Error("CONFIG file not found!! Use VDCONFIG to create.");
         console_.Error(MissingConfigHint());
         return kExitNoConfig;
     }
-    LoadConfiguration();
+    LoadConfiguration(*config);
+    FinishInterruptedWrites();
     colourCodes_ = BuildColourStrings(config_.Colours);
     console_.Line(nameModeMessage_);
 
@@ -103,9 +116,19 @@ int Generator::Run(const std::vector<std::string>& args) {
     return 0;
 }
 
-void Generator::LoadConfiguration() {
-    config_ = ReadConfigRecord(fs_, kConfigFileName);
+void Generator::LoadConfiguration(HostFile& file) {
+    config_ = ConfigRecord::Decode(ReadConfigBytes(file));
     maxCallers_ = config_.MaxCallers;
+}
+
+// A bulletin (or page) that a killed run was writing in place is made
+// whole before anything else is done.
+void Generator::FinishInterruptedWrites() {
+    for (const BulletinKind& bulletin : kBulletinKinds)
+        if (auto path = TryFileIn(config_.*bulletin.directory, "LASTCALL." + std::string(bulletin.extension)))
+            RecoverInterruptedWrite(fs_, *path);
+    for (const auto* file : {&options_.textFile, &options_.htmlFile, &options_.jsonFile})
+        if (*file) RecoverInterruptedWrite(fs_, DosPath{**file, **file});
 }
 
 void Generator::ReadUserBase() {
@@ -140,18 +163,22 @@ namespace {
 
 // The size of a file, or nothing when it cannot be opened: its own open
 // reports that later, in its turn.
-std::optional<int64_t> SizeIfReadable(FileSystem& fs, const ConfigRecord::Path& directory, std::string_view name) {
-    try {
-        return HostFile::OpenForReading(fs, FileIn(directory, name, FileOp::Open)).Size();
-    } catch (const DosError&) {
-        return std::nullopt;
-    }
+std::optional<int64_t> TrySizeOf(FileSystem& fs, const ConfigRecord::Path& directory, std::string_view name) {
+    std::optional<DosPath> path = TryFileIn(directory, name);
+    if (!path) return std::nullopt;
+    std::optional<HostFile> file = HostFile::TryOpenForReading(fs, *path);
+    if (!file) return std::nullopt;
+    return file->Size();
 }
 
 std::optional<LogSize> Classified(std::optional<int64_t> size) {
     if (!size) return std::nullopt;
     return ClassifyCallLogSize(*size);
 }
+
+// Looks of the logs before a run gives up on one that keeps being cut
+// while it is read.
+constexpr int kLogLooks = 5;
 
 }  // namespace
 
@@ -161,52 +188,77 @@ void Generator::ReadCallLogs() {
     // Both logs are read with one release, chosen once YESTER.BBS is open;
     // TODAY.BBS is only sized here and opened in its turn.
     HostFile yesterday = HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "YESTER.BBS", FileOp::Open));
-    CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(SizeIfReadable(fs_, config_.EzycomPath, "TODAY.BBS")),
+    CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(TrySizeOf(fs_, config_.EzycomPath, "TODAY.BBS")),
                              userBaseRelease_};
     CallLogDecision decision = DecideCallLogRelease(options_.hostRelease, evidence, [&] {
         std::vector<DosPath> logs = {yesterday.path()};
-        try {
-            logs.push_back(FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open));
-        } catch (const DosError&) {
-        }
+        if (auto today = TryFileIn(config_.EzycomPath, "TODAY.BBS")) logs.push_back(*today);
         return CheckCallLogRecords(fs_, logs);
     });
-    stats_.YesterdayCalls = ReadCallLog(std::move(yesterday), decision, CallDay::Yesterday);
+    CallLog yesterdayLog = LookAtCallLog(std::move(yesterday), decision, CallDay::Yesterday);
     console_.ClearRow();
     console_.InPlace("\xFE Reading today's callers");
-    stats_.TodayCalls = ReadCallLog(HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open)), decision, CallDay::Today);
+    CallLog todayLog = LookAtCallLog(HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open)),
+                                     decision, CallDay::Today);
+    // Only the lines that can be shown are read; MaxCallers counts them.
+    const ListedCalls empty = listed_;
+    for (int look = 1;; ++look) {
+        CallLog* cut = ListNewestCalls(yesterdayLog, todayLog, listed_, static_cast<size_t>(maxCallers_));
+        if (!cut) break;
+        // Cut while read (the BBS's day rollover): read as it is now.
+        if (look == kLogLooks)
+            throw DosError(kReadPastEnd, FileOp::Read, cut->path().dosName, cut->path().host.string(),
+                           "the file was cut short again and again while it was read");
+        listed_ = empty;
+        for (CallLog* log : {&yesterdayLog, &todayLog}) RelookAtCallLog(*log, decision);
+    }
+    // The day's calls are the log's whole records, counted in 16 bits as
+    // they always were.
+    stats_.YesterdayCalls = static_cast<int16_t>(yesterdayLog.Records());
+    stats_.TodayCalls = static_cast<int16_t>(todayLog.Records());
+    yesterdayLog.Close();
+    todayLog.Close();
     console_.ClearRow();
 }
 
-int16_t Generator::ReadCallLog(HostFile file, const CallLogDecision& decision, CallDay day) {
-    const CallLogLayout& layout = CallLogRecord::Layout(decision.release);
+namespace {
+
+// A log of the other release ends inside a record of this one; say so
+// rather than only where it ends. (Where the records chose the release
+// against the size, the size was a record caught half written, and where
+// it ends is the news.)
+[[noreturn]] void ReportTornLog(const DosError& error, const CallLogDecision& decision, LogSize sizeSays) {
+    const HostRelease other = OtherRelease(decision.release);
+    const bool otherBySize = sizeSays == (other == HostRelease::V1_02 ? LogSize::Only102 : LogSize::Only148);
+    const bool stated = decision.by == CallLogDecision::By::Stated;
+    if (error.code() != kReadPastEnd || !otherBySize || !(stated || decision.mixed)) throw error;
+    std::string reason = "its size fits only the " + std::to_string(CallLogRecord::Layout(other).size) +
+                         "-byte records of release " + ReleaseName(other) + ", ";
+    if (stated) reason += std::string("not release ") + ReleaseName(decision.release) + " as --host-release says";
+    else reason += std::string("but YESTER.BBS holds those of release ") + ReleaseName(decision.release);
+    // Where it ends still tells a torn log of this release from a log of the other.
+    reason += "; read as " + std::string(ReleaseName(decision.release)) + ", " + error.reason();
+    throw DosError(error.code(), error.op(), error.dosName(), error.hostPath(), reason);
+}
+
+}  // namespace
+
+CallLog Generator::LookAtCallLog(HostFile file, const CallLogDecision& decision, CallDay day) {
     const LogSize sizeSays = ClassifyCallLogSize(file.Size());
-    RecordReader log(std::move(file), layout.size);
-    int16_t calls = 0;
     try {
-        while (!log.AtEnd()) {
-            listed_.Offer(log.ReadRecord(), layout, day);
-            calls = static_cast<int16_t>(calls + 1);
-        }
+        return CallLog(std::move(file), CallLogRecord::Layout(decision.release), day);
     } catch (const DosError& error) {
-        // A log of the other release ends inside a record of this one; say
-        // so rather than only where it ends. (Where the records chose the
-        // release against the size, the size was a record caught half
-        // written, and where it ends is the news.)
-        const HostRelease other = OtherRelease(decision.release);
-        const bool otherBySize = sizeSays == (other == HostRelease::V1_02 ? LogSize::Only102 : LogSize::Only148);
-        const bool stated = decision.by == CallLogDecision::By::Stated;
-        if (error.code() != kReadPastEnd || !otherBySize || !(stated || decision.mixed)) throw;
-        std::string reason = "its size fits only the " + std::to_string(CallLogRecord::Layout(other).size) +
-                             "-byte records of release " + ReleaseName(other) + ", ";
-        if (stated) reason += std::string("not release ") + ReleaseName(decision.release) + " as --host-release says";
-        else reason += std::string("but YESTER.BBS holds those of release ") + ReleaseName(decision.release);
-        // Where it ends still tells a torn log of this release from a log of the other.
-        reason += "; read as " + std::string(ReleaseName(decision.release)) + ", " + error.reason();
-        throw DosError(error.code(), error.op(), error.dosName(), error.hostPath(), reason);
+        ReportTornLog(error, decision, sizeSays);
     }
-    log.Close();
-    return calls;
+}
+
+void Generator::RelookAtCallLog(CallLog& log, const CallLogDecision& decision) {
+    const LogSize sizeSays = ClassifyCallLogSize(log.Bytes());
+    try {
+        log.LookAgain();
+    } catch (const DosError& error) {
+        ReportTornLog(error, decision, sizeSays);
+    }
 }
 
 void Generator::WriteBulletin(const BulletinKind& bulletin) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "generator/call_filters.h"
+#include "generator/call_log.h"
 #include "generator/call_stats.h"
 #include "generator/caller_table.h"
 #include "generator/colour_codes.h"
@@ -35,11 +36,13 @@ public:
     int Run(const std::vector<std::string>& args);
 
 private:
-    void LoadConfiguration();
+    void LoadConfiguration(HostFile& file);
+    void FinishInterruptedWrites();
     void ReadUserBase();
     void ReadExcludedUsers();
     void ReadCallLogs();
-    int16_t ReadCallLog(HostFile file, const CallLogDecision& decision, CallDay day);
+    CallLog LookAtCallLog(HostFile file, const CallLogDecision& decision, CallDay day);
+    void RelookAtCallLog(CallLog& log, const CallLogDecision& decision);
     void WriteBulletin(const BulletinKind& bulletin);
     void WriteModernOutputs();
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/board_run.h"
 #include "common/command_line.h"
 #include "generator/console.h"
 #include "platform/file_system.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
 
         vd::Console console(std::cout, std::cerr, isatty(STDOUT_FILENO) != 0, options.quiet);
         vd::PosixFileSystem fileSystem;
+        vd::PosixIdentityCalls identity;
+        vd::BoardRun board(fileSystem, identity, {options.user});
         vd::Generator generator(console, fileSystem, options);
         try {
             return generator.Run(commandLine.rest);

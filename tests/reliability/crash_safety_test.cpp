@@ -13,6 +13,7 @@
 
 #include "tests/support/bbs_fixture.h"
 #include "common/config_record.h"
+#include "converter/converter.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace vd::test {
@@ -268,6 +269,179 @@ TEST(VdconfigKilled, VardoCfgIsTheOldOrTheNewRecord) {
     RunResult last = RunEditor(options, "X" + keys::kF10);
     EXPECT_EQ(last.exitCode, 0) << last.out;
     EXPECT_EQ(ReadFile(dir / "VARDO.CFG"), fresh);
+    EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>{});
+}
+
+// The files of a directory that are neither of two texts: what a kill
+// caught while writing them in place.
+std::vector<std::string> Neither(const std::map<std::string, std::string>& now, const std::map<std::string, std::string>& old,
+                                 const std::map<std::string, std::string>& fresh) {
+    std::vector<std::string> names;
+    for (const auto& [name, text] : now)
+        if (text != old.at(name) && text != fresh.at(name)) names.push_back(name);
+    return names;
+}
+
+// Written in place (each bulletin has a second link of its owner's beside
+// it, so it keeps its inode): a kill at any moment leaves, once the next
+// run has begun, every bulletin the old or the new text, never an empty
+// or a cut one. A bulletin caught half written has its complete copy
+// beside it until then. The next run here stops early (a log is missing),
+// after finishing the job and before reading anything.
+TEST_F(VardoKilled, InPlaceEveryBulletinIsTheOldOrTheNewTextOnceTheNextRunHasBegun) {
+    ASSERT_EQ(bbs_.RunVardo().exitCode, 0);
+    for (const auto& name : kBulletins) fs::create_hard_link(bbs_ / "txt" / name, bbs_ / "txt" / (name + ".node2"));
+    const auto old = Bulletins();
+    const std::string today = ReadFile(bbs_ / "ezy/TODAY.BBS");
+    WriteFile(bbs_ / "ezy/TODAY.BBS", today + today.substr(0, 106));
+    RunOptions options;
+    options.cwd = bbs_.root();
+    const auto start = steady_clock::now();
+    microseconds writingTime{};
+    {
+        Background vardo("vardo", options);
+        writingTime = WritingTime(vardo, bbs_ / "txt");
+    }
+    const auto runTime = std::chrono::duration_cast<microseconds>(steady_clock::now() - start);
+    const auto fresh = Bulletins();
+    for (const auto& name : kBulletins) {
+        ASSERT_NE(old.at(name), fresh.at(name));
+        ASSERT_EQ(ReadFile(bbs_ / "txt" / (name + ".node2")), fresh.at(name)) << "not written in place";
+    }
+
+    std::mt19937 random(20261217);
+    int kills = 0, caughtHalfWritten = 0, sawOld = 0, sawNew = 0;
+    for (Rounds rounds(100, 300, std::chrono::seconds(20)); rounds.Next();) {
+        const int i = rounds.done();
+        SCOPED_TRACE("run " + std::to_string(i));
+        PutBulletins(old);
+        {
+            Background vardo("vardo", options);
+            if (i % 3 == 0) {
+                std::this_thread::sleep_for(microseconds(random() % (runTime.count() + 1)));
+            } else {
+                WaitForTemporary(bbs_ / "txt", std::chrono::milliseconds(runTime.count() / 1000 + 100));
+                std::this_thread::sleep_for(microseconds(random() % (writingTime.count() + 1)));
+            }
+            vardo.Kill(SIGKILL);
+            vardo.Wait();
+            ++kills;
+        }
+        const auto killed = Bulletins();
+        const std::vector<std::string> half = Neither(killed, old, fresh);
+        caughtHalfWritten += !half.empty();
+        for (const std::string& name : half)
+            ASSERT_EQ(ReadFile(bbs_ / "txt" / (".vdnew-" + name)), fresh.at(name)) << name << " is cut and has no copy";
+
+        fs::rename(bbs_ / "ezy/YESTER.BBS", bbs_ / "ezy/YESTER.OFF");
+        const RunResult next = bbs_.RunVardo({"--quiet"});
+        fs::rename(bbs_ / "ezy/YESTER.OFF", bbs_ / "ezy/YESTER.BBS");
+        ASSERT_EQ(next.exitCode, 2) << next.err;
+        const auto now = Bulletins();
+        ASSERT_EQ(Neither(now, old, fresh), std::vector<std::string>{});
+        for (const auto& name : kBulletins) {
+            ASSERT_FALSE(fs::exists(bbs_ / "txt" / (".vdnew-" + name)));
+            ASSERT_EQ(ReadFile(bbs_ / "txt" / (name + ".node2")), now.at(name)) << "no longer the same file";
+        }
+        sawOld += now.at("LASTCALL.ASC") == old.at("LASTCALL.ASC");
+        sawNew += now.at("LASTCALL.AVT") == fresh.at("LASTCALL.AVT");
+    }
+    RecordProperty("Kills", std::to_string(kills));
+    RecordProperty("CaughtHalfWritten", std::to_string(caughtHalfWritten));
+    EXPECT_GE(kills, 100);
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+    ASSERT_EQ(bbs_.RunVardo().exitCode, 0);
+    EXPECT_EQ(Bulletins(), fresh);
+    EXPECT_EQ(Temporaries(bbs_ / "txt"), std::vector<std::string>{});
+}
+
+// vdconfig saving in place (VARDO.CFG has a second link of its owner's):
+// killed at any moment, VARDO.CFG is the old or the new record once the
+// next run of any of the programs has begun (here vdconv, which then finds
+// the record and leaves it alone). Never empty, never cut.
+TEST(VdconfigKilled, InPlaceVardoCfgIsTheOldOrTheNewRecordOnceTheNextRunHasBegun) {
+    TempDir dir;
+    auto record = ConfigRecord::Defaults().Encode();
+    const std::string old(record.begin(), record.end());
+    std::string fresh = old;
+    fresh[0] = 7;
+    fresh[7] = 'X';
+    RunOptions options;
+    options.cwd = dir.path();
+    WriteFile(dir / "VARDO.CFG", old);
+    fs::create_hard_link(dir / "VARDO.CFG", dir / "VARDO.NODE2");
+
+    microseconds saveTime{}, writingTime{};
+    {
+        PtySession editor("vdconfig", options);
+        ASSERT_TRUE(editor.WaitFor("CONFIGURATION PROGRAM", std::chrono::seconds(10))) << editor.output();
+        const auto begin = steady_clock::now();
+        editor.Type("X" + keys::kF10);
+        ASSERT_TRUE(editor.WaitFor("Saving configuration", std::chrono::seconds(10))) << editor.output();
+        const auto saving = steady_clock::now();
+        ASSERT_TRUE(editor.WaitFor("VDCONFIG finished", std::chrono::seconds(10))) << editor.output();
+        writingTime = std::chrono::duration_cast<microseconds>(steady_clock::now() - saving);
+        ASSERT_EQ(editor.WaitExit(std::chrono::seconds(10)), 0) << editor.output();
+        saveTime = std::chrono::duration_cast<microseconds>(steady_clock::now() - begin);
+        ASSERT_EQ(ReadFile(dir / "VARDO.NODE2"), fresh) << "not written in place";
+    }
+
+    std::mt19937 random(20261217);
+    int kills = 0, caughtHalfWritten = 0, sawOld = 0, sawNew = 0;
+    for (Rounds rounds(100, 200, std::chrono::seconds(30)); rounds.Next();) {
+        const int i = rounds.done();
+        SCOPED_TRACE("run " + std::to_string(i));
+        WriteFile(dir / "VARDO.CFG", old);
+        {
+            PtySession editor("vdconfig", options);
+            ASSERT_TRUE(editor.WaitFor("CONFIGURATION PROGRAM", std::chrono::seconds(10))) << editor.output();
+            editor.Type("X" + keys::kF10);
+            if (i % 3 == 0) {
+                std::this_thread::sleep_for(microseconds(random() % (saveTime.count() + 1)));
+            } else {
+                editor.WaitFor("Saving configuration", std::chrono::seconds(10));
+                std::this_thread::sleep_for(microseconds(random() % (writingTime.count() + 1)));
+            }
+            editor.Kill(SIGKILL);
+            editor.WaitExit(std::chrono::seconds(10));
+            ++kills;
+        }
+        const std::string killed = ReadFile(dir / "VARDO.CFG");
+        if (killed != old && killed != fresh) {
+            ++caughtHalfWritten;
+            ASSERT_EQ(ReadFile(dir / ".vdnew-VARDO.CFG"), fresh) << "VARDO.CFG is cut and has no copy";
+        }
+        const RunResult next = test::Run("vdconv", options);
+        ASSERT_EQ(next.exitCode, kExitAlreadyConverted) << next.err;
+        const std::string now = ReadFile(dir / "VARDO.CFG");
+        ASSERT_TRUE(now == old || now == fresh) << "VARDO.CFG is neither";
+        ASSERT_EQ(ReadFile(dir / "VARDO.NODE2"), now) << "no longer the same file";
+        ASSERT_FALSE(fs::exists(dir / ".vdnew-VARDO.CFG"));
+        sawOld += now == old;
+        sawNew += now == fresh;
+    }
+    RecordProperty("Kills", std::to_string(kills));
+    RecordProperty("CaughtHalfWritten", std::to_string(caughtHalfWritten));
+    EXPECT_GE(kills, 100);
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+    EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>{});
+}
+
+// Leftovers of killed runs go with the next run of any of the programs,
+// vdconfig left with Esc among them, not only with the next save.
+TEST(VdconfigKilled, LeftWithEscTheEditorStillClearsTheLeftovers) {
+    TempDir dir;
+    auto record = ConfigRecord::Defaults().Encode();
+    WriteFile(dir / "VARDO.CFG", std::string(record.begin(), record.end()));
+    WriteFile(dir / ".vdtmp-VARDO.CFG-Ab3xZ9", "half a record");
+    WriteFile(dir / ".vdtmp-VARDO.CFG-Cd4yW0", "another");
+    RunOptions options;
+    options.cwd = dir.path();
+    RunResult run = RunEditor(options, "\x1b");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("Escape pressed"), std::string::npos) << run.out;
     EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>{});
 }
 

@@ -120,7 +120,12 @@ TEST_P(PlantedLink, IsRefusedAndItsTargetStaysUntouched) {
     const FileState victimBefore = StateOf(victim);
     const auto before = Snapshot(bbs.root());
 
-    RunResult run = RunProgram(attack.program, bbs);
+    // In a working directory of nobody's, a root run would take nobody's
+    // rights (RootOverAnAccountsBoard.* shows that); kept root by the
+    // sysop's word, the rules on links alone must hold.
+    RunOptions options;
+    if (attack.dir == "." && plantDir == PlantDir::OwnedByNobody) options.args = {"--user=root"};
+    RunResult run = RunProgram(attack.program, bbs, options);
     EXPECT_EQ(run.exitCode, 5) << Output(run);
     EXPECT_NE(Output(run).find("Runtime error 005"), std::string::npos) << Output(run);
     EXPECT_NE(Output(run).find(attack.link), std::string::npos) << Output(run);

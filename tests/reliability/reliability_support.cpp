@@ -67,6 +67,9 @@ void ApplyChildOptions(const RunOptions& options) {
     if (options.unprivileged && geteuid() == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0) _exit(125);
     }
+    if (options.runAs && geteuid() == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(options.runAs->gid) != 0 || setuid(options.runAs->uid) != 0) _exit(125);
+    }
     auto limit = [](int resource, long value) {
         if (value < 0) return;
         rlimit l{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
@@ -333,7 +336,7 @@ std::vector<std::string> Temporaries(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
-        if (name.starts_with(".vdtmp-")) names.push_back(name);
+        if (name.starts_with(".vdtmp-") || name.starts_with(".vdnew-")) names.push_back(name);
     }
     return names;
 }

@@ -127,7 +127,8 @@ std::string MakeDeviceNode(const std::filesystem::path& path, unsigned major, un
 // Why a test that needs root cannot run, or empty when it can.
 std::string WhyNotRoot();
 
-// The names of our temporary files in a directory.
+// The names of our scratch files in a directory: temporaries, and copies
+// of files being written in place.
 std::vector<std::string> Temporaries(const std::filesystem::path& dir);
 
 // Key sequences of an xterm.
