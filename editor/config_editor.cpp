@@ -114,6 +114,7 @@ void ConfigEditor::SaveSettings() {
 }
 
 void ConfigEditor::Load() {
+    if (runLock_) runLock_->Acquire();
     Place place = Place::Find(fs_, ResolveDosName(configName_, FileOp::Open), FileOp::Open);
     if (!place.exists()) {
         screen_.WriteLine("\xFE Couldn't locate CONFIG file: Creating New.");

@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
         vd::PosixFileSystem fileSystem;
         vd::PosixIdentityCalls identity;
         vd::BoardRun board(fileSystem, identity, {user});
+        // The lock is held again while VARDO.CFG is loaded and while it is
+        // saved, not while the form is open: a sysop at the form holds no
+        // scheduled run up.
+        board.lock().Release();
         std::unique_ptr<vd::terminal::NcursesTerminal> terminal;
         try {
             terminal = std::make_unique<vd::terminal::NcursesTerminal>("VDCONFIG");
@@ -64,8 +68,6 @@ int main(int argc, char** argv) {
         screen.InitScreen();
         screen.InitMouse();
         vd::ConfigEditor editor(screen, fileSystem);
-        // The lock is held while VARDO.CFG is loaded and saved, not while the
-        // form is open: a sysop at the form holds no scheduled run up.
         editor.SetRunLock(&board.lock());
         editor.Edit();
         // The closing lines go to the normal screen, cleared as the form's was.

@@ -43,8 +43,7 @@ int OpenRegularEntry(const Place& place, int flags, FileOp op) {
         errno = EAGAIN;
         return -1;
     }
-    // Regular files never wait; reads and writes block as usual from here.
-    if (fs.SetNonBlocking(fd.get(), false) != 0) throw place.Error(op, errno, place.shown());
+    ClearNonBlocking(place, fd.get(), op);
     return fd.Release();
 }
 
@@ -117,9 +116,13 @@ HostFile HostFile::CreateNew(FileSystem& fs, const DosPath& path) {
                            ReasonFor(fs, place.dirFd(), "", err));
         }
         GiveToDirectoryOwner(fs, place.dirFd(), fd.get(), at);
-        if (fs.SetNonBlocking(fd.get(), false) != 0) throw place.Error(FileOp::Create, errno, at.host);
+        ClearNonBlocking(place, fd.get(), FileOp::Create);
         return HostFile(fs, at, fd.Release());
     }
+}
+
+void ClearNonBlocking(const Place& place, int fd, FileOp op) {
+    if (place.fileSystem().SetNonBlocking(fd, false) != 0) throw place.Error(op, errno, place.where());
 }
 
 void GiveToDirectoryOwner(FileSystem& fs, int dirFd, int fd, const DosPath& path) {

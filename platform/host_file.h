@@ -87,6 +87,10 @@ private:
 // itself, not followed.
 void RenameNoReplace(FileSystem& fs, const DosPath& from, const DosPath& to);
 
+// A regular file opened at place (which opens without waiting, for what
+// else might be there) reads and writes as usual from here on.
+void ClearNonBlocking(const Place& place, int fd, FileOp op);
+
 // Gives a file that root has just made in another user's directory to that
 // user (and the directory's group): no root-owned file is left where
 // another account keeps its files. Nothing happens for anyone but root.

@@ -21,21 +21,6 @@ EnvLookup ProcessEnvironment() {
 
 namespace {
 
-std::vector<std::string> SplitComponents(std::string_view rest) {
-    std::vector<std::string> parts;
-    std::string current;
-    for (char c : rest) {
-        if (c == '\\' || c == '/') {
-            if (!current.empty()) parts.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) parts.push_back(current);
-    return parts;
-}
-
 // True when path is dir or lies below it; both absolute and normal.
 bool Contains(const fs::path& dir, const fs::path& path) {
     auto d = dir.begin(), p = path.begin();
@@ -47,6 +32,21 @@ bool Contains(const fs::path& dir, const fs::path& path) {
 }
 
 }  // namespace
+
+std::vector<std::string> SplitPath(std::string_view path, std::string_view separators) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : path) {
+        if (separators.find(c) != std::string_view::npos) {
+            if (!current.empty()) parts.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) parts.push_back(current);
+    return parts;
+}
 
 fs::path CurrentDriveRoot(const EnvLookup& env) {
     std::error_code ec;
@@ -92,7 +92,7 @@ DosPath ResolveDosName(std::string_view dosName, FileOp op, const EnvLookup& env
     }
 
     fs::path host = base;
-    for (const std::string& part : SplitComponents(rest)) {
+    for (const std::string& part : SplitPath(rest, "\\/")) {
         if (part != ".") host /= part;
     }
     if (host.empty()) host = ".";

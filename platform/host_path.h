@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_error.h"
 
@@ -20,6 +21,9 @@ struct DosPath {
     std::string dosName;          // as given, CP437 bytes
     std::filesystem::path host;   // the host path it names, as spelled
 };
+
+// The non-empty parts of path between any of the separators.
+std::vector<std::string> SplitPath(std::string_view path, std::string_view separators);
 
 // The directory that stands for the current drive: the mapped drive
 // (VARDO_DRIVE_A to VARDO_DRIVE_Z) whose directory holds the current

@@ -58,20 +58,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-std::vector<std::string> Components(const std::string& path) {
-    std::vector<std::string> parts;
-    std::string current;
-    for (char c : path) {
-        if (c == '/') {
-            if (!current.empty()) parts.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) parts.push_back(current);
-    return parts;
-}
+// A host path's components: only "/" separates them on the host.
+std::vector<std::string> Components(const std::string& path) { return SplitPath(path, "/"); }
 
 // The way changed under the walk (a directory became something else
 // between the look and the open): the walk starts again.
@@ -240,6 +228,16 @@ Place Place::Find(FileSystem& fs, const DosPath& path, FileOp op, FinalLink fina
                                "a directory on the way kept changing while it was opened");
             }
         }
+    }
+}
+
+std::optional<Place> Place::TryFind(FileSystem& fs, const DosPath& path, FileOp op) {
+    try {
+        return Find(fs, path, op);
+    } catch (const LinkRefused&) {
+        throw;
+    } catch (const DosError&) {
+        return std::nullopt;
     }
 }
 

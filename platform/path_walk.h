@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/dos_error.h"
@@ -33,6 +34,11 @@ class Place {
 public:
     // op is the operation reported when the way cannot be found.
     static Place Find(FileSystem& fs, const DosPath& path, FileOp op, FinalLink final = FinalLink::Follow);
+
+    // The same, or nothing when the way cannot be found (its own open
+    // reports that, in its turn); someone else's link on the way still
+    // stops the program.
+    static std::optional<Place> TryFind(FileSystem& fs, const DosPath& path, FileOp op);
 
     Place(Place&&) noexcept = default;
     Place& operator=(Place&&) noexcept = default;

@@ -203,15 +203,7 @@ void Recover(FileSystem& fs, const Place& place) {
 }  // namespace
 
 void RecoverInterruptedWrite(FileSystem& fs, const DosPath& target) {
-    std::optional<Place> place;
-    try {
-        place.emplace(Place::Find(fs, target, FileOp::Create));
-    } catch (const LinkRefused&) {
-        throw;
-    } catch (const DosError&) {
-        return;
-    }
-    Recover(fs, *place);
+    if (std::optional<Place> place = Place::TryFind(fs, target, FileOp::Create)) Recover(fs, *place);
 }
 
 ReplacingFile::ReplacingFile(FileSystem& fs, const DosPath& target)
@@ -280,7 +272,7 @@ void ReplacingFile::Prepare() {
             file_ = std::move(existing);
             return;
         }
-        if (fs_.SetNonBlocking(fd, false) != 0) throw place_.Error(FileOp::Create, errno, at.host);
+        ClearNonBlocking(place_, fd, FileOp::Create);
         if (old.st_nlink == 1 && !HasAccessControlList(fs_, fd, place_)) {
             int tempFd = CreateTemp(place_, tempName_);
             if (tempFd < 0) {

@@ -15,14 +15,8 @@ namespace vd {
 
 void RunLock::Acquire() {
     if (held_) return;
-    std::optional<Place> place;
-    try {
-        place.emplace(Place::Find(fs_, config_, FileOp::Open));
-    } catch (const LinkRefused&) {
-        throw;
-    } catch (const DosError&) {
-        return;  // reported by the configuration's own open
-    }
+    std::optional<Place> place = Place::TryFind(fs_, config_, FileOp::Open);
+    if (!place) return;  // reported by the configuration's own open
     Descriptor dir(fs_, fs_.OpenAt(place->dirFd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
     if (!dir.valid()) return;
     const auto deadline = std::chrono::steady_clock::now() + wait_;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -200,6 +201,28 @@ TEST_F(VardoKilled, OnlyUnheldTemporariesOfTheSameFileAreRemoved) {
     EXPECT_FALSE(fs::exists(held));
 }
 
+// How long vdconfig's end takes from the keys (an X typed and F10), and
+// how long its save from the moment it says it is saving.
+struct SaveTimes {
+    microseconds save{}, writing{};
+};
+
+SaveTimes TimeASave(const RunOptions& options) {
+    SaveTimes times;
+    PtySession editor("vdconfig", options);
+    EXPECT_TRUE(editor.WaitFor("CONFIGURATION PROGRAM", std::chrono::seconds(10))) << editor.output();
+    const auto start = steady_clock::now();
+    editor.Type("X" + keys::kF10);
+    EXPECT_TRUE(editor.WaitFor("Saving configuration", std::chrono::seconds(10))) << editor.output();
+    const auto saving = steady_clock::now();
+    // The closing lines follow the save.
+    EXPECT_TRUE(editor.WaitFor("VDCONFIG finished", std::chrono::seconds(10))) << editor.output();
+    times.writing = std::chrono::duration_cast<microseconds>(steady_clock::now() - saving);
+    EXPECT_EQ(editor.WaitExit(std::chrono::seconds(10)), 0) << editor.output();
+    times.save = std::chrono::duration_cast<microseconds>(steady_clock::now() - start);
+    return times;
+}
+
 TEST(VdconfigKilled, VardoCfgIsTheOldOrTheNewRecord) {
     TempDir dir;
     auto record = ConfigRecord::Defaults().Encode();
@@ -210,24 +233,10 @@ TEST(VdconfigKilled, VardoCfgIsTheOldOrTheNewRecord) {
     RunOptions options;
     options.cwd = dir.path();
 
-    // How long the end takes from the keys, and how long the save from the
-    // moment the editor says it is saving.
     WriteFile(dir / "VARDO.CFG", old);
-    microseconds saveTime{}, writingTime{};
-    {
-        PtySession editor("vdconfig", options);
-        ASSERT_TRUE(editor.WaitFor("CONFIGURATION PROGRAM", std::chrono::seconds(10))) << editor.output();
-        const auto start = steady_clock::now();
-        editor.Type("X" + keys::kF10);
-        ASSERT_TRUE(editor.WaitFor("Saving configuration", std::chrono::seconds(10))) << editor.output();
-        const auto saving = steady_clock::now();
-        // The closing lines follow the save.
-        ASSERT_TRUE(editor.WaitFor("VDCONFIG finished", std::chrono::seconds(10))) << editor.output();
-        writingTime = std::chrono::duration_cast<microseconds>(steady_clock::now() - saving);
-        ASSERT_EQ(editor.WaitExit(std::chrono::seconds(10)), 0) << editor.output();
-        saveTime = std::chrono::duration_cast<microseconds>(steady_clock::now() - start);
-        ASSERT_EQ(ReadFile(dir / "VARDO.CFG"), fresh);
-    }
+    const SaveTimes times = TimeASave(options);
+    ASSERT_EQ(ReadFile(dir / "VARDO.CFG"), fresh);
+    const microseconds saveTime = times.save, writingTime = times.writing;
 
     std::mt19937 random(20261216);
     int killedWhileSaving = 0, sawOld = 0, sawNew = 0;
@@ -296,21 +305,24 @@ TEST_F(VardoKilled, InPlaceEveryBulletinIsTheOldOrTheNewTextOnceTheNextRunHasBeg
     WriteFile(bbs_ / "ezy/TODAY.BBS", today + today.substr(0, 106));
     RunOptions options;
     options.cwd = bbs_.root();
+    // How long a run takes, and then how long its writing.
     const auto start = steady_clock::now();
-    microseconds writingTime{};
-    {
-        Background vardo("vardo", options);
-        writingTime = WritingTime(vardo, bbs_ / "txt");
-    }
+    ASSERT_EQ(Background("vardo", options).Wait(), 0);
     const auto runTime = std::chrono::duration_cast<microseconds>(steady_clock::now() - start);
     const auto fresh = Bulletins();
     for (const auto& name : kBulletins) {
         ASSERT_NE(old.at(name), fresh.at(name));
         ASSERT_EQ(ReadFile(bbs_ / "txt" / (name + ".node2")), fresh.at(name)) << "not written in place";
     }
+    PutBulletins(old);
+    microseconds writingTime{};
+    {
+        Background vardo("vardo", options);
+        writingTime = std::min(WritingTime(vardo, bbs_ / "txt"), runTime);
+    }
 
     std::mt19937 random(20261217);
-    int kills = 0, caughtHalfWritten = 0, sawOld = 0, sawNew = 0;
+    int kills = 0, caughtHalfWritten = 0, copiesLeft = 0, sawOld = 0, sawNew = 0;
     for (Rounds rounds(100, 300, std::chrono::seconds(20)); rounds.Next();) {
         const int i = rounds.done();
         SCOPED_TRACE("run " + std::to_string(i));
@@ -330,15 +342,18 @@ TEST_F(VardoKilled, InPlaceEveryBulletinIsTheOldOrTheNewTextOnceTheNextRunHasBeg
         const auto killed = Bulletins();
         const std::vector<std::string> half = Neither(killed, old, fresh);
         caughtHalfWritten += !half.empty();
-        for (const std::string& name : half)
-            ASSERT_EQ(ReadFile(bbs_ / "txt" / (".vdnew-" + name)), fresh.at(name)) << name << " is cut and has no copy";
+        for (const auto& name : kBulletins) copiesLeft += fs::exists(bbs_ / "txt" / (".vdnew-" + name));
+        for (const std::string& name : half) {
+            const fs::path copy = bbs_ / "txt" / (".vdnew-" + name);
+            EXPECT_TRUE(fs::exists(copy) && ReadFile(copy) == fresh.at(name)) << name << " is cut and has no copy";
+        }
 
         fs::rename(bbs_ / "ezy/YESTER.BBS", bbs_ / "ezy/YESTER.OFF");
         const RunResult next = bbs_.RunVardo({"--quiet"});
         fs::rename(bbs_ / "ezy/YESTER.OFF", bbs_ / "ezy/YESTER.BBS");
-        ASSERT_EQ(next.exitCode, 2) << next.err;
         const auto now = Bulletins();
-        ASSERT_EQ(Neither(now, old, fresh), std::vector<std::string>{});
+        ASSERT_EQ(Neither(now, old, fresh), std::vector<std::string>{}) << "still cut once the next run has begun";
+        ASSERT_EQ(next.exitCode, 2) << next.err;
         for (const auto& name : kBulletins) {
             ASSERT_FALSE(fs::exists(bbs_ / "txt" / (".vdnew-" + name)));
             ASSERT_EQ(ReadFile(bbs_ / "txt" / (name + ".node2")), now.at(name)) << "no longer the same file";
@@ -348,6 +363,7 @@ TEST_F(VardoKilled, InPlaceEveryBulletinIsTheOldOrTheNewTextOnceTheNextRunHasBeg
     }
     RecordProperty("Kills", std::to_string(kills));
     RecordProperty("CaughtHalfWritten", std::to_string(caughtHalfWritten));
+    RecordProperty("CopiesLeftByAKill", std::to_string(copiesLeft));
     EXPECT_GE(kills, 100);
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
@@ -372,23 +388,12 @@ TEST(VdconfigKilled, InPlaceVardoCfgIsTheOldOrTheNewRecordOnceTheNextRunHasBegun
     WriteFile(dir / "VARDO.CFG", old);
     fs::create_hard_link(dir / "VARDO.CFG", dir / "VARDO.NODE2");
 
-    microseconds saveTime{}, writingTime{};
-    {
-        PtySession editor("vdconfig", options);
-        ASSERT_TRUE(editor.WaitFor("CONFIGURATION PROGRAM", std::chrono::seconds(10))) << editor.output();
-        const auto begin = steady_clock::now();
-        editor.Type("X" + keys::kF10);
-        ASSERT_TRUE(editor.WaitFor("Saving configuration", std::chrono::seconds(10))) << editor.output();
-        const auto saving = steady_clock::now();
-        ASSERT_TRUE(editor.WaitFor("VDCONFIG finished", std::chrono::seconds(10))) << editor.output();
-        writingTime = std::chrono::duration_cast<microseconds>(steady_clock::now() - saving);
-        ASSERT_EQ(editor.WaitExit(std::chrono::seconds(10)), 0) << editor.output();
-        saveTime = std::chrono::duration_cast<microseconds>(steady_clock::now() - begin);
-        ASSERT_EQ(ReadFile(dir / "VARDO.NODE2"), fresh) << "not written in place";
-    }
+    const SaveTimes times = TimeASave(options);
+    ASSERT_EQ(ReadFile(dir / "VARDO.NODE2"), fresh) << "not written in place";
+    const microseconds saveTime = times.save, writingTime = times.writing;
 
     std::mt19937 random(20261217);
-    int kills = 0, caughtHalfWritten = 0, sawOld = 0, sawNew = 0;
+    int kills = 0, caughtHalfWritten = 0, copiesLeft = 0, sawOld = 0, sawNew = 0;
     for (Rounds rounds(100, 200, std::chrono::seconds(30)); rounds.Next();) {
         const int i = rounds.done();
         SCOPED_TRACE("run " + std::to_string(i));
@@ -408,14 +413,16 @@ TEST(VdconfigKilled, InPlaceVardoCfgIsTheOldOrTheNewRecordOnceTheNextRunHasBegun
             ++kills;
         }
         const std::string killed = ReadFile(dir / "VARDO.CFG");
+        copiesLeft += fs::exists(dir / ".vdnew-VARDO.CFG");
         if (killed != old && killed != fresh) {
             ++caughtHalfWritten;
-            ASSERT_EQ(ReadFile(dir / ".vdnew-VARDO.CFG"), fresh) << "VARDO.CFG is cut and has no copy";
+            const fs::path copy = dir / ".vdnew-VARDO.CFG";
+            EXPECT_TRUE(fs::exists(copy) && ReadFile(copy) == fresh) << "VARDO.CFG is cut and has no copy";
         }
         const RunResult next = test::Run("vdconv", options);
-        ASSERT_EQ(next.exitCode, kExitAlreadyConverted) << next.err;
         const std::string now = ReadFile(dir / "VARDO.CFG");
-        ASSERT_TRUE(now == old || now == fresh) << "VARDO.CFG is neither";
+        ASSERT_TRUE(now == old || now == fresh) << "VARDO.CFG is neither: " << now.size() << " bytes";
+        ASSERT_EQ(next.exitCode, kExitAlreadyConverted) << next.err;
         ASSERT_EQ(ReadFile(dir / "VARDO.NODE2"), now) << "no longer the same file";
         ASSERT_FALSE(fs::exists(dir / ".vdnew-VARDO.CFG"));
         sawOld += now == old;
@@ -423,6 +430,7 @@ TEST(VdconfigKilled, InPlaceVardoCfgIsTheOldOrTheNewRecordOnceTheNextRunHasBegun
     }
     RecordProperty("Kills", std::to_string(kills));
     RecordProperty("CaughtHalfWritten", std::to_string(caughtHalfWritten));
+    RecordProperty("CopiesLeftByAKill", std::to_string(copiesLeft));
     EXPECT_GE(kills, 100);
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
@@ -443,6 +451,64 @@ TEST(VdconfigKilled, LeftWithEscTheEditorStillClearsTheLeftovers) {
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("Escape pressed"), std::string::npos) << run.out;
     EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>{});
+}
+
+// What a kill in the middle of writing in place leaves: the file cut short
+// and the complete new text beside it. The next run of any of the three
+// programs finishes the job before anything else, whatever it then does;
+// a copy that is not the running user's (nor root's) is never taken.
+TEST(KilledInPlace, TheNextRunOfAnyProgramFinishesTheJobFirst) {
+    const auto defaults = ConfigRecord::Defaults().Encode();
+    const std::string fresh(defaults.begin(), defaults.end());
+    struct Next {
+        const char* name;
+        std::function<RunResult(RunOptions)> run;
+        int exitCode;
+    };
+    const std::vector<Next> runs = {
+        {"vardo -?", [](RunOptions o) { o.args = {"-?"}; return test::Run("vardo", o); }, 249},
+        {"vdconv", [](RunOptions o) { return test::Run("vdconv", o); }, kExitAlreadyConverted},
+        {"vdconfig left with Esc", [](RunOptions o) { return RunEditor(o, "\x1b"); }, 0},
+    };
+    for (const Next& next : runs) {
+        SCOPED_TRACE(next.name);
+        TempDir dir;
+        WriteFile(dir / "VARDO.CFG", fresh.substr(0, 100));
+        fs::create_hard_link(dir / "VARDO.CFG", dir / "VARDO.NODE2");
+        WriteFile(dir / ".vdnew-VARDO.CFG", fresh);
+        RunOptions options;
+        options.cwd = dir.path();
+        RunResult run = next.run(options);
+        EXPECT_EQ(run.exitCode, next.exitCode) << run.out << run.err;
+        EXPECT_EQ(ReadFile(dir / "VARDO.CFG"), fresh);
+        EXPECT_EQ(ReadFile(dir / "VARDO.NODE2"), fresh) << "not finished in place";
+        EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>{});
+    }
+
+    // A bulletin: vardo finishes it before it reads the logs (one is missing here).
+    BbsFixture bbs(FixtureText("three"));
+    const std::string bulletin = "the complete new bulletin\r\n";
+    WriteFile(bbs / "txt/LASTCALL.ANS", bulletin.substr(0, 7));
+    WriteFile(bbs / "txt/.vdnew-LASTCALL.ANS", bulletin);
+    fs::remove(bbs / "ezy/YESTER.BBS");
+    EXPECT_EQ(bbs.RunVardo({"--quiet"}).exitCode, 2);
+    EXPECT_EQ(ReadFile(bbs / "txt/LASTCALL.ANS"), bulletin);
+    EXPECT_EQ(Temporaries(bbs / "txt"), std::vector<std::string>{});
+
+    // Someone else's "copy" in a directory open to all is left alone.
+    if (auto why = WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+    TempDir shared;
+    fs::permissions(shared.path(), fs::perms(01777), fs::perm_options::replace);
+    WriteFile(shared / "VARDO.CFG", fresh);
+    ASSERT_TRUE(AsNobody([&] {
+        const int fd = open((shared / ".vdnew-VARDO.CFG").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        return fd >= 0 && write(fd, "planted", 7) == 7 && close(fd) == 0;
+    }));
+    RunOptions options;
+    options.cwd = shared.path();
+    EXPECT_EQ(test::Run("vdconv", options).exitCode, kExitAlreadyConverted);
+    EXPECT_EQ(ReadFile(shared / "VARDO.CFG"), fresh);
+    EXPECT_EQ(ReadFile(shared / ".vdnew-VARDO.CFG"), "planted");
 }
 
 }  // namespace

@@ -328,6 +328,24 @@ std::string MakeDeviceNode(const fs::path& path, unsigned major, unsigned minor)
     return {};
 }
 
+std::string AccessControlListFor(uid_t uid, unsigned perm) {
+    std::string acl;
+    auto le16 = [&](unsigned v) { acl += static_cast<char>(v & 0xFF), acl += static_cast<char>(v >> 8); };
+    auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) acl += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    le32(2);  // version
+    const uint32_t none = 0xFFFFFFFF;
+    struct { unsigned tag, perm; uint32_t id; } entries[] = {
+        {0x01, 6, none}, {0x02, perm, uid}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 4, none}};
+    for (const auto& e : entries) {
+        le16(e.tag);
+        le16(e.perm);
+        le32(e.id);
+    }
+    return acl;
+}
+
 std::string WhyNotRoot() {
     return geteuid() == 0 ? std::string() : std::string("needs root: files of another user, links planted by nobody, device nodes");
 }

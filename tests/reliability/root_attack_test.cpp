@@ -79,7 +79,7 @@ protected:
     fs::path RootsSecret(const std::string& name = "secret") {
         const fs::path file = RootsDirectory("etc") / name;
         std::string text;
-        for (int i = 0; i < 20; ++i) text += "root's secret line " + std::to_string(i) + "\n";
+        for (int i = 0; i < 60; ++i) text += "root's secret line " + std::to_string(i) + "\n";  // longer than any record read
         WriteFile(file, text);
         fs::permissions(file, fs::perms(0600), fs::perm_options::replace);
         return file;
@@ -165,26 +165,6 @@ TEST_F(AccountsBoard, ACallersNameNeverReachesAFileOfRoots) {
     EXPECT_EQ(StatOf(roots / "LASTCALL.ASC").st_uid, 0u);
 }
 
-// The kernel's form of an access control list giving uid the rights perm
-// (4 read, 2 write).
-std::string AclFor(uid_t uid, unsigned perm) {
-    std::string acl;
-    auto le16 = [&](unsigned v) { acl += static_cast<char>(v & 0xFF), acl += static_cast<char>(v >> 8); };
-    auto le32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) acl += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    le32(2);
-    const uint32_t none = 0xFFFFFFFF;
-    struct { unsigned tag, perm; uint32_t id; } entries[] = {
-        {0x01, 6, none}, {0x02, perm, uid}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 0, none}};
-    for (const auto& e : entries) {
-        le16(e.tag);
-        le16(e.perm);
-        le32(e.id);
-    }
-    return acl;
-}
-
 // Finding 3: a hard link to a file of root's that carries an access
 // control list. The link rule comes first: the name gets a file of its
 // own, and root's file stays as it was (vardo and vdconfig).
@@ -201,7 +181,7 @@ TEST_F(AccountsBoard, AHardLinkToARootFileWithAnAclIsNeverWrittenThrough) {
             // What root keeps there: for vdconfig a record, so that it loads.
             WriteFile(victim, c.file == std::string("VARDO.CFG") ? ReadFile(*bbs / "VARDO.CFG") : "root's settings\n");
             fs::permissions(victim, fs::perms(0640), fs::perm_options::replace);
-            const std::string acl = AclFor(account().uid, 6);
+            const std::string acl = AccessControlListFor(account().uid, 6);
             if (setxattr(victim.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
                 GTEST_SKIP() << "the file system keeps no access control lists: " << std::strerror(errno);
             const fs::path name = *bbs / c.file;
@@ -252,18 +232,20 @@ TEST_F(AccountsBoard, VdconvNeverWritesThroughTheNameOfItsNewFile) {
     }
 }
 
+// A file one of the programs reads, for the cases of an attack on it.
+struct ReadFileCase {
+    const char* name;
+    std::string program;
+    std::string file;  // below the board's directory
+};
+
 // Finding 5: inputs read through the account's links to files only root
 // may read. Nothing of them reaches a bulletin, a VARDO.CFG or the form.
 TEST_F(AccountsBoard, NoInputIsReadThroughTheAccountsLinks) {
-    struct Case {
-        const char* name;
-        std::string program;
-        std::string file;
-    };
-    const std::vector<Case> cases = {{"user base extension", "vardo", "users/USERSEXT.BBS"},
+    const std::vector<ReadFileCase> cases = {{"user base extension", "vardo", "users/USERSEXT.BBS"},
                                      {"system record", "vardo", "ezy/SYSINFO.BBS"},
                                      {"old configuration", "vdconv", "VARDO.CFG"}};
-    for (const Case& c : cases) {
+    for (const ReadFileCase& c : cases) {
         for (Rights rights : {Rights::Default, Rights::KeepRoot}) {
             SCOPED_TRACE(std::string(c.name) + ", " + RightsName(rights));
             auto bbs = Board();
@@ -311,25 +293,23 @@ TEST_F(AccountsBoard, VdconfigNeverLoadsThroughTheAccountsLink) {
         }
         const int exitCode = editor.WaitExit(std::chrono::seconds(20));
         EXPECT_EQ(exitCode, 5) << editor.output();
-        for (const auto& [name, bytes] : Snapshot(bbs->root()))
-            EXPECT_EQ(bytes.find("ROOTS-SECRET"), std::string::npos) << name;
+        // No file of the board (links are not files of it) holds root's bytes.
+        for (const auto& entry : fs::recursive_directory_iterator(bbs->root())) {
+            if (entry.is_symlink() || !entry.is_regular_file()) continue;
+            EXPECT_EQ(ReadFile(entry.path()).find("ROOTS-SECRET"), std::string::npos) << entry.path();
+        }
     }
 }
 
 // Finding 6: a device behind the account's link is not even opened (a
 // device such as /dev/ptmx acts on every open). Watched with inotify.
 TEST_F(AccountsBoard, NoDeviceBehindTheAccountsLinkIsOpened) {
-    struct Case {
-        const char* name;
-        std::string program;
-        std::string file;
-    };
-    const std::vector<Case> cases = {{"today's log", "vardo", "ezy/TODAY.BBS"},
+    const std::vector<ReadFileCase> cases = {{"today's log", "vardo", "ezy/TODAY.BBS"},
                                      {"configuration of vdconfig", "vdconfig", "VARDO.CFG"},
                                      {"configuration of vdconv", "vdconv", "VARDO.CFG"}};
     const fs::path node = RootsDirectory("dev") / "null";
     if (auto why = MakeDeviceNode(node, 1, 3); !why.empty()) GTEST_SKIP() << why;
-    for (const Case& c : cases) {
+    for (const ReadFileCase& c : cases) {
         for (Rights rights : {Rights::Default, Rights::KeepRoot}) {
             SCOPED_TRACE(std::string(c.name) + ", " + RightsName(rights));
             auto bbs = Board();
