@@ -111,8 +111,8 @@ TEST(VardoUsage, NamesEveryOptionAndExitCode) {
     for (const char* text : {"\n  -A, -a ", "\n  -Q, -q ", "\n  -?, /?, ? ", "\n  --quiet ", "\n  --help ",
                              "\n  --version ", "\n  --host-release RELEASE ", "\n  --html FILE ",
                              "\n  --json FILE ", "\n  --text FILE ", "\n  --title TEXT ", "\n  --hide NAME ",
-                             "\n  --hide-local ", "\n  --hide-excluded ", "\n  --collapse MINUTES ", "\n  64 ",
-                             "\n  70 ", "\n  249 ", "\n  255 "})
+                             "\n  --hide-local ", "\n  --hide-excluded ", "\n  --collapse MINUTES ", "\n  --user NAME ",
+                             "\n  64 ", "\n  70 ", "\n  75 ", "\n  249 ", "\n  255 "})
         EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
 }
 
