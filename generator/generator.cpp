@@ -61,11 +61,15 @@ std::string MissingConfigHint() {
 
 }  // namespace
 
+bool AsksForHelp(const std::vector<std::string>& args) {
+    return !args.empty() && (args[0] == "-?" || args[0] == "/?" || args[0] == "?");
+}
+
 int Generator::Run(const std::vector<std::string>& args) {
     console_.ClearScreen();
     for (const char* line : kBanner) console_.Line(line);
 
-    if (!args.empty() && (args[0] == "-?" || args[0] == "/?" || args[0] == "?")) {
+    if (AsksForHelp(args)) {
         for (const char* line : kHelp) console_.Reply(line);
         return kExitHelp;
     }

@@ -23,6 +23,10 @@ namespace vd {
 
 struct BulletinKind;
 
+// Whether the switches ask for the short help (-?, /? or ?, as the first):
+// the run then reads and writes nothing.
+bool AsksForHelp(const std::vector<std::string>& args);
+
 // One run of the bulletin generator: everything it knows lives here, so a
 // run starts from a clean state.
 class Generator {

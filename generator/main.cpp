@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ int main(int argc, char** argv) {
         vd::Console console(std::cout, std::cerr, isatty(STDOUT_FILENO) != 0, options.quiet);
         vd::PosixFileSystem fileSystem;
         vd::PosixIdentityCalls identity;
-        vd::BoardRun board(fileSystem, identity, {options.user});
+        // The short help touches no file of the board.
+        std::optional<vd::BoardRun> board;
+        if (!vd::AsksForHelp(commandLine.rest)) board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user});
         vd::Generator generator(console, fileSystem, options);
         try {
             return generator.Run(commandLine.rest);

@@ -56,7 +56,8 @@ std::optional<Account> PosixIdentityCalls::AccountOf(uid_t uid) {
 }
 
 std::string PosixIdentityCalls::Become(const Account& account) {
-    if (::initgroups(account.name.c_str(), account.gid) != 0) return Failed("initgroups");
+    if (account.listed ? ::initgroups(account.name.c_str(), account.gid) != 0 : ::setgroups(0, nullptr) != 0)
+        return Failed(account.listed ? "initgroups" : "setgroups");
     if (::setresgid(account.gid, account.gid, account.gid) != 0) return Failed("setresgid");
     if (::setresuid(account.uid, account.uid, account.uid) != 0) return Failed("setresuid");
     // A process that could become root again has not switched.
@@ -90,10 +91,7 @@ void TakeBoardOwnersRights(FileSystem& fs, IdentityCalls& calls, const std::opti
         }
         if (st.st_uid == 0) return;  // root's own board: every rule of the file layer guards it
         std::optional<Account> owner = calls.AccountOf(st.st_uid);
-        if (!owner)
-            Refuse("uid " + std::to_string(st.st_uid),
-                   "the owner of this directory has no account; name one with --user");
-        target = *owner;
+        target = owner ? *owner : Account{"uid " + std::to_string(st.st_uid), st.st_uid, st.st_gid, false};
     }
     if (target.uid == 0) return;
     if (std::string why = calls.Become(target); !why.empty()) Refuse(target.name, why);

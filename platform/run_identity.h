@@ -12,7 +12,8 @@ namespace vd {
 struct Account {
     std::string name;
     uid_t uid = 0;
-    gid_t gid = 0;  // the account's own group
+    gid_t gid = 0;            // the account's own group
+    bool listed = true;       // false: a user id without an entry in the account list
 };
 
 // The calls that look up accounts and change whose rights the process has,
@@ -41,10 +42,13 @@ public:
 // the identity of the account that owns the current directory (the one
 // that holds VARDO.CFG), with that account's groups, before it opens any
 // file of the board, so that the board's owner can never make it do what
-// the owner could not do; in a directory of root's it stays root. user
-// (--user) names the account instead: root may name any, anyone else only
-// themselves. A switch that cannot be made, or an account that does not
-// exist, stops the program with kAccessDenied (exit 5) and the reason.
+// the owner could not do; in a directory of root's it stays root. An owner
+// without an entry in the account list (files unpacked with their numeric
+// owners, say) is taken all the same, with the directory's group and no
+// others. user (--user) names the account instead: root may name any,
+// anyone else only themselves. A switch that cannot be made, or a named
+// account that does not exist, stops the program with kAccessDenied (exit
+// 5) and the reason.
 void TakeBoardOwnersRights(FileSystem& fs, IdentityCalls& calls, const std::optional<std::string>& user);
 
 }  // namespace vd

@@ -466,7 +466,8 @@ TEST(KilledInPlace, TheNextRunOfAnyProgramFinishesTheJobFirst) {
         int exitCode;
     };
     const std::vector<Next> runs = {
-        {"vardo -?", [](RunOptions o) { o.args = {"-?"}; return test::Run("vardo", o); }, 249},
+        // (C:\EZY is on no drive here: exit 3, once the configuration is read.)
+        {"vardo", [](RunOptions o) { return test::Run("vardo", o); }, 3},
         {"vdconv", [](RunOptions o) { return test::Run("vdconv", o); }, kExitAlreadyConverted},
         {"vdconfig left with Esc", [](RunOptions o) { return RunEditor(o, "\x1b"); }, 0},
     };

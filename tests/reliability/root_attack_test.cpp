@@ -534,16 +534,16 @@ TEST_F(AccountsBoard, UserNamesTheAccountOrStopsTheRun) {
             EXPECT_NE(result.err.find("Runtime error 005 at 0000:0090."), std::string::npos) << result.err;
         }
     }
-    // A board of an account that has none: named with --user, or refused.
-    const fs::path orphan = *bbs / "orphan";
-    fs::create_directory(orphan);
-    WriteFile(orphan / "VARDO.CFG", ReadFile(*bbs / "VARDO.CFG"));
-    ASSERT_EQ(chown(orphan.c_str(), 4000321, 4000321), 0);
-    RunOptions options;
-    options.cwd = orphan;
-    RunResult refused = test::Run("vardo", options);
-    EXPECT_EQ(refused.exitCode, 5) << Output(refused);
-    EXPECT_NE(refused.err.find("has no account; name one with --user"), std::string::npos) << refused.err;
+    // A board whose owner has no entry in the account list (unpacked with
+    // its numeric owners): its rights are taken all the same, with the
+    // directory's group.
+    BbsFixture orphan(FixtureText("three"));
+    ShareWithEveryone(orphan.root());
+    GiveTo(orphan.root(), Account{"", 4000321, 4000322});
+    RunResult run = orphan.RunVardo({"--quiet"});
+    EXPECT_EQ(run.exitCode, 0) << Output(run);
+    EXPECT_EQ(StatOf(orphan / "txt/LASTCALL.ASC").st_uid, 4000321u);
+    EXPECT_EQ(StatOf(orphan / "txt/LASTCALL.ASC").st_gid, 4000322u);
 }
 
 }  // namespace
