@@ -195,6 +195,10 @@ ssize_t FaultyFileSystem::AttributeSize(int fd, const char* name) {
     return OnDescriptor(FileCall::Attribute, fd, [&] { return real_.AttributeSize(fd, name); });
 }
 
+int FaultyFileSystem::FileSystemTypeAt(int dirFd, long& type) {
+    return OnDescriptor(FileCall::FsType, dirFd, [&] { return real_.FileSystemTypeAt(dirFd, type); });
+}
+
 int FaultyFileSystem::Lock(int fd, int operation) {
     return OnDescriptor(FileCall::Lock, fd, [&] { return real_.Lock(fd, operation); });
 }

@@ -44,6 +44,7 @@ enum class FileCall {
     Wait,       // WaitWritable
     Seek,       // NextData
     Attribute,  // AttributeSize
+    FsType,     // FileSystemTypeAt, by the directory's name
     List,       // by the directory's name
     Lock,
     Close,      // the descriptor is closed all the same, as the system does
@@ -82,6 +83,7 @@ public:
     int WaitWritable(int fd, int timeoutMs) override;
     off_t NextData(int fd, off_t from) override;
     ssize_t AttributeSize(int fd, const char* name) override;
+    int FileSystemTypeAt(int dirFd, long& type) override;
     int Lock(int fd, int operation) override;
     int List(int dirFd, std::vector<std::string>& names) override;
     int Close(int fd) override;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -77,6 +78,13 @@ int PosixFileSystem::WaitWritable(int fd, int timeoutMs) {
 off_t PosixFileSystem::NextData(int fd, off_t from) { return ::lseek(fd, from, SEEK_DATA); }
 
 ssize_t PosixFileSystem::AttributeSize(int fd, const char* name) { return ::fgetxattr(fd, name, nullptr, 0); }
+
+int PosixFileSystem::FileSystemTypeAt(int dirFd, long& type) {
+    struct statfs st;
+    if ((dirFd == AT_FDCWD ? ::statfs(".", &st) : ::fstatfs(dirFd, &st)) != 0) return -1;
+    type = static_cast<long>(st.f_type);
+    return 0;
+}
 
 int PosixFileSystem::Lock(int fd, int operation) { return ::flock(fd, operation); }
 

@@ -166,7 +166,8 @@ private:
             return;
         }
         if (S_ISLNK(st.st_mode) && (!last || final_ == FinalLink::Follow)) {
-            FollowLink(name, st, last);
+            if (OnProcFileSystem()) FollowKernelLink(name, st, last);
+            else FollowLink(name, st, last);
             return;
         }
         if (last) {
@@ -180,6 +181,27 @@ private:
             if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT) throw Changed{};
             Fail(errno, "");
         }
+        place_.dir_ = std::move(next);
+    }
+
+    bool OnProcFileSystem() {
+        constexpr long kProcSuperMagic = 0x9fa0;
+        long type = 0;
+        return fs_.FileSystemTypeAt(place_.dirFd(), type) == 0 && type == kProcSuperMagic;
+    }
+
+    void FollowKernelLink(const std::string& name, const struct stat& st, bool last) {
+        const fs::path linkAt = linkedAtEnd_ ? at_ : OrDot(named_);
+        ThrowIfNotTrusted(st, op_, DosPath{path_.dosName, linkAt});
+        if (++links_ > kMaxLinks) Fail(ELOOP, "");
+        if (last) {
+            if (fs_.StatusAt(place_.dirFd(), name.c_str(), place_.status_, 0) != 0) Fail(errno, "");
+            place_.kernelLink_ = true;
+            Finish(name, true);
+            return;
+        }
+        Descriptor next(fs_, fs_.OpenAt(place_.dirFd(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+        if (!next.valid()) Fail(errno, "");
         place_.dir_ = std::move(next);
     }
 
@@ -244,13 +266,13 @@ std::optional<Place> Place::TryFind(FileSystem& fs, const DosPath& path, FileOp 
 int Place::OpenEntry(int flags, mode_t mode) const {
     int fd;
     do {
-        fd = fs_->OpenAt(dirFd(), name_.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+        fd = fs_->OpenAt(dirFd(), name_.c_str(), flags | (kernelLink_ ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
 
 bool Place::Refresh() {
-    if (fs_->StatusAt(dirFd(), name_.c_str(), status_, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fs_->StatusAt(dirFd(), name_.c_str(), status_, kernelLink_ ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
         exists_ = true;
         return true;
     }

@@ -29,7 +29,10 @@ enum class FinalLink {
 // the program; anyone else's stops the program with kAccessDenied naming
 // the link and its owner. A component that does not exist as spelled is
 // matched regardless of letter case (files copied from DOS); the targets
-// of links are taken as written.
+// of links are taken as written. The links of /proc (the kernel's own,
+// which lead to open files rather than to paths) are followed by the
+// kernel: no one else makes them, and those the rule lets through lead to
+// what the process itself, or root, holds.
 class Place {
 public:
     // op is the operation reported when the way cannot be found.
@@ -57,7 +60,13 @@ public:
     // The same, or where a link as the last component led.
     const std::filesystem::path& where() const { return where_; }
     bool exists() const { return exists_; }
-    const struct stat& status() const { return status_; }  // lstat(2) of the entry; valid when exists()
+    // lstat(2) of the entry (stat(2) of what a kernel's own link leads
+    // to); valid when exists()
+    const struct stat& status() const { return status_; }
+    // The entry is a link of the kernel's own (/proc/self/fd/N, reached
+    // through /dev/stdout, say): what it leads to has no path to walk, and
+    // it is opened through the link.
+    bool throughKernelLink() const { return kernelLink_; }
     FileSystem& fileSystem() const { return *fs_; }
 
     // Opens the entry itself (O_NOFOLLOW, O_NONBLOCK and O_CLOEXEC added):
@@ -79,6 +88,7 @@ private:
     std::filesystem::path shown_;
     std::filesystem::path where_;
     bool exists_ = false;
+    bool kernelLink_ = false;
     struct stat status_ {};
 
     friend class PathWalk;

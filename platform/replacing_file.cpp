@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -148,15 +150,21 @@ void WriteOver(HostFile& file, std::string_view text) {
 }
 
 // Waits for other writers of ours of the same file, which lock it while
-// they write it in place (their writes would interleave with ours).
+// they write it in place (their writes would interleave with ours); a lock
+// that is not let go within a minute is reported, not waited on for ever.
 void LockForWriting(HostFile& file) {
     FileSystem& fs = file.fileSystem();
-    while (fs.Lock(file.fd(), LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
-        // Without locks (some network file systems) nobody else takes one.
-        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fs.Lock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        throw DosError(DosCodeForWrite(err), FileOp::Write, file.path().dosName, file.path().host.string(), std::strerror(err));
+        // Without locks (some network file systems) nobody else takes one.
+        if (err == ENOLCK || err == EOPNOTSUPP || err == EINVAL) return;
+        if (err != EWOULDBLOCK && err != EINTR)
+            throw DosError(DosCodeForWrite(err), FileOp::Write, file.path().dosName, file.path().host.string(), std::strerror(err));
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw DosError(kAccessDenied, FileOp::Write, file.path().dosName, file.path().host.string(),
+                           "another program kept it locked for a minute");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
@@ -249,7 +257,8 @@ void ReplacingFile::Prepare() {
         if (S_ISDIR(look.st_mode)) throw DosError(kAccessDenied, FileOp::Create, at.dosName, at.host.string(), NotAFileReason(look.st_mode));
         // A hard link that anyone but the owner could have made: the name
         // gets a file of its own; the linked file is never opened.
-        if (S_ISREG(look.st_mode) && look.st_nlink > 1 && !LinkedByItsOwner(fs_, place_, look)) {
+        if (S_ISREG(look.st_mode) && look.st_nlink > 1 && !place_.throughKernelLink() &&
+            !LinkedByItsOwner(fs_, place_, look)) {
             PrepareNewFile();
             return;
         }
@@ -273,7 +282,7 @@ void ReplacingFile::Prepare() {
             return;
         }
         ClearNonBlocking(place_, fd, FileOp::Create);
-        if (old.st_nlink == 1 && !HasAccessControlList(fs_, fd, place_)) {
+        if (old.st_nlink == 1 && !place_.throughKernelLink() && !HasAccessControlList(fs_, fd, place_)) {
             int tempFd = CreateTemp(place_, tempName_);
             if (tempFd < 0) {
                 const int err = errno;
@@ -330,7 +339,10 @@ void ReplacingFile::CommitInPlace() {
     // it: from here on a kill leaves something the next run can finish.
     std::optional<HostFile> copy;
     const std::string copyName = CopyName(place_.name());
-    int copyFd = CreateTemp(place_, tempName_);
+    // A file reached through a kernel's link has no directory to take one.
+    int copyFd = -1;
+    if (place_.throughKernelLink()) errno = EACCES;
+    else copyFd = CreateTemp(place_, tempName_);
     if (copyFd >= 0) {
         copy.emplace(HostFile::Adopt(fs_, DosPath{target_.dosName, place_.where().parent_path() / copyName}, copyFd));
         GiveToDirectoryOwner(fs_, place_.dirFd(), copyFd, copy->path());

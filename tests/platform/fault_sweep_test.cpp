@@ -30,7 +30,7 @@ const std::vector<FileCall> kEveryCall = {
     FileCall::Open,  FileCall::Create,   FileCall::Read,  FileCall::Write,    FileCall::Flush,    FileCall::Size,
     FileCall::Stat,  FileCall::Rename,   FileCall::Link,  FileCall::Unlink,   FileCall::ReadLink, FileCall::Chown,
     FileCall::Chmod, FileCall::Truncate, FileCall::Blocking, FileCall::Wait,  FileCall::Seek,     FileCall::Attribute,
-    FileCall::List,  FileCall::Lock,     FileCall::Close};
+    FileCall::FsType, FileCall::List,    FileCall::Lock,  FileCall::Close};
 
 const std::string kOld = "the old bulletin, longer than the new one: " + std::string(200, 'o');
 const std::string kNew = "the new bulletin " + std::string(100, 'n');

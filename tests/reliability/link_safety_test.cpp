@@ -255,6 +255,17 @@ TEST(OwnLink, IsFollowedAndStaysALink) {
     EXPECT_EQ(now.substr(5), old.substr(5));
 }
 
+// The links of /proc lead to open files, not to paths: /dev/stdout (root's
+// link to /proc/self/fd/1) as an output is written through, to a pipe or
+// to a file, as the shell gave it.
+TEST(OwnLink, DevStdoutIsWrittenThroughTheKernelsLink) {
+    BbsFixture bbs(FixtureText("three"));
+    RunResult piped = bbs.RunVardo({"--quiet", "--text", "/dev/stdout"});
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_NE(piped.out.find("Vardo 0.40 - Last callers for Ezycom 1.02"), std::string::npos) << piped.out;
+    EXPECT_EQ(CallerLines(ReadFile(bbs / "txt/LASTCALL.ASC")).size(), 3u);
+}
+
 // Something that is no regular file where a program reads or writes one.
 struct Special {
     std::string name;
