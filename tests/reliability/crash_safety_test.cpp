@@ -82,17 +82,40 @@ protected:
         for (const auto& [name, contents] : bulletins) WriteFile(bbs_ / "txt" / name, contents);
     }
 
+    // One more call today makes every new bulletin differ from the old.
+    void AddACallToday() const {
+        const std::string today = ReadFile(bbs_ / "ezy/TODAY.BBS");
+        WriteFile(bbs_ / "ezy/TODAY.BBS", today + today.substr(0, 106));
+    }
+    RunOptions InTheBoard() const {
+        RunOptions options;
+        options.cwd = bbs_.root();
+        return options;
+    }
+
+    // vardo killed at a random moment: of the whole run (anyWhen), or of
+    // its writing, which begins with the first scratch file.
+    void KillARun(const RunOptions& options, microseconds runTime, microseconds writingTime, bool anyWhen,
+                  std::mt19937& random) const {
+        Background vardo("vardo", options);
+        if (anyWhen) {
+            std::this_thread::sleep_for(microseconds(random() % (runTime.count() + 1)));
+        } else {
+            WaitForTemporary(bbs_ / "txt", std::chrono::milliseconds(runTime.count() / 1000 + 100));
+            std::this_thread::sleep_for(microseconds(random() % (writingTime.count() + 1)));
+        }
+        vardo.Kill(SIGKILL);
+        vardo.Wait();
+    }
+
     BbsFixture bbs_;
 };
 
 TEST_F(VardoKilled, EveryBulletinIsTheOldOrTheNewFile) {
     ASSERT_EQ(bbs_.RunVardo().exitCode, 0);
     const auto old = Bulletins();
-    // One more call today makes every new bulletin differ from the old.
-    const std::string today = ReadFile(bbs_ / "ezy/TODAY.BBS");
-    WriteFile(bbs_ / "ezy/TODAY.BBS", today + today.substr(0, 106));
-    RunOptions options;
-    options.cwd = bbs_.root();
+    AddACallToday();
+    const RunOptions options = InTheBoard();
     const auto start = steady_clock::now();
     microseconds writingTime{};
     {
@@ -108,17 +131,7 @@ TEST_F(VardoKilled, EveryBulletinIsTheOldOrTheNewFile) {
     for (Rounds rounds(40, 200, std::chrono::seconds(8)); rounds.Next();) {
         const int i = rounds.done();
         PutBulletins(old);
-        Background vardo("vardo", options);
-        if (i % 2 == 0) {
-            // Any moment of the run.
-            std::this_thread::sleep_for(microseconds(random() % (runTime.count() + 1)));
-        } else {
-            // A moment of the writing.
-            WaitForTemporary(bbs_ / "txt", std::chrono::milliseconds(runTime.count() / 1000 + 100));
-            std::this_thread::sleep_for(microseconds(random() % (writingTime.count() + 1)));
-        }
-        vardo.Kill(SIGKILL);
-        vardo.Wait();
+        KillARun(options, runTime, writingTime, i % 2 == 0, random);
 
         SCOPED_TRACE("run " + std::to_string(i));
         const auto now = Bulletins();
@@ -223,6 +236,24 @@ SaveTimes TimeASave(const RunOptions& options) {
     return times;
 }
 
+// vdconfig with an X typed and F10, killed at a random moment: of the
+// whole end (anyWhen), or of the saving. Whether it had begun to save.
+bool KillASave(const RunOptions& options, const SaveTimes& times, bool anyWhen, std::mt19937& random) {
+    PtySession editor("vdconfig", options);
+    EXPECT_TRUE(editor.WaitFor("CONFIGURATION PROGRAM", std::chrono::seconds(10))) << editor.output();
+    editor.Type("X" + keys::kF10);
+    if (anyWhen) {
+        std::this_thread::sleep_for(microseconds(random() % (times.save.count() + 1)));
+    } else {
+        editor.WaitFor("Saving configuration", std::chrono::seconds(10));
+        std::this_thread::sleep_for(microseconds(random() % (times.writing.count() + 1)));
+    }
+    editor.Kill(SIGKILL);
+    const bool saving = editor.output().find("Saving configuration") != std::string::npos;
+    editor.WaitExit(std::chrono::seconds(10));
+    return saving;
+}
+
 TEST(VdconfigKilled, VardoCfgIsTheOldOrTheNewRecord) {
     TempDir dir;
     auto record = ConfigRecord::Defaults().Encode();
@@ -236,26 +267,13 @@ TEST(VdconfigKilled, VardoCfgIsTheOldOrTheNewRecord) {
     WriteFile(dir / "VARDO.CFG", old);
     const SaveTimes times = TimeASave(options);
     ASSERT_EQ(ReadFile(dir / "VARDO.CFG"), fresh);
-    const microseconds saveTime = times.save, writingTime = times.writing;
 
     std::mt19937 random(20261216);
     int killedWhileSaving = 0, sawOld = 0, sawNew = 0;
     for (Rounds rounds(20, 60, std::chrono::seconds(4)); rounds.Next();) {
         const int i = rounds.done();
         WriteFile(dir / "VARDO.CFG", old);
-        PtySession editor("vdconfig", options);
-        ASSERT_TRUE(editor.WaitFor("CONFIGURATION PROGRAM", std::chrono::seconds(10))) << editor.output();
-        editor.Type("X" + keys::kF10);
-        if (i % 2 == 0) {
-            std::this_thread::sleep_for(microseconds(random() % (saveTime.count() + 1)));
-        } else {
-            // A moment of the saving.
-            editor.WaitFor("Saving configuration", std::chrono::seconds(10));
-            std::this_thread::sleep_for(microseconds(random() % (writingTime.count() + 1)));
-        }
-        editor.Kill(SIGKILL);
-        const bool saving = editor.output().find("Saving configuration") != std::string::npos;
-        editor.WaitExit(std::chrono::seconds(10));
+        const bool saving = KillASave(options, times, i % 2 == 0, random);
 
         SCOPED_TRACE("run " + std::to_string(i));
         const std::string now = ReadFile(dir / "VARDO.CFG");
@@ -269,7 +287,7 @@ TEST(VdconfigKilled, VardoCfgIsTheOldOrTheNewRecord) {
     RecordProperty("KilledWhileSaving", std::to_string(killedWhileSaving));
     RecordProperty("SawOld", std::to_string(sawOld));
     RecordProperty("SawNew", std::to_string(sawNew));
-    RecordProperty("WritingMicroseconds", std::to_string(writingTime.count()));
+    RecordProperty("WritingMicroseconds", std::to_string(times.writing.count()));
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
     EXPECT_GT(killedWhileSaving, 0);
@@ -301,10 +319,8 @@ TEST_F(VardoKilled, InPlaceEveryBulletinIsTheOldOrTheNewTextOnceTheNextRunHasBeg
     ASSERT_EQ(bbs_.RunVardo().exitCode, 0);
     for (const auto& name : kBulletins) fs::create_hard_link(bbs_ / "txt" / name, bbs_ / "txt" / (name + ".node2"));
     const auto old = Bulletins();
-    const std::string today = ReadFile(bbs_ / "ezy/TODAY.BBS");
-    WriteFile(bbs_ / "ezy/TODAY.BBS", today + today.substr(0, 106));
-    RunOptions options;
-    options.cwd = bbs_.root();
+    AddACallToday();
+    const RunOptions options = InTheBoard();
     // How long a run takes, and then how long its writing.
     const auto start = steady_clock::now();
     ASSERT_EQ(Background("vardo", options).Wait(), 0);
@@ -327,18 +343,8 @@ TEST_F(VardoKilled, InPlaceEveryBulletinIsTheOldOrTheNewTextOnceTheNextRunHasBeg
         const int i = rounds.done();
         SCOPED_TRACE("run " + std::to_string(i));
         PutBulletins(old);
-        {
-            Background vardo("vardo", options);
-            if (i % 3 == 0) {
-                std::this_thread::sleep_for(microseconds(random() % (runTime.count() + 1)));
-            } else {
-                WaitForTemporary(bbs_ / "txt", std::chrono::milliseconds(runTime.count() / 1000 + 100));
-                std::this_thread::sleep_for(microseconds(random() % (writingTime.count() + 1)));
-            }
-            vardo.Kill(SIGKILL);
-            vardo.Wait();
-            ++kills;
-        }
+        KillARun(options, runTime, writingTime, i % 3 == 0, random);
+        ++kills;
         const auto killed = Bulletins();
         const std::vector<std::string> half = Neither(killed, old, fresh);
         caughtHalfWritten += !half.empty();
@@ -390,7 +396,6 @@ TEST(VdconfigKilled, InPlaceVardoCfgIsTheOldOrTheNewRecordOnceTheNextRunHasBegun
 
     const SaveTimes times = TimeASave(options);
     ASSERT_EQ(ReadFile(dir / "VARDO.NODE2"), fresh) << "not written in place";
-    const microseconds saveTime = times.save, writingTime = times.writing;
 
     std::mt19937 random(20261217);
     int kills = 0, caughtHalfWritten = 0, copiesLeft = 0, sawOld = 0, sawNew = 0;
@@ -398,20 +403,8 @@ TEST(VdconfigKilled, InPlaceVardoCfgIsTheOldOrTheNewRecordOnceTheNextRunHasBegun
         const int i = rounds.done();
         SCOPED_TRACE("run " + std::to_string(i));
         WriteFile(dir / "VARDO.CFG", old);
-        {
-            PtySession editor("vdconfig", options);
-            ASSERT_TRUE(editor.WaitFor("CONFIGURATION PROGRAM", std::chrono::seconds(10))) << editor.output();
-            editor.Type("X" + keys::kF10);
-            if (i % 3 == 0) {
-                std::this_thread::sleep_for(microseconds(random() % (saveTime.count() + 1)));
-            } else {
-                editor.WaitFor("Saving configuration", std::chrono::seconds(10));
-                std::this_thread::sleep_for(microseconds(random() % (writingTime.count() + 1)));
-            }
-            editor.Kill(SIGKILL);
-            editor.WaitExit(std::chrono::seconds(10));
-            ++kills;
-        }
+        KillASave(options, times, i % 3 == 0, random);
+        ++kills;
         const std::string killed = ReadFile(dir / "VARDO.CFG");
         copiesLeft += fs::exists(dir / ".vdnew-VARDO.CFG");
         if (killed != old && killed != fresh) {
