@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <cstring>
 #include <thread>
 
@@ -98,6 +99,29 @@ private:
     TempDir roots_;
 };
 
+// A child process running body, killed and reaped when the object goes,
+// however the test ends.
+class Child {
+public:
+    explicit Child(const std::function<void()>& body) : pid_(fork()) {
+        if (pid_ == 0) {
+            body();
+            _exit(0);
+        }
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+private:
+    pid_t pid_;
+};
+
 struct stat StatOf(const fs::path& path) {
     struct stat st {};
     EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
@@ -115,12 +139,11 @@ TEST_F(AccountsBoard, NoDirectoryOnTheWayLeadsRootsWritingAstray) {
         auto bbs = Board();
         // The swap: txt and a link to root's directory trade places, atomically.
         AccountsLink(roots, *bbs / "swap");
-        const pid_t swapper = fork();
-        if (swapper == 0) {
+        const std::string txt = (*bbs / "txt").string(), swap = (*bbs / "swap").string();
+        const Child swapper([&] {
             if (setgroups(0, nullptr) != 0 || setgid(account().gid) != 0 || setuid(account().uid) != 0) _exit(125);
-            const std::string txt = (*bbs / "txt").string(), swap = (*bbs / "swap").string();
             for (;;) renameat2(AT_FDCWD, txt.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
-        }
+        });
         int refused = 0, written = 0;
         for (int run = 0; run < 40; ++run) {
             RunResult result = test::Run("vardo", AsRoot(*bbs, rights, {"--quiet"}));
@@ -128,8 +151,6 @@ TEST_F(AccountsBoard, NoDirectoryOnTheWayLeadsRootsWritingAstray) {
             (result.exitCode == 0 ? written : refused)++;
             ASSERT_TRUE(fs::is_empty(roots)) << "run " << run << " wrote into root's directory";
         }
-        kill(swapper, SIGKILL);
-        waitpid(swapper, nullptr, 0);
         RecordProperty(rights == Rights::Default ? "RefusedRuns" : "RefusedRunsKeepingRoot", std::to_string(refused));
     }
 
