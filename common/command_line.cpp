@@ -48,6 +48,15 @@ std::string LongOptionMeant(std::string_view word, const std::vector<LongOption>
 
 }  // namespace
 
+LongOption UserOption(std::optional<std::string>& user) {
+    return {"--user", "NAME", "run as this account (root's default: the directory's owner)",
+            [&user](std::string_view value) {
+                if (value.empty()) return std::string("an account name is needed");
+                user = std::string(value);
+                return std::string();
+            }};
+}
+
 int RefuseParameter(const ProgramUsage& usage, std::string_view parameter, std::ostream& err,
                     const std::vector<LongOption>& options) {
     std::string why = "unexpected parameter '" + std::string(parameter) + "'";

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,11 @@ struct LongOption {
     // empty text when it is accepted.
     std::function<std::string(std::string_view value)> apply;
 };
+
+// --user NAME, which every program that works on a board takes: the
+// account whose rights the run uses (see TakeBoardOwnersRights). One entry
+// for all three, so that they spell and explain it alike.
+LongOption UserOption(std::optional<std::string>& user);
 
 // What --help shows of a program besides its long options.
 struct ProgramUsage {

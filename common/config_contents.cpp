@@ -20,8 +20,7 @@ ConfigContents ClassifyConfigContents(std::string_view head) {
     return head.size() == ConfigRecord::kSize ? ConfigContents::Record : ConfigContents::Short;
 }
 
-std::optional<ConfigRecord::Bytes> ReadConfigUnlessOldText(FileSystem& fs, std::string_view name) {
-    HostFile file = HostFile::OpenForReading(fs, ResolveDosName(name, FileOp::Open));
+std::optional<ConfigRecord::Bytes> ReadConfigUnlessOldText(HostFile& file) {
     ConfigRecord::Bytes bytes{};
     const size_t got = file.ReadSome(bytes.data(), bytes.size());
     if (ClassifyConfigContents(std::string_view(reinterpret_cast<const char*>(bytes.data()), got)) ==
@@ -37,14 +36,15 @@ std::optional<ConfigRecord::Bytes> ReadConfigUnlessOldText(FileSystem& fs, std::
 
 bool HoldsOldTextConfig(FileSystem& fs, std::string_view name) {
     try {
-        const DosPath path = ResolveDosName(name, FileOp::Open);
-        WritePlace::Find(fs, path, FileOp::Open);
-        HostFile file = HostFile::OpenForReading(fs, path);
+        std::optional<HostFile> file = TryOpenConfigFile(fs, name);
+        if (!file) return false;
         std::string head(ConfigRecord::kSize, '\0');
-        head.resize(file.ReadSome(head.data(), head.size()));
-        file.Close();
+        head.resize(file->ReadSome(head.data(), head.size()));
+        file->Close();
         return ClassifyConfigContents(head) == ConfigContents::OldText;
     } catch (const DosError&) {
+        // Someone else's link, a device, a file that cannot be read: the
+        // load that comes next reports it in its own words.
         return false;
     }
 }

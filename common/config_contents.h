@@ -23,6 +23,7 @@
 namespace vd {
 
 class FileSystem;
+class HostFile;
 
 enum class ConfigContents {
     Record,   // a whole record (any bytes after it are not looked at)
@@ -40,14 +41,14 @@ inline constexpr int kExitOldTextConfig = 65;
 inline constexpr std::string_view kOldTextConfigMessage =
     "VARDO.CFG is a text configuration of release 0.31: convert it with vdconv";
 
-// The first record, read as ReadConfigBytes reads it (a file shorter than a
-// record fails with kReadPastEnd), or nothing when the file holds the 0.31
-// text. One open, whose failure is the reader's.
-std::optional<ConfigRecord::Bytes> ReadConfigUnlessOldText(FileSystem& fs, std::string_view name);
+// The first record of the open file, read as ReadConfigBytes reads it (a
+// file shorter than a record fails with kReadPastEnd), or nothing when the
+// file holds the 0.31 text. The file is closed.
+std::optional<ConfigRecord::Bytes> ReadConfigUnlessOldText(HostFile& file);
 
 // True when the file holds the 0.31 text, for a program that reads it later
-// in its own way (vdconfig). Never fails: a file that cannot be read, or a
-// symbolic link its save would refuse, is left to what comes next.
+// in its own way (vdconfig). Never fails: a file that cannot be read, or
+// someone else's symbolic link, is left to the load that comes next.
 bool HoldsOldTextConfig(FileSystem& fs, std::string_view name);
 
 // The directory VARDO.CFG is looked for in, for a message that says where:

@@ -55,33 +55,24 @@ ConfigRecord::Bytes ConfigRecord::Encode() const {
     return bytes;
 }
 
-bool ConfigFileExists(FileSystem& fs, std::string_view name, ConfigAccess access) {
-    if (name.empty()) return false;
-    try {
-        DosPath path = ResolveDosName(name, FileOp::Open);
-        HostFile file =
-            access == ConfigAccess::ReadOnly ? HostFile::OpenForReading(fs, path) : HostFile::OpenForWriting(fs, path);
-        file.Close();
-        return true;
-    } catch (const DosError&) {
-        return false;
-    }
+std::optional<HostFile> TryOpenConfigFile(FileSystem& fs, std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    return HostFile::TryOpenForReading(fs, ResolveDosName(name, FileOp::Open));
 }
 
-ConfigRecord::Bytes ReadConfigBytes(FileSystem& fs, std::string_view name) {
-    HostFile file = HostFile::OpenForReading(fs, ResolveDosName(name, FileOp::Open));
+ConfigRecord::Bytes ReadConfigBytes(HostFile& file) {
     ConfigRecord::Bytes bytes{};
     file.ReadExact(bytes.data(), bytes.size());
     file.Close();
     return bytes;
 }
 
-ConfigRecord ReadConfigRecord(FileSystem& fs, std::string_view name) { return ConfigRecord::Decode(ReadConfigBytes(fs, name)); }
-
-void WriteConfigRecord(FileSystem& fs, std::string_view name, const ConfigRecord::Bytes& bytes) {
-    HostFile file = HostFile::Create(fs, ResolveDosName(name, FileOp::Create));
-    WriteConfigRecord(file, bytes);
+ConfigRecord::Bytes ReadConfigBytes(FileSystem& fs, std::string_view name) {
+    HostFile file = HostFile::OpenForReading(fs, ResolveDosName(name, FileOp::Open));
+    return ReadConfigBytes(file);
 }
+
+ConfigRecord ReadConfigRecord(FileSystem& fs, std::string_view name) { return ConfigRecord::Decode(ReadConfigBytes(fs, name)); }
 
 void WriteConfigRecord(HostFile& file, const ConfigRecord::Bytes& bytes) {
     file.Write(AsChars(bytes));
@@ -89,8 +80,8 @@ void WriteConfigRecord(HostFile& file, const ConfigRecord::Bytes& bytes) {
     file.Close();
 }
 
-void ReplaceConfigRecord(FileSystem& fs, std::string_view name, const ConfigRecord::Bytes& bytes) {
-    ReplacingFile file(fs, ResolveDosName(name, FileOp::Create));
+void ReplaceConfigRecord(Place place, const ConfigRecord::Bytes& bytes) {
+    ReplacingFile file(std::move(place));
     file.Write(AsChars(bytes));
     file.Commit(ReplacingFile::Durability::ContentsAndName);
 }

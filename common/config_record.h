@@ -16,14 +16,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/short_string.h"
+#include "platform/host_file.h"
 
 namespace vd {
-
-class FileSystem;
-class HostFile;
 
 struct ConfigRecord {
     static constexpr size_t kSize = 318;
@@ -87,29 +86,24 @@ static_assert(ConfigRecord::kColoursAt + ConfigRecord::kSlots == ConfigRecord::k
 
 inline constexpr std::string_view kConfigFileName = "VARDO.CFG";
 
-enum class ConfigAccess {
-    ReadOnly,   // the generator: reads, never writes
-    ReadWrite,  // the editor: must be able to save it back
-};
+// The configuration opened for reading, or nothing when it is missing or
+// cannot be opened so (refused, not a regular file; an empty name is
+// always missing). Someone else's symbolic link on the way still stops
+// the program.
+std::optional<HostFile> TryOpenConfigFile(FileSystem& fs, std::string_view name);
 
-// True when a file of that name can be opened with the given access and
-// closed again; an empty name is always missing. Never fails.
-bool ConfigFileExists(FileSystem& fs, std::string_view name, ConfigAccess access);
-
-// The first record of the file; a file shorter than one record fails with
-// kReadPastEnd. Bytes after the record are never read.
-ConfigRecord ReadConfigRecord(FileSystem& fs, std::string_view name);
-// Reads the raw bytes of the first record, for a writer that keeps them.
+// The first record of the open file; a file shorter than one record fails
+// with kReadPastEnd. Bytes after the record are never read.
+ConfigRecord::Bytes ReadConfigBytes(HostFile& file);
+// The same from the file of that name.
 ConfigRecord::Bytes ReadConfigBytes(FileSystem& fs, std::string_view name);
+ConfigRecord ReadConfigRecord(FileSystem& fs, std::string_view name);
 
-// Creates (or truncates) the file, writes the record, flushes it to the
-// disk and closes it.
-void WriteConfigRecord(FileSystem& fs, std::string_view name, const ConfigRecord::Bytes& bytes);
-// The same on a file the caller created earlier: writes the record, flushes
-// it to the disk and closes the file.
+// Writes the record to a file the caller created, flushes it to the disk
+// and closes the file.
 void WriteConfigRecord(HostFile& file, const ConfigRecord::Bytes& bytes);
-// Replaces the file as a whole: the old contents stay until the new record
-// is completely on the disk.
-void ReplaceConfigRecord(FileSystem& fs, std::string_view name, const ConfigRecord::Bytes& bytes);
+// Replaces the file at place as a whole (see ReplacingFile): the old
+// contents stay until the new record is completely on the disk.
+void ReplaceConfigRecord(Place place, const ConfigRecord::Bytes& bytes);
 
 }  // namespace vd

@@ -49,7 +49,9 @@ int RunConverter(FileSystem& fs, std::ostream& console, std::ostream& errors, co
     }
     TextReader oldText(std::move(oldFile), head);
 
-    HostFile temp = HostFile::Create(fs, ResolveDosName(kConverterTempName, FileOp::Create));
+    // Made new: nothing that was at the name (a file, a link to anything)
+    // is ever written through.
+    HostFile temp = HostFile::CreateNew(fs, ResolveDosName(kConverterTempName, FileOp::Create));
     ConfigRecord record = ReadOldConfig(oldText);
     oldText.Close();
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vd {
@@ -16,6 +18,7 @@ inline constexpr int kExitAlreadyConverted = 65;
 
 struct ConverterOptions {
     bool quiet = false;  // no banner: nothing on standard output when all goes well
+    std::optional<std::string> user;  // --user: the account whose rights the run uses
 };
 
 // One run of vdconv in the current directory: the banner on console, then

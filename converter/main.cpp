@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "common/board_run.h"
 #include "common/command_line.h"
 #include "converter/converter.h"
 #include "platform/file_system.h"
@@ -18,10 +19,12 @@ const vd::ProgramUsage& ConverterUsage() {
          "Any other parameter is refused, and nothing is converted."},
         {},
         {"  0                 the configuration was converted",
-         "  2-5, 100, 101     a file operation failed: the DOS error number",
+         "  2-5, 100, 101     a file operation failed: the DOS error number (5 also when",
+         "                    the account's rights could not be taken)",
          "  64                an unknown option or parameter; nothing was done",
          "  65                VARDO.CFG is already converted; nothing was done",
-         "  70                an internal error, named on standard error"},
+         "  70                an internal error, named on standard error",
+         "  75                another run used VARDO.CFG for 60 seconds; nothing was done"},
     };
     return usage;
 }
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
                  options.quiet = true;
                  return std::string();
              }},
+            vd::UserOption(options.user),
         };
         const vd::ParsedCommandLine commandLine = vd::ParseCommandLine(
             std::vector<std::string>(argv + 1, argv + argc), ConverterUsage(), longOptions, std::cout, std::cerr);
@@ -46,6 +50,8 @@ int main(int argc, char** argv) {
         if (!commandLine.rest.empty())
             return vd::RefuseParameter(ConverterUsage(), commandLine.rest.front(), std::cerr, longOptions);
         vd::PosixFileSystem fileSystem;
+        vd::PosixIdentityCalls identity;
+        vd::BoardRun board(fileSystem, identity, {options.user});
         return vd::RunConverter(fileSystem, std::cout, std::cerr, options);
     });
 }

@@ -1,5 +1,7 @@
 #include "editor/config_editor.h"
 
+#include <fcntl.h>
+
 #include "platform/cp437.h"
 #include "platform/host_file.h"
 #include "platform/host_path.h"
@@ -82,23 +84,53 @@ ConfigRecord::Bytes ConfigEditor::RecordBytes() const {
     return bytes;
 }
 
-void ConfigEditor::SaveSettings() { ReplaceConfigRecord(fs_, configName_, RecordBytes()); }
+ConfigEditor::LoadedFile ConfigEditor::Identify(const Place& place) const {
+    LoadedFile file;
+    file.device = place.status().st_dev;
+    file.inode = place.status().st_ino;
+    struct stat dir;
+    if (fs_.StatusAt(place.dirFd(), ".", dir, 0) == 0) {
+        file.dirDevice = dir.st_dev;
+        file.dirInode = dir.st_ino;
+    }
+    file.where = place.where();
+    return file;
+}
+
+void ConfigEditor::SaveSettings() {
+    if (runLock_) runLock_->Acquire();
+    Place place = Place::Find(fs_, ResolveDosName(configName_, FileOp::Create), FileOp::Create);
+    // Saved into the file that was loaded, reached the same way, or not at
+    // all: whatever took its place since is left alone.
+    if (loaded_) {
+        const LoadedFile now = Identify(place);
+        if (!place.exists() || now.device != loaded_->device || now.inode != loaded_->inode ||
+            now.dirDevice != loaded_->dirDevice || now.dirInode != loaded_->dirInode || now.where != loaded_->where)
+            throw DosError(kAccessDenied, FileOp::Create, configName_, place.where().string(),
+                           "it is no longer the file that was loaded (it was replaced, moved or relinked since); nothing "
+                           "was saved");
+    }
+    ReplaceConfigRecord(std::move(place), RecordBytes());
+}
 
 void ConfigEditor::Load() {
-    if (!ConfigFileExists(fs_, configName_, ConfigAccess::ReadWrite)) {
-        // A file that is there but may not be written is no missing file,
-        // nor is a pipe, a device or a directory in its place: the failed
-        // open itself is reported, naming the file.
-        DosPath path = ResolveDosName(configName_, FileOp::Open);
-        struct stat st;
-        if (fs_.Stat(path.host, st) == 0) HostFile::OpenForWriting(fs_, path);
+    if (runLock_) runLock_->Acquire();
+    Place place = Place::Find(fs_, ResolveDosName(configName_, FileOp::Open), FileOp::Open);
+    if (!place.exists()) {
         console_.WriteLine("\xFE Couldn't locate CONFIG file: Creating New.");
         screen_.Services().Delay(1000);
         SaveSettings();
+        place = Place::Find(fs_, ResolveDosName(configName_, FileOp::Open), FileOp::Open);
     }
-    bytes_ = ReadConfigBytes(fs_, configName_);
+    // Opened for writing too: a file that is there but may not be written
+    // is no missing file, nor is a pipe, a device or a directory in its
+    // place; the failed open itself is reported, naming the file.
+    HostFile file = HostFile::OpenRegular(place, O_RDWR, FileOp::Open);
+    bytes_ = ReadConfigBytes(file);
+    loaded_ = Identify(place);
     record_ = ConfigRecord::Decode(bytes_);
     TakeWorkingValues();
+    if (runLock_) runLock_->Release();
 }
 
 void ConfigEditor::PaintBars() {

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -9,6 +11,8 @@
 #include "common/config_record.h"
 #include "platform/cp437.h"
 #include "platform/file_system.h"
+#include "platform/path_walk.h"
+#include "platform/run_lock.h"
 #include "editor/form/form_engine.h"
 #include "editor/screen/screen.h"
 #include "common/short_string.h"
@@ -46,6 +50,10 @@ public:
     // The record with the working values stored into it, as it is saved.
     ConfigRecord::Bytes RecordBytes() const;
 
+    // When given, held while the configuration is loaded and while it is
+    // saved, and let go in between.
+    void SetRunLock(RunLock* lock) { runLock_ = lock; }
+
     form::FormEngine& Engine() { return engine_; }
 
 private:
@@ -57,10 +65,22 @@ private:
     void DefineForm();
     void PaintBody();
 
+    // The file as loaded, to save into that file or not at all.
+    struct LoadedFile {
+        dev_t device = 0;
+        ino_t inode = 0;
+        dev_t dirDevice = 0;
+        ino_t dirInode = 0;
+        std::filesystem::path where;
+    };
+    LoadedFile Identify(const Place& place) const;
+
     Screen& screen_;
     TextConsole& console_;
     FileSystem& fs_;
     std::string configName_;
+    RunLock* runLock_ = nullptr;
+    std::optional<LoadedFile> loaded_;
     form::FormEngine engine_;
 
     // The record as read: MaxCallers is edited in it, and the positions

@@ -1,8 +1,10 @@
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/board_run.h"
 #include "common/command_line.h"
 #include "common/config_contents.h"
 #include "editor/config_editor.h"
@@ -24,12 +26,15 @@ const vd::ProgramUsage& EditorUsage() {
         {"  0                 the form was left, saved or not",
          "  1                 no usable terminal: none, one smaller than 80 x 24, or one",
          "                    that cannot place the cursor or clear the screen",
-         "  2-5, 100, 101     a file operation failed: the DOS error number",
+         "  2-5, 100, 101     a file operation failed: the DOS error number (5 also when",
+         "                    the account's rights could not be taken, or VARDO.CFG was",
+         "                    replaced while the form was open)",
          "  10                a form definition error",
          "  64                an unknown long option; nothing was done",
          "  65                VARDO.CFG is the text of release 0.31: convert it with vdconv;",
          "                    nothing was done",
          "  70                an internal error, named on standard error",
+         "  75                another run used VARDO.CFG for 60 seconds; nothing was done",
          "  255               Ctrl-C"},
     };
     return usage;
@@ -40,23 +45,32 @@ const vd::ProgramUsage& EditorUsage() {
 int main(int argc, char** argv) {
     return vd::GuardedMain([&] {
         const std::vector<std::string> args(argv + 1, argv + argc);
-        const vd::ParsedCommandLine commandLine = vd::ParseCommandLine(args, EditorUsage(), {}, std::cout, std::cerr);
+        std::optional<std::string> user;
+        const std::vector<vd::LongOption> options = {vd::UserOption(user)};
+        const vd::ParsedCommandLine commandLine = vd::ParseCommandLine(args, EditorUsage(), options, std::cout, std::cerr);
         if (commandLine.action != vd::CommandLineAction::Run) return vd::CommandLineExitCode(commandLine);
         // Parameters other than long options are ignored, as they always
         // were, with a word on standard error where the form cannot cover it.
         auto warn = [&] {
-            for (const std::string& line : vd::IgnoredParameterWarnings(args, EditorUsage(), {}, [](std::string_view) { return false; }))
+            for (const std::string& line : vd::IgnoredParameterWarnings(args, EditorUsage(), options, [](std::string_view) { return false; }))
                 std::cerr << line << "\n";
         };
 
         vd::PosixFileSystem fileSystem;
-        // Before the terminal is touched: the form would show the text as
-        // rubbish, and saving would write a record over it.
+        vd::PosixIdentityCalls identity;
+        vd::BoardRun board(fileSystem, identity, {user});
+        // Before the terminal is touched, and with the account's rights: the
+        // form would show the text as rubbish, and saving would write a
+        // record over it.
         if (vd::HoldsOldTextConfig(fileSystem, vd::kConfigFileName)) {
             std::cerr << vd::kOldTextConfigMessage << "\n";
             warn();
             return vd::kExitOldTextConfig;
         }
+        // The lock is held again while VARDO.CFG is loaded and while it is
+        // saved, not while the form is open: a sysop at the form holds no
+        // scheduled run up.
+        board.lock().Release();
         std::unique_ptr<vd::terminal::TerminfoTerminal> terminal;
         try {
             terminal = std::make_unique<vd::terminal::TerminfoTerminal>("VDCONFIG");
@@ -68,6 +82,7 @@ int main(int argc, char** argv) {
         vd::Screen screen(*terminal);
         screen.Start();
         vd::ConfigEditor editor(screen, fileSystem);
+        editor.SetRunLock(&board.lock());
         try {
             editor.Edit();
         } catch (const vd::ProgramExit& exit) {

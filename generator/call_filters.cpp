@@ -119,6 +119,23 @@ void ListedCalls::Offer(std::span<const uint8_t> bytes, const CallLogLayout& lay
     slots_[slot].calls = 1;
 }
 
+void ListedCalls::Offer(std::span<const uint8_t> bytes, const CallLogLayout& layout, CallDay day, int64_t count) {
+    if (count <= 0) return;
+    // Beyond the capacity, further lines only push out their equals.
+    const auto lines = static_cast<int64_t>(std::min<int64_t>(count, static_cast<int64_t>(kCapacity)));
+    if (!filters_.collapseMinutes) {
+        for (int64_t k = 0; k < lines; ++k) Offer(bytes, layout, day);
+        return;
+    }
+    CallLogRecord record = CallLogRecord::Decode(bytes, layout);
+    if (Hidden(record)) return;
+    Offer(std::move(record), day);
+    // Each copy after the first joins the line the first one made or
+    // joined: the same caller, logged on within that line's time, and
+    // changing none of its times or activities.
+    Newest().calls += count - 1;
+}
+
 void ListedCalls::Settle() {
     for (size_t slot = 0; slot < kCapacity; ++slot) {
         KeptBytes& kept = kept_[slot];

@@ -43,7 +43,7 @@ enum class CallDay { Yesterday, Today };
 struct ListedCall {
     CallLogRecord record;
     CallDay day = CallDay::Today;  // the log of the (first) call
-    int calls = 1;
+    int64_t calls = 1;
     // Minutes since the start of yesterday, for rolling up across midnight
     // (a call that began the evening before yesterday is below 0).
     int logonMinute = 0;
@@ -73,8 +73,18 @@ public:
     // until it is certain to be listed, so a log of thousands of calls
     // decodes no more than the 200 shown; Settle() decodes them.
     void Offer(std::span<const uint8_t> bytes, const CallLogLayout& layout, CallDay day);
+    // The same call count times in a row (a stretch of a log that was
+    // never written reads as one call of zero bytes after another): the
+    // lines of offering it count times, at once.
+    void Offer(std::span<const uint8_t> bytes, const CallLogLayout& layout, CallDay day, int64_t count);
     // Decodes what is kept as bytes; after the last Offer, before At.
     void Settle();
+
+    // Whether the filters keep the call, and whether they choose or roll
+    // up lines at all.
+    bool Lists(const CallLogRecord& record) const { return !Hidden(record); }
+    bool Filters() const { return filters_.Any(); }
+    bool RollsUp() const { return filters_.collapseMinutes.has_value(); }
 
     size_t Count() const { return count_; }
     // Line k, 1 = the oldest kept, Count() = the newest.

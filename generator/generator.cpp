@@ -2,6 +2,7 @@
 
 #include "generator/bbs_records.h"
 #include "generator/bulletin_layout.h"
+#include "generator/call_log.h"
 #include "generator/caller_line.h"
 #include "common/config_contents.h"
 #include "common/config_record.h"
@@ -40,6 +41,16 @@ DosPath FileIn(const ConfigRecord::Path& directory, std::string_view name, FileO
     return ResolveDosName(directory.text + "\\" + std::string(name), op);
 }
 
+// The same, or nothing for a drive that is not mapped: its own open
+// reports that, in its turn.
+std::optional<DosPath> TryFileIn(const ConfigRecord::Path& directory, std::string_view name) {
+    try {
+        return FileIn(directory, name, FileOp::Open);
+    } catch (const DosError&) {
+        return std::nullopt;
+    }
+}
+
 // Where the configuration was looked for, and what to do about it.
 std::string MissingConfigHint() {
     return "No VARDO.CFG in " + ConfigDirectoryText() +
@@ -48,11 +59,13 @@ std::string MissingConfigHint() {
 
 }  // namespace
 
+bool AsksForHelp(const std::vector<std::string>& args) { return !args.empty() && IsVardoHelpSwitch(args[0]); }
+
 int Generator::Run(const std::vector<std::string>& args, const std::vector<std::string>& warnings) {
     console_.ClearScreen();
     for (const char* line : kBanner) console_.Line(line);
 
-    if (!args.empty() && IsVardoHelpSwitch(args[0])) {
+    if (AsksForHelp(args)) {
         for (const char* line : kHelp) console_.Reply(line);
         return kExitHelp;
     }
@@ -69,18 +82,20 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
 
     // The generator only ever reads the configuration, so a read-only file
     // is as good as any.
-    if (!ConfigFileExists(fs_, kConfigFileName, ConfigAccess::ReadOnly)) {
+    std::optional<HostFile> config = TryOpenConfigFile(fs_, kConfigFileName);
+    if (!config) {
         console_.Error("CONFIG file not found!! Use VDCONFIG to create.");
         console_.ErrorText(MissingConfigHint());
         return kExitNoConfig;
     }
     // Read once, and not taken for a record when it is the old text.
-    std::optional<ConfigRecord::Bytes> record = ReadConfigUnlessOldText(fs_, kConfigFileName);
+    std::optional<ConfigRecord::Bytes> record = ReadConfigUnlessOldText(*config);
     if (!record) {
         console_.Error(kOldTextConfigMessage);
         return kExitOldTextConfig;
     }
     LoadConfiguration(*record);
+    FinishInterruptedWrites();
     colourCodes_ = BuildColourStrings(config_.Colours);
     console_.Line(nameModeMessage_);
 
@@ -111,6 +126,16 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
 void Generator::LoadConfiguration(const ConfigRecord::Bytes& record) {
     config_ = ConfigRecord::Decode(record);
     maxCallers_ = config_.MaxCallers;
+}
+
+// A bulletin (or page) that a killed run was writing in place is made
+// whole before anything else is done.
+void Generator::FinishInterruptedWrites() {
+    for (const BulletinKind& bulletin : kBulletinKinds)
+        if (auto path = TryFileIn(config_.*bulletin.directory, "LASTCALL." + std::string(bulletin.extension)))
+            RecoverInterruptedWrite(fs_, *path);
+    for (const auto* file : {&options_.textFile, &options_.htmlFile, &options_.htmlTerminalFile, &options_.jsonFile})
+        if (*file) RecoverInterruptedWrite(fs_, DosPath{**file, **file});
 }
 
 void Generator::ReadUserBase() {
@@ -145,18 +170,22 @@ namespace {
 
 // The size of a file, or nothing when it cannot be opened: its own open
 // reports that later, in its turn.
-std::optional<int64_t> SizeIfReadable(FileSystem& fs, const ConfigRecord::Path& directory, std::string_view name) {
-    try {
-        return HostFile::OpenForReading(fs, FileIn(directory, name, FileOp::Open)).Size();
-    } catch (const DosError&) {
-        return std::nullopt;
-    }
+std::optional<int64_t> TrySizeOf(FileSystem& fs, const ConfigRecord::Path& directory, std::string_view name) {
+    std::optional<DosPath> path = TryFileIn(directory, name);
+    if (!path) return std::nullopt;
+    std::optional<HostFile> file = HostFile::TryOpenForReading(fs, *path);
+    if (!file) return std::nullopt;
+    return file->Size();
 }
 
 std::optional<LogSize> Classified(std::optional<int64_t> size) {
     if (!size) return std::nullopt;
     return ClassifyCallLogSize(*size);
 }
+
+// Looks of the logs before a run gives up on one that keeps being cut
+// while it is read.
+constexpr int kLogLooks = 5;
 
 }  // namespace
 
@@ -166,53 +195,81 @@ void Generator::ReadCallLogs() {
     // Each log is read as its own release, both chosen once YESTER.BBS is
     // open; TODAY.BBS is only sized here and opened in its turn.
     HostFile yesterday = HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "YESTER.BBS", FileOp::Open));
-    CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(SizeIfReadable(fs_, config_.EzycomPath, "TODAY.BBS")),
+    CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(TrySizeOf(fs_, config_.EzycomPath, "TODAY.BBS")),
                              userBaseRelease_};
-    CallLogReleases releases = DecideCallLogReleases(options_.hostRelease, evidence, [&](LogsToCheck which) {
+    const CallLogReleases releases = DecideCallLogReleases(options_.hostRelease, evidence, [&](LogsToCheck which) {
         std::vector<DosPath> logs;
         if (which != LogsToCheck::Today) logs.push_back(yesterday.path());
-        if (which != LogsToCheck::Yesterday) {
-            try {
-                logs.push_back(FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open));
-            } catch (const DosError&) {
-            }
-        }
+        if (which != LogsToCheck::Yesterday)
+            if (auto today = TryFileIn(config_.EzycomPath, "TODAY.BBS")) logs.push_back(*today);
         return CheckCallLogRecords(fs_, logs);
     });
-    stats_.YesterdayCalls = ReadCallLog(std::move(yesterday), releases.yesterday, CallDay::Yesterday);
+    CallLog yesterdayLog = LookAtCallLog(std::move(yesterday), releases.yesterday, CallDay::Yesterday);
     console_.ClearRow();
     console_.InPlace("\xFE Reading today's callers");
-    stats_.TodayCalls = ReadCallLog(HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open)), releases.today, CallDay::Today);
+    CallLog todayLog = LookAtCallLog(HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open)),
+                                     releases.today, CallDay::Today);
+    // Only the lines that can be shown are read; MaxCallers counts them.
+    const ListedCalls empty = listed_;
+    for (int look = 1;; ++look) {
+        CallLog* cut = ListNewestCalls(yesterdayLog, todayLog, listed_, static_cast<size_t>(maxCallers_));
+        if (!cut) break;
+        // Cut while read (the BBS's day rollover): read as it is now.
+        if (look == kLogLooks)
+            throw DosError(kReadPastEnd, FileOp::Read, cut->path().dosName, cut->path().host.string(),
+                           "the file was cut short again and again while it was read");
+        listed_ = empty;
+        RelookAtCallLog(yesterdayLog, releases.yesterday);
+        RelookAtCallLog(todayLog, releases.today);
+    }
+    // The day's calls are the log's whole records, counted in 16 bits as
+    // they always were.
+    stats_.YesterdayCalls = static_cast<int16_t>(yesterdayLog.Records());
+    stats_.TodayCalls = static_cast<int16_t>(todayLog.Records());
+    // Only the page and the JSON show when the logs changed.
+    if (options_.htmlFile || options_.jsonFile) {
+        yesterdayChanged_ = LastChange(yesterdayLog.file());
+        todayChanged_ = LastChange(todayLog.file());
+    }
+    yesterdayLog.Close();
+    todayLog.Close();
     console_.ClearRow();
 }
 
-int16_t Generator::ReadCallLog(HostFile file, const CallLogDecision& decision, CallDay day) {
-    const CallLogLayout& layout = CallLogRecord::Layout(decision.release);
+namespace {
+
+// A log of the other release than the one stated ends inside a record of
+// the stated one; say so rather than only where it ends.
+[[noreturn]] void ReportTornLog(const DosError& error, const CallLogDecision& decision, LogSize sizeSays) {
+    const HostRelease other = OtherRelease(decision.release);
+    const bool otherBySize = sizeSays == (other == HostRelease::V1_02 ? LogSize::Only102 : LogSize::Only148);
+    if (error.code() != kReadPastEnd || !otherBySize || decision.by != CallLogDecision::By::Stated) throw error;
+    std::string reason = "its size fits only the " + std::to_string(CallLogRecord::Layout(other).size) +
+                         "-byte records of release " + ReleaseName(other) + ", not release " +
+                         ReleaseName(decision.release) + " as --host-release says";
+    // Where it ends still tells a torn log of this release from a log of the other.
+    reason += "; read as " + std::string(ReleaseName(decision.release)) + ", " + error.reason();
+    throw DosError(error.code(), error.op(), error.dosName(), error.hostPath(), reason);
+}
+
+}  // namespace
+
+CallLog Generator::LookAtCallLog(HostFile file, const CallLogDecision& decision, CallDay day) {
     const LogSize sizeSays = ClassifyCallLogSize(file.Size());
-    // Only the page and the JSON show when the logs changed.
-    if (options_.htmlFile || options_.jsonFile) (day == CallDay::Today ? todayChanged_ : yesterdayChanged_) = LastChange(file);
-    RecordReader log(std::move(file), layout.size);
-    int16_t calls = 0;
     try {
-        while (!log.AtEnd()) {
-            listed_.Offer(log.ReadRecord(), layout, day);
-            calls = static_cast<int16_t>(calls + 1);
-        }
+        return CallLog(std::move(file), CallLogRecord::Layout(decision.release), day);
     } catch (const DosError& error) {
-        // A log of the other release than the one stated ends inside a
-        // record of the stated one; say so rather than only where it ends.
-        const HostRelease other = OtherRelease(decision.release);
-        const bool otherBySize = sizeSays == (other == HostRelease::V1_02 ? LogSize::Only102 : LogSize::Only148);
-        if (error.code() != kReadPastEnd || !otherBySize || decision.by != CallLogDecision::By::Stated) throw;
-        std::string reason = "its size fits only the " + std::to_string(CallLogRecord::Layout(other).size) +
-                             "-byte records of release " + ReleaseName(other) + ", not release " +
-                             ReleaseName(decision.release) + " as --host-release says";
-        // Where it ends still tells a torn log of this release from a log of the other.
-        reason += "; read as " + std::string(ReleaseName(decision.release)) + ", " + error.reason();
-        throw DosError(error.code(), error.op(), error.dosName(), error.hostPath(), reason);
+        ReportTornLog(error, decision, sizeSays);
     }
-    log.Close();
-    return calls;
+}
+
+void Generator::RelookAtCallLog(CallLog& log, const CallLogDecision& decision) {
+    const LogSize sizeSays = ClassifyCallLogSize(log.Bytes());
+    try {
+        log.LookAgain();
+    } catch (const DosError& error) {
+        ReportTornLog(error, decision, sizeSays);
+    }
 }
 
 void Generator::WriteBulletin(const BulletinKind& bulletin) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "generator/call_filters.h"
+#include "generator/call_log.h"
 #include "generator/call_stats.h"
 #include "generator/caller_table.h"
 #include "generator/colour_codes.h"
@@ -22,6 +23,10 @@
 namespace vd {
 
 struct BulletinKind;
+
+// Whether the switches ask for the short help (-?, /? or ?, as the first):
+// the run then reads and writes nothing.
+bool AsksForHelp(const std::vector<std::string>& args);
 
 // One run of the bulletin generator: everything it knows lives here, so a
 // run starts from a clean state.
@@ -38,10 +43,12 @@ public:
 
 private:
     void LoadConfiguration(const ConfigRecord::Bytes& record);
+    void FinishInterruptedWrites();
     void ReadUserBase();
     void ReadExcludedUsers();
     void ReadCallLogs();
-    int16_t ReadCallLog(HostFile file, const CallLogDecision& decision, CallDay day);
+    CallLog LookAtCallLog(HostFile file, const CallLogDecision& decision, CallDay day);
+    void RelookAtCallLog(CallLog& log, const CallLogDecision& decision);
     void WriteBulletin(const BulletinKind& bulletin);
     void WriteModernOutputs();
 

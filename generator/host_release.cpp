@@ -62,22 +62,22 @@ ReadingsValid CheckCallLogRecords(FileSystem& fs, const std::vector<DosPath>& lo
     for (const DosPath& path : logs) {
         try {
             HostFile file = HostFile::OpenForReading(fs, path);
-            int64_t left = file.Size();  // as it is now: a growing log is not chased
-            while (left > 0 && (valid.v102 || valid.v148)) {
+            const int64_t size = file.Size();  // as it is now: a growing log is not chased
+            for (int64_t at = 0; at < size && (valid.v102 || valid.v148);) {
+                // Zero bytes are valid either way: a hole is never read.
+                const int64_t data = file.NextData(at);
+                if (data < 0) break;
+                at = std::max(at, data / static_cast<int64_t>(kCommonBlock) * static_cast<int64_t>(kCommonBlock));
+                const int64_t left = size - at;
                 size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
-                size_t got = 0;
-                while (got < want) {
-                    size_t n = file.ReadSome(buffer.data() + got, want - got);
-                    if (n == 0) break;
-                    got += n;
-                }
+                size_t got = file.ReadAt(buffer.data(), want, at);
                 std::span<const uint8_t> block(buffer.data(), got);
-                for (size_t at = 0; valid.v102 && at + k102 <= got; at += k102)
-                    valid.v102 = CallLogRecord::LengthBytesValid(block.subspan(at, k102));
-                for (size_t at = 0; valid.v148 && at + k148 <= got; at += k148)
-                    valid.v148 = CallLogRecord::LengthBytesValid(block.subspan(at, k148));
+                for (size_t r = 0; valid.v102 && r + k102 <= got; r += k102)
+                    valid.v102 = CallLogRecord::LengthBytesValid(block.subspan(r, k102));
+                for (size_t r = 0; valid.v148 && r + k148 <= got; r += k148)
+                    valid.v148 = CallLogRecord::LengthBytesValid(block.subspan(r, k148));
                 if (got < want) break;  // the file shrank
-                left -= static_cast<int64_t>(got);
+                at += static_cast<int64_t>(got);
             }
         } catch (const DosError&) {
             // Reported by the log's own open or read, where it comes in turn.

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/board_run.h"
 #include "common/command_line.h"
 #include "generator/console.h"
 #include "platform/file_system.h"
@@ -29,6 +31,10 @@ int main(int argc, char** argv) {
 
         vd::Console console(std::cout, std::cerr, isatty(STDOUT_FILENO) != 0, options.quiet);
         vd::PosixFileSystem fileSystem;
+        vd::PosixIdentityCalls identity;
+        // The short help touches no file of the board.
+        std::optional<vd::BoardRun> board;
+        if (!vd::AsksForHelp(commandLine.rest)) board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user});
         vd::Generator generator(console, fileSystem, options);
         try {
             return generator.Run(commandLine.rest, warnings);

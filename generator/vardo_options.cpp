@@ -69,10 +69,12 @@ const ProgramUsage& VardoUsage() {
          "                    extended statistics",
          "  -?, /?, ?         (first parameter) show the short help, exit code 249"},
         {"  0                 the bulletins were written",
-         "  2-5, 100, 101     a file operation failed: the DOS error number",
+         "  2-5, 100, 101     a file operation failed: the DOS error number (5 also when",
+         "                    the account's rights could not be taken)",
          "  64                an unknown long option or a wrong value; nothing was done",
          "  65                VARDO.CFG is the text of release 0.31: convert it with vdconv",
          "  70                an internal error, named on standard error",
+         "  75                another run used VARDO.CFG for 60 seconds; nothing was done",
          "  249               the short help was shown",
          "  255               VARDO.CFG was not found"},
     };
@@ -129,6 +131,7 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options) {
              options.filters.collapseMinutes = minutes;
              return std::string();
          }},
+        UserOption(options.user),
     };
 }
 

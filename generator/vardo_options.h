@@ -22,6 +22,7 @@ struct VardoOptions {
     std::optional<std::string> title;  // as given (UTF-8)
     CallFilters filters;               // names converted to CP437
     std::optional<HostRelease> hostRelease;  // as stated; otherwise recognised from the files
+    std::optional<std::string> user;         // --user: the account whose rights the run uses
 };
 
 // vardo's --help text apart from the option lines.

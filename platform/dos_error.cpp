@@ -57,6 +57,7 @@ const char* OpName(FileOp op) {
     case FileOp::Rename: return "rename";
     case FileOp::Size: return "size";
     case FileOp::Flush: return "flush";
+    case FileOp::RunAs: return "run as";
     }
     return "access";
 }

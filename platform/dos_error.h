@@ -28,6 +28,7 @@ enum class FileOp : uint16_t {
     Rename = 0x0060,
     Size = 0x0070,
     Flush = 0x0080,
+    RunAs = 0x0090,  // taking the rights of the board's owner
 };
 
 // A failed file operation. Thrown from the file layer; each program's main

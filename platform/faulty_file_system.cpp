@@ -9,9 +9,10 @@ namespace vd {
 
 namespace {
 
-std::string LastComponent(const std::filesystem::path& path) {
-    std::string name = path.filename().string();
-    return name.empty() ? path.string() : name;
+std::string LastComponent(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.empty() ? path : name;
 }
 
 bool Matches(const std::string& pattern, const std::string& name) { return name.find(pattern) != std::string::npos; }
@@ -31,6 +32,13 @@ int FaultyFileSystem::Count(FileCall call, std::string_view name) const {
     for (const auto& [seen, file] : calls_)
         if (seen == call && Matches(std::string(name), file)) ++count;
     return count;
+}
+
+int64_t FaultyFileSystem::BytesRead(std::string_view name) const {
+    int64_t bytes = 0;
+    for (const auto& [file, count] : bytesRead_)
+        if (Matches(std::string(name), file)) bytes += count;
+    return bytes;
 }
 
 int FaultyFileSystem::Injected(FileCall call, const std::string& name) {
@@ -54,23 +62,33 @@ int FaultyFileSystem::Opened(int fd, std::string name) {
     return fd;
 }
 
-int FaultyFileSystem::Open(const std::filesystem::path& path, int flags) {
-    const std::string name = LastComponent(path);
-    if (int err = Injected(FileCall::Open, name)) {
+template <typename Call>
+auto FaultyFileSystem::OnDescriptor(FileCall call, int fd, Call&& pass) -> decltype(pass()) {
+    if (int err = Injected(call, NameOf(fd))) {
         errno = err;
         return -1;
     }
-    return Opened(real_.Open(path, flags), name);
+    return pass();
 }
 
 int FaultyFileSystem::OpenAt(int dirFd, const char* name, int flags, mode_t mode) {
     // "." is the directory itself, known by its own name.
-    const std::string file = std::string(name) == "." ? NameOf(dirFd) : std::string(name);
+    const std::string file = std::string(name) == "." ? NameOf(dirFd) : LastComponent(name);
     if (int err = Injected((flags & O_CREAT) != 0 ? FileCall::Create : FileCall::Open, file)) {
         errno = err;
         return -1;
     }
     return Opened(real_.OpenAt(dirFd, name, flags, mode), file);
+}
+
+void FaultyFileSystem::CutAfterRead(int fd, const std::string& name) {
+    for (Shrink& shrink : shrinks_) {
+        if (!Matches(shrink.name, name) || ++shrink.seen != shrink.nth) continue;
+        // Through the descriptor's own link, so the very file read is cut,
+        // whatever its name is by now.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        (void)::truncate(self.c_str(), shrink.size);
+    }
 }
 
 ssize_t FaultyFileSystem::Read(int fd, void* buffer, size_t size) {
@@ -80,54 +98,41 @@ ssize_t FaultyFileSystem::Read(int fd, void* buffer, size_t size) {
         return -1;
     }
     ssize_t n = real_.Read(fd, buffer, size);
-    for (Shrink& shrink : shrinks_) {
-        if (!Matches(shrink.name, name) || ++shrink.seen != shrink.nth) continue;
-        // Through the descriptor's own link, so the very file read is cut,
-        // whatever its name is by now.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (::truncate(self.c_str(), shrink.size) != 0) return -1;
+    if (n > 0) bytesRead_[name] += n;
+    CutAfterRead(fd, name);
+    return n;
+}
+
+ssize_t FaultyFileSystem::ReadAt(int fd, void* buffer, size_t size, off_t offset) {
+    const std::string name = NameOf(fd);
+    if (int err = Injected(FileCall::Read, name)) {
+        errno = err;
+        return -1;
     }
+    ssize_t n = real_.ReadAt(fd, buffer, size, offset);
+    if (n > 0) bytesRead_[name] += n;
+    CutAfterRead(fd, name);
     return n;
 }
 
 ssize_t FaultyFileSystem::Write(int fd, const void* bytes, size_t size) {
-    if (int err = Injected(FileCall::Write, NameOf(fd))) {
-        errno = err;
-        return -1;
-    }
-    return real_.Write(fd, bytes, size);
+    return OnDescriptor(FileCall::Write, fd, [&] { return real_.Write(fd, bytes, size); });
 }
 
 int FaultyFileSystem::Flush(int fd) {
-    if (int err = Injected(FileCall::Flush, NameOf(fd))) {
-        errno = err;
-        return -1;
-    }
-    return real_.Flush(fd);
+    return OnDescriptor(FileCall::Flush, fd, [&] { return real_.Flush(fd); });
 }
 
 int FaultyFileSystem::Status(int fd, struct stat& st) {
-    if (int err = Injected(FileCall::Size, NameOf(fd))) {
-        errno = err;
-        return -1;
-    }
-    return real_.Status(fd, st);
+    return OnDescriptor(FileCall::Size, fd, [&] { return real_.Status(fd, st); });
 }
 
 int FaultyFileSystem::StatusAt(int dirFd, const char* name, struct stat& st, int flags) {
-    if (int err = Injected(FileCall::Stat, name)) {
+    if (int err = Injected(FileCall::Stat, std::string(name) == "." ? NameOf(dirFd) : LastComponent(name))) {
         errno = err;
         return -1;
     }
     return real_.StatusAt(dirFd, name, st, flags);
-}
-
-int FaultyFileSystem::Stat(const std::filesystem::path& path, struct stat& st) {
-    if (int err = Injected(FileCall::Stat, LastComponent(path))) {
-        errno = err;
-        return -1;
-    }
-    return real_.Stat(path, st);
 }
 
 int FaultyFileSystem::RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags) {
@@ -138,20 +143,68 @@ int FaultyFileSystem::RenameAt(int fromDirFd, const char* from, int toDirFd, con
     return real_.RenameAt(fromDirFd, from, toDirFd, to, flags);
 }
 
-int FaultyFileSystem::Lock(int fd, int operation) {
-    if (int err = Injected(FileCall::Lock, NameOf(fd))) {
+int FaultyFileSystem::LinkAt(int fromDirFd, const char* from, int toDirFd, const char* to) {
+    if (int err = Injected(FileCall::Link, LastComponent(from))) {
         errno = err;
         return -1;
     }
-    return real_.Lock(fd, operation);
+    return real_.LinkAt(fromDirFd, from, toDirFd, to);
+}
+
+int FaultyFileSystem::UnlinkAt(int dirFd, const char* name, int flags) {
+    if (int err = Injected(FileCall::Unlink, LastComponent(name))) {
+        errno = err;
+        return -1;
+    }
+    return real_.UnlinkAt(dirFd, name, flags);
+}
+
+int FaultyFileSystem::ReadLinkAt(int dirFd, const char* name, std::string& target) {
+    if (int err = Injected(FileCall::ReadLink, LastComponent(name))) {
+        errno = err;
+        return -1;
+    }
+    return real_.ReadLinkAt(dirFd, name, target);
+}
+
+int FaultyFileSystem::ChangeOwner(int fd, uid_t owner, gid_t group) {
+    return OnDescriptor(FileCall::Chown, fd, [&] { return real_.ChangeOwner(fd, owner, group); });
+}
+
+int FaultyFileSystem::ChangeMode(int fd, mode_t mode) {
+    return OnDescriptor(FileCall::Chmod, fd, [&] { return real_.ChangeMode(fd, mode); });
+}
+
+int FaultyFileSystem::Truncate(int fd, off_t length) {
+    return OnDescriptor(FileCall::Truncate, fd, [&] { return real_.Truncate(fd, length); });
+}
+
+int FaultyFileSystem::SetNonBlocking(int fd, bool on) {
+    return OnDescriptor(FileCall::Blocking, fd, [&] { return real_.SetNonBlocking(fd, on); });
+}
+
+int FaultyFileSystem::WaitWritable(int fd, int timeoutMs) {
+    return OnDescriptor(FileCall::Wait, fd, [&] { return real_.WaitWritable(fd, timeoutMs); });
+}
+
+off_t FaultyFileSystem::NextData(int fd, off_t from) {
+    return OnDescriptor(FileCall::Seek, fd, [&] { return real_.NextData(fd, from); });
+}
+
+ssize_t FaultyFileSystem::AttributeSize(int fd, const char* name) {
+    return OnDescriptor(FileCall::Attribute, fd, [&] { return real_.AttributeSize(fd, name); });
+}
+
+int FaultyFileSystem::FileSystemTypeAt(int dirFd, long& type) {
+    return OnDescriptor(FileCall::FsType, dirFd, [&] { return real_.FileSystemTypeAt(dirFd, type); });
+}
+
+int FaultyFileSystem::Lock(int fd, int operation) {
+    return OnDescriptor(FileCall::Lock, fd, [&] { return real_.Lock(fd, operation); });
 }
 
 int FaultyFileSystem::List(int dirFd, std::vector<std::string>& names) {
-    if (int err = Injected(FileCall::List, NameOf(dirFd))) {
-        errno = err;
-        return -1;
-    }
-    return real_.List(dirFd, names);
+    return OnDescriptor(FileCall::List, dirFd, [&] { return real_.List(dirFd, names); });
 }
 
 int FaultyFileSystem::Close(int fd) {

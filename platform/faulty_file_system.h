@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,17 +26,28 @@ namespace vd {
 // fault's name matches every file whose name contains it ("" matches all),
 // so "LASTCALL.ASC" also catches the temporary that replaces it.
 enum class FileCall {
-    Open,    // Open, and OpenAt without O_CREAT
-    Create,  // OpenAt with O_CREAT
-    Read,
+    Open,       // OpenAt without O_CREAT
+    Create,     // OpenAt with O_CREAT
+    Read,       // Read and ReadAt
     Write,
     Flush,
-    Size,    // Status of an open file
-    Stat,    // StatusAt and Stat of a name
-    Rename,  // by the name renamed from
-    List,    // by the directory's name
+    Size,       // Status of an open file
+    Stat,       // StatusAt of a name
+    Rename,     // by the name renamed from
+    Link,       // by the name linked from
+    Unlink,
+    ReadLink,
+    Chown,
+    Chmod,
+    Truncate,
+    Blocking,   // SetNonBlocking
+    Wait,       // WaitWritable
+    Seek,       // NextData
+    Attribute,  // AttributeSize
+    FsType,     // FileSystemTypeAt, by the directory's name
+    List,       // by the directory's name
     Lock,
-    Close,   // the descriptor is closed all the same, as the system does
+    Close,      // the descriptor is closed all the same, as the system does
 };
 
 class FaultyFileSystem final : public FileSystem {
@@ -50,16 +62,28 @@ public:
     void ShrinkAfterRead(std::string_view name, int nth, off_t size);
     // Calls of that kind seen on matching files, failed ones included.
     int Count(FileCall call, std::string_view name = "") const;
+    // Bytes that reads (Read, ReadAt) of matching files returned.
+    int64_t BytesRead(std::string_view name = "") const;
 
-    int Open(const std::filesystem::path& path, int flags) override;
     int OpenAt(int dirFd, const char* name, int flags, mode_t mode) override;
     ssize_t Read(int fd, void* buffer, size_t size) override;
+    ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) override;
     ssize_t Write(int fd, const void* bytes, size_t size) override;
     int Flush(int fd) override;
     int Status(int fd, struct stat& st) override;
     int StatusAt(int dirFd, const char* name, struct stat& st, int flags) override;
-    int Stat(const std::filesystem::path& path, struct stat& st) override;
     int RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags) override;
+    int LinkAt(int fromDirFd, const char* from, int toDirFd, const char* to) override;
+    int UnlinkAt(int dirFd, const char* name, int flags) override;
+    int ReadLinkAt(int dirFd, const char* name, std::string& target) override;
+    int ChangeOwner(int fd, uid_t owner, gid_t group) override;
+    int ChangeMode(int fd, mode_t mode) override;
+    int Truncate(int fd, off_t length) override;
+    int SetNonBlocking(int fd, bool on) override;
+    int WaitWritable(int fd, int timeoutMs) override;
+    off_t NextData(int fd, off_t from) override;
+    ssize_t AttributeSize(int fd, const char* name) override;
+    int FileSystemTypeAt(int dirFd, long& type) override;
     int Lock(int fd, int operation) override;
     int List(int dirFd, std::vector<std::string>& names) override;
     int Close(int fd) override;
@@ -82,6 +106,10 @@ private:
 
     // Notes the call; the error to fail it with, or 0 to pass it on.
     int Injected(FileCall call, const std::string& name);
+    // The call on a descriptor, unless a fault is aimed at it.
+    template <typename Call>
+    auto OnDescriptor(FileCall call, int fd, Call&& pass) -> decltype(pass());
+    void CutAfterRead(int fd, const std::string& name);
     std::string NameOf(int fd) const;
     int Opened(int fd, std::string name);
 
@@ -90,6 +118,7 @@ private:
     std::vector<Shrink> shrinks_;
     std::vector<std::pair<FileCall, std::string>> calls_;
     std::map<int, std::string> names_;  // open descriptors by file name
+    std::map<std::string, int64_t> bytesRead_;  // by file name
 };
 
 }  // namespace vd

@@ -4,7 +4,6 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,10 +11,10 @@ namespace vd {
 
 // The host's file operations, as the programs use them, behind one seam:
 // PosixFileSystem calls the system, FaultyFileSystem (for tests) makes
-// chosen calls fail. Each call behaves as its POSIX namesake: a descriptor
-// or 0 on success, -1 with errno set on failure, never an exception.
-// Descriptors are the host's own, so what the seam leaves out (fcntl,
-// fchmod, unlinkat, ...) works on them directly.
+// chosen calls fail. Each call behaves as its POSIX namesake: a descriptor,
+// a count or 0 on success, -1 with errno set on failure, never an
+// exception. Every call the programs make on a file or a directory goes
+// through here, so that each can be made to fail.
 class FileSystem {
 public:
     FileSystem() = default;
@@ -23,40 +22,93 @@ public:
     FileSystem& operator=(const FileSystem&) = delete;
     virtual ~FileSystem() = default;
 
-    // open(2) of an existing file or directory; flags never hold O_CREAT.
-    virtual int Open(const std::filesystem::path& path, int flags) = 0;
-    // openat(2) of the entry name in the directory dirFd; with O_CREAT in
-    // flags this creates the file.
-    virtual int OpenAt(int dirFd, const char* name, int flags, mode_t mode) = 0;
-    virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;
-    virtual ssize_t Write(int fd, const void* bytes, size_t size) = 0;
-    virtual int Flush(int fd) = 0;                      // fsync(2)
-    virtual int Status(int fd, struct stat& st) = 0;    // fstat(2): size, kind, owner
-    virtual int StatusAt(int dirFd, const char* name, struct stat& st, int flags) = 0;  // fstatat(2)
-    virtual int Stat(const std::filesystem::path& path, struct stat& st) = 0;          // stat(2)
+    // openat(2) of the entry name in the directory dirFd (AT_FDCWD: the
+    // current directory); with O_CREAT in flags this creates the file.
+    [[nodiscard]] virtual int OpenAt(int dirFd, const char* name, int flags, mode_t mode) = 0;
+    [[nodiscard]] virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;
+    [[nodiscard]] virtual ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) = 0;  // pread(2)
+    [[nodiscard]] virtual ssize_t Write(int fd, const void* bytes, size_t size) = 0;
+    [[nodiscard]] virtual int Flush(int fd) = 0;                    // fsync(2)
+    [[nodiscard]] virtual int Status(int fd, struct stat& st) = 0;  // fstat(2): size, kind, owner
+    [[nodiscard]] virtual int StatusAt(int dirFd, const char* name, struct stat& st, int flags) = 0;  // fstatat(2)
     // renameat2(2); flags 0 is renameat(2).
-    virtual int RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags) = 0;
-    virtual int Lock(int fd, int operation) = 0;        // flock(2)
+    [[nodiscard]] virtual int RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags) = 0;
+    [[nodiscard]] virtual int LinkAt(int fromDirFd, const char* from, int toDirFd, const char* to) = 0;  // linkat(2)
+    [[nodiscard]] virtual int UnlinkAt(int dirFd, const char* name, int flags) = 0;                        // unlinkat(2)
+    // readlinkat(2) into target, whole.
+    [[nodiscard]] virtual int ReadLinkAt(int dirFd, const char* name, std::string& target) = 0;
+    [[nodiscard]] virtual int ChangeOwner(int fd, uid_t owner, gid_t group) = 0;  // fchown(2)
+    [[nodiscard]] virtual int ChangeMode(int fd, mode_t mode) = 0;                // fchmod(2)
+    [[nodiscard]] virtual int Truncate(int fd, off_t length) = 0;                 // ftruncate(2)
+    // fcntl(2) F_SETFL with O_NONBLOCK set or cleared.
+    [[nodiscard]] virtual int SetNonBlocking(int fd, bool on) = 0;
+    // poll(2) for POLLOUT: 1 when the descriptor takes data, 0 when the
+    // time ran out.
+    [[nodiscard]] virtual int WaitWritable(int fd, int timeoutMs) = 0;
+    // lseek(2) with SEEK_DATA: the first offset at or after from that holds
+    // data (a file system that keeps no holes answers from itself); -1 with
+    // ENXIO when none does up to the end.
+    [[nodiscard]] virtual off_t NextData(int fd, off_t from) = 0;
+    // fgetxattr(2) asking only the size of the attribute name.
+    [[nodiscard]] virtual ssize_t AttributeSize(int fd, const char* name) = 0;
+    // fstatfs(2) of the directory dirFd (AT_FDCWD: the current one): the
+    // file system's type, as f_type.
+    [[nodiscard]] virtual int FileSystemTypeAt(int dirFd, long& type) = 0;
+    [[nodiscard]] virtual int Lock(int fd, int operation) = 0;  // flock(2)
     // The names in the directory dirFd, without "." and "..".
-    virtual int List(int dirFd, std::vector<std::string>& names) = 0;
-    virtual int Close(int fd) = 0;
+    [[nodiscard]] virtual int List(int dirFd, std::vector<std::string>& names) = 0;
+    [[nodiscard]] virtual int Close(int fd) = 0;
 };
 
 // The real thing: each call goes straight to the system.
 class PosixFileSystem final : public FileSystem {
 public:
-    int Open(const std::filesystem::path& path, int flags) override;
     int OpenAt(int dirFd, const char* name, int flags, mode_t mode) override;
     ssize_t Read(int fd, void* buffer, size_t size) override;
+    ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) override;
     ssize_t Write(int fd, const void* bytes, size_t size) override;
     int Flush(int fd) override;
     int Status(int fd, struct stat& st) override;
     int StatusAt(int dirFd, const char* name, struct stat& st, int flags) override;
-    int Stat(const std::filesystem::path& path, struct stat& st) override;
     int RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags) override;
+    int LinkAt(int fromDirFd, const char* from, int toDirFd, const char* to) override;
+    int UnlinkAt(int dirFd, const char* name, int flags) override;
+    int ReadLinkAt(int dirFd, const char* name, std::string& target) override;
+    int ChangeOwner(int fd, uid_t owner, gid_t group) override;
+    int ChangeMode(int fd, mode_t mode) override;
+    int Truncate(int fd, off_t length) override;
+    int SetNonBlocking(int fd, bool on) override;
+    int WaitWritable(int fd, int timeoutMs) override;
+    off_t NextData(int fd, off_t from) override;
+    ssize_t AttributeSize(int fd, const char* name) override;
+    int FileSystemTypeAt(int dirFd, long& type) override;
     int Lock(int fd, int operation) override;
     int List(int dirFd, std::vector<std::string>& names) override;
     int Close(int fd) override;
+};
+
+// A descriptor closed with its owner, for the file layer's own use.
+class Descriptor {
+public:
+    Descriptor(FileSystem& fs, int fd) : fs_(&fs), fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fs_(other.fs_), fd_(other.Release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { Reset(); }
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int Release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void Reset();  // closes, ignoring the result
+
+private:
+    FileSystem* fs_;
+    int fd_;
 };
 
 }  // namespace vd

@@ -1,186 +1,145 @@
 #include "platform/host_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace vd {
 
-namespace fs = std::filesystem;
-
-int DosCodeForOpenOf(FileSystem& fs, const DosPath& path, int err) {
-    fs::path parent = path.host.parent_path();
-    if (parent.empty()) parent = ".";
-    struct stat st;
-    bool directoryExists = fs.Stat(parent, st) == 0 && S_ISDIR(st.st_mode);
-    return DosCodeForOpen(err, directoryExists);
-}
-
 namespace {
 
-[[noreturn]] void ThrowOpen(FileSystem& fs, const DosPath& path, FileOp op, int err) {
-    throw DosError(DosCodeForOpenOf(fs, path, err), op, path.dosName, path.host.string(), std::strerror(err));
-}
+// How often a look and an open meet a name that changed in between before
+// the change is reported instead of followed.
+constexpr int kRounds = 3;
 
-// Opens a file the program reads. Without waiting: a named pipe where a
-// file belongs would otherwise hold the open until some other program
-// opened its other end.
-int OpenToRead(FileSystem& fs, const DosPath& path, int flags, FileOp op) {
-    int fd;
-    do {
-        fd = fs.Open(path.host, flags | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) ThrowOpen(fs, path, op, errno);
-    // Only a regular file has an end: a device such as /dev/zero would be
-    // read for ever, a pipe only when someone writes it. DOS opens no
-    // directories as files either.
-    struct stat st;
-    if (fs.Status(fd, st) == 0 && !S_ISREG(st.st_mode)) {
-        fs.Close(fd);
-        throw DosError(kAccessDenied, op, path.dosName, path.host.string(),
-                       S_ISDIR(st.st_mode) ? "Is a directory" : "it is " + KindOfFile(st.st_mode) + ", not a file");
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_ino == b.st_ino && a.st_dev == b.st_dev; }
+
+// The regular file at place, or -1 with errno EAGAIN when it changed
+// between the look and the open (the caller looks again).
+int OpenRegularEntry(const Place& place, int flags, FileOp op) {
+    FileSystem& fs = place.fileSystem();
+    const DosPath& path = place.path();
+    if (!place.exists()) throw DosError(kFileNotFound, op, path.dosName, place.shown().string(), std::strerror(ENOENT));
+    // Told by the look alone: no device is opened before it is refused.
+    if (!S_ISREG(place.status().st_mode))
+        throw DosError(kAccessDenied, op, path.dosName, place.shown().string(), NotAFileReason(place.status().st_mode));
+    Descriptor fd(fs, place.OpenEntry(flags));
+    if (!fd.valid()) {
+        if (errno == ELOOP || errno == ENOENT) {
+            errno = EAGAIN;
+            return -1;
+        }
+        throw place.Error(op, errno, place.shown());
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    struct stat st;
+    if (fs.Status(fd.get(), st) != 0) throw place.Error(op, errno, place.shown());
+    if (!SameFile(st, place.status())) {
+        errno = EAGAIN;
+        return -1;
+    }
+    ClearNonBlocking(place, fd.get(), op);
+    return fd.Release();
 }
 
-std::string UserName(uid_t uid) {
-    std::vector<char> buffer(16384);
-    passwd entry{}, *found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-        return std::string(found->pw_name) + " (uid " + std::to_string(uid) + ")";
-    return "uid " + std::to_string(uid);
+// Whether the permission bits let the user running write the file. Looked
+// at, never tried: the file at a scratch name is not to be opened.
+bool MayWrite(const struct stat& st) {
+    const uid_t me = ::geteuid();
+    if (me == 0) return true;
+    if (st.st_uid == me) return (st.st_mode & S_IWUSR) != 0;
+    bool member = st.st_gid == ::getegid();
+    gid_t groups[NGROUPS_MAX];
+    const int count = ::getgroups(NGROUPS_MAX, groups);
+    for (int k = 0; k < count && !member; ++k) member = groups[k] == st.st_gid;
+    return (st.st_mode & (member ? S_IWGRP : S_IWOTH)) != 0;
 }
 
 }  // namespace
 
-std::string KindOfFile(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISLNK(mode)) return "a symbolic link";
-    return "not a regular file";
-}
-
-WritePlace WritePlace::Find(FileSystem& fs, const DosPath& path, FileOp op) {
-    // The kernel's own limit on links in a row.
-    constexpr int kMaxLinks = 40;
-    fs::path current = path.host;
-    for (int links = 0;; ++links) {
-        WritePlace place(fs);
-        place.host_ = current;
-        place.dir_ = current.parent_path();
-        if (place.dir_.empty()) place.dir_ = ".";
-        place.name_ = current.filename().string();
-        if (place.name_.empty()) place.name_ = ".";
-        place.dirFd_ = fs.Open(place.dir_, O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (place.dirFd_ < 0) ThrowOpen(fs, DosPath{path.dosName, current}, op, errno);
-        if (fs.StatusAt(place.dirFd_, place.name_.c_str(), place.status_, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) ThrowOpen(fs, DosPath{path.dosName, current}, op, errno);
-            return place;
-        }
-        place.exists_ = true;
-        if (!S_ISLNK(place.status_.st_mode)) return place;
-
-        const uid_t owner = place.status_.st_uid;
-        if (owner != ::geteuid() && owner != 0) {
-            throw DosError(kAccessDenied, op, path.dosName, current.string(),
-                           "a symbolic link owned by " + UserName(owner) +
-                               "; only links of root or of the user running this program are followed");
-        }
-        if (links == kMaxLinks) ThrowOpen(fs, DosPath{path.dosName, current}, op, ELOOP);
-        std::string target(static_cast<size_t>(place.status_.st_size) + 1, '\0');
-        ssize_t n = ::readlinkat(place.dirFd_, place.name_.c_str(), target.data(), target.size());
-        if (n < 0) ThrowOpen(fs, DosPath{path.dosName, current}, op, errno);
-        target.resize(static_cast<size_t>(n));
-        current = fs::path(target).is_absolute() ? fs::path(target) : place.dir_ / target;
+HostFile HostFile::OpenRegular(const Place& place, int flags, FileOp op) {
+    int fd = OpenRegularEntry(place, flags, op);
+    if (fd < 0) {
+        throw DosError(kAccessDenied, op, place.path().dosName, place.shown().string(),
+                       "it was replaced while it was being opened");
     }
-}
-
-WritePlace::WritePlace(WritePlace&& other) noexcept
-    : fs_(other.fs_),
-      dirFd_(std::exchange(other.dirFd_, -1)),
-      host_(std::move(other.host_)),
-      dir_(std::move(other.dir_)),
-      name_(std::move(other.name_)),
-      exists_(other.exists_),
-      status_(other.status_) {}
-
-WritePlace& WritePlace::operator=(WritePlace&& other) noexcept {
-    if (this != &other) {
-        if (dirFd_ >= 0) fs_->Close(dirFd_);
-        fs_ = other.fs_;
-        dirFd_ = std::exchange(other.dirFd_, -1);
-        host_ = std::move(other.host_);
-        dir_ = std::move(other.dir_);
-        name_ = std::move(other.name_);
-        exists_ = other.exists_;
-        status_ = other.status_;
-    }
-    return *this;
-}
-
-WritePlace::~WritePlace() {
-    if (dirFd_ >= 0) fs_->Close(dirFd_);
-}
-
-int WritePlace::OpenEntry(int flags, mode_t mode) const {
-    int fd;
-    do {
-        fd = fs_->OpenAt(dirFd_, name_.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return HostFile(place.fileSystem(), DosPath{place.path().dosName, place.shown()}, fd);
 }
 
 HostFile HostFile::OpenForReading(FileSystem& fs, const DosPath& path) {
-    return HostFile(fs, path, OpenToRead(fs, path, O_RDONLY, FileOp::Open));
-}
-
-HostFile HostFile::OpenForWriting(FileSystem& fs, const DosPath& path) {
-    return HostFile(fs, path, OpenToRead(fs, path, O_RDWR, FileOp::Open));
-}
-
-HostFile HostFile::Create(FileSystem& fs, const DosPath& path) {
-    // A few rounds, for a name that someone turns into a link between the
-    // look and the open; O_NOFOLLOW catches that.
     for (int round = 0;; ++round) {
-        WritePlace place = WritePlace::Find(fs, path, FileOp::Create);
-        const DosPath at{path.dosName, place.host()};
-        if (place.exists() && !S_ISREG(place.status().st_mode)) {
-            throw DosError(kAccessDenied, FileOp::Create, path.dosName, at.host.string(),
-                           S_ISDIR(place.status().st_mode) ? "Is a directory"
-                                                           : "it is " + KindOfFile(place.status().st_mode) + ", not a file");
-        }
-        int fd = place.OpenEntry(O_WRONLY | O_CREAT | O_TRUNC);
-        if (fd < 0) {
-            if (errno == ELOOP && round < 3) continue;
-            ThrowOpen(fs, at, FileOp::Create, errno);
-        }
-        struct stat st;
-        if (fs.Status(fd, st) == 0 && !S_ISREG(st.st_mode)) {
-            fs.Close(fd);
-            throw DosError(kAccessDenied, FileOp::Create, path.dosName, at.host.string(),
-                           "it is " + KindOfFile(st.st_mode) + ", not a file");
-        }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return HostFile(fs, path, fd);
+        Place place = Place::Find(fs, path, FileOp::Open);
+        if (round + 1 == kRounds) return OpenRegular(place, O_RDONLY, FileOp::Open);
+        int fd = OpenRegularEntry(place, O_RDONLY, FileOp::Open);
+        if (fd >= 0) return HostFile(fs, DosPath{path.dosName, place.shown()}, fd);
     }
+}
+
+std::optional<HostFile> HostFile::TryOpenForReading(FileSystem& fs, const DosPath& path) {
+    try {
+        return OpenForReading(fs, path);
+    } catch (const LinkRefused&) {
+        throw;
+    } catch (const DosError&) {
+        return std::nullopt;
+    }
+}
+
+HostFile HostFile::CreateNew(FileSystem& fs, const DosPath& path) {
+    for (int round = 0;; ++round) {
+        Place place = Place::Find(fs, path, FileOp::Create, FinalLink::Keep);
+        const DosPath at{path.dosName, place.where()};
+        if (place.exists()) {
+            const struct stat& st = place.status();
+            if (S_ISLNK(st.st_mode)) {
+                ThrowIfNotTrusted(st, FileOp::Create, at);
+            } else if (!S_ISREG(st.st_mode)) {
+                throw DosError(kAccessDenied, FileOp::Create, at.dosName, at.host.string(), NotAFileReason(st.st_mode));
+            } else if (!MayWrite(st)) {
+                // A read-only file is not taken away: as on DOS, it cannot
+                // be created anew either.
+                throw place.Error(FileOp::Create, EACCES, at.host);
+            }
+            if (fs.UnlinkAt(place.dirFd(), place.name().c_str(), 0) != 0 && errno != ENOENT)
+                throw place.Error(FileOp::Create, errno, at.host);
+        }
+        Descriptor fd(fs, place.OpenEntry(O_RDWR | O_CREAT | O_EXCL, 0666));
+        if (!fd.valid()) {
+            if (errno == EEXIST && round + 1 < kRounds) continue;
+            const int err = errno;
+            throw DosError(DosCodeForOpen(err, true), FileOp::Create, at.dosName, at.host.string(),
+                           ReasonFor(fs, place.dirFd(), "", err));
+        }
+        GiveToDirectoryOwner(fs, place.dirFd(), fd.get(), at);
+        ClearNonBlocking(place, fd.get(), FileOp::Create);
+        return HostFile(fs, at, fd.Release());
+    }
+}
+
+void ClearNonBlocking(const Place& place, int fd, FileOp op) {
+    if (place.fileSystem().SetNonBlocking(fd, false) != 0) throw place.Error(op, errno, place.where());
+}
+
+void GiveToDirectoryOwner(FileSystem& fs, int dirFd, int fd, const DosPath& path) {
+    if (::geteuid() != 0) return;
+    struct stat dir;
+    if (fs.StatusAt(dirFd, ".", dir, 0) == 0) {
+        if (dir.st_uid == 0 || fs.ChangeOwner(fd, dir.st_uid, dir.st_gid) == 0) return;
+    }
+    throw DosError(kAccessDenied, FileOp::Create, path.dosName, path.host.string(),
+                   std::string(std::strerror(errno)) + " (giving the new file to the directory's owner)");
 }
 
 HostFile::HostFile(HostFile&& other) noexcept : fs_(other.fs_), path_(std::move(other.path_)), fd_(other.fd_) { other.fd_ = -1; }
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) fs_->Close(fd_);
+        if (fd_ >= 0) (void)fs_->Close(fd_);
         fs_ = other.fs_;
         path_ = std::move(other.path_);
         fd_ = other.fd_;
@@ -190,11 +149,15 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
 }
 
 HostFile::~HostFile() {
-    if (fd_ >= 0) fs_->Close(fd_);
+    if (fd_ >= 0) (void)fs_->Close(fd_);
 }
 
 void HostFile::Fail(int code, FileOp op, int err) const {
-    throw DosError(code, op, path_.dosName, path_.host.string(), err != 0 ? std::strerror(err) : "unexpected end of file");
+    Fail(code, op, err != 0 ? std::string(std::strerror(err)) : std::string("unexpected end of file"));
+}
+
+void HostFile::Fail(int code, FileOp op, const std::string& reason) const {
+    throw DosError(code, op, path_.dosName, path_.host.string(), reason);
 }
 
 size_t HostFile::ReadSome(void* buffer, size_t size) {
@@ -216,13 +179,45 @@ void HostFile::ReadExact(void* buffer, size_t size) {
     if (ReadSome(buffer, size) != size) Fail(kReadPastEnd, FileOp::Read, 0);
 }
 
+size_t HostFile::ReadAt(void* buffer, size_t size, int64_t offset) {
+    auto* out = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = fs_->ReadAt(fd_, out + done, size - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(kReadPastEnd, FileOp::Read, errno);
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+int64_t HostFile::NextData(int64_t from) {
+    off_t at = fs_->NextData(fd_, static_cast<off_t>(from));
+    if (at >= 0) return static_cast<int64_t>(at);
+    // ENXIO: nothing but a hole up to the end. Anything else (a file system
+    // or kernel without the question): everything counts as data.
+    return errno == ENXIO ? -1 : from;
+}
+
 void HostFile::Write(std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = fs_->Write(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            Fail(DosCodeForWrite(errno), FileOp::Write, errno);
+            if (errno != EAGAIN) Fail(DosCodeForWrite(errno), FileOp::Write, errno);
+            // A pipe or device, opened without waiting: its reader is given
+            // a while to take more, but a reader that never reads must not
+            // hold the run (and the runs after it) for ever.
+            int ready = fs_->WaitWritable(fd_, kStalledWriteLimitMs);
+            if (ready < 0 && errno != EINTR) Fail(kDiskWriteFailure, FileOp::Write, errno);
+            if (ready == 0)
+                Fail(kDiskWriteFailure, FileOp::Write,
+                     "it took no data for " + std::to_string(kStalledWriteLimitMs / 1000) + " seconds");
+            continue;
         }
         if (n == 0) Fail(kDiskWriteFailure, FileOp::Write, ENOSPC);
         done += static_cast<size_t>(n);
@@ -247,21 +242,26 @@ void HostFile::Close() {
 }
 
 void RenameNoReplace(FileSystem& fs, const DosPath& from, const DosPath& to) {
-    if (fs.RenameAt(AT_FDCWD, from.host.c_str(), AT_FDCWD, to.host.c_str(), RENAME_NOREPLACE) == 0) return;
-    int err = errno;
+    Place source = Place::Find(fs, from, FileOp::Rename, FinalLink::Keep);
+    Place target = Place::Find(fs, to, FileOp::Rename, FinalLink::Keep);
+    const char* fromName = source.name().c_str();
+    const char* toName = target.name().c_str();
+    int err = 0;
+    if (fs.RenameAt(source.dirFd(), fromName, target.dirFd(), toName, RENAME_NOREPLACE) == 0) return;
+    err = errno;
     if (err == EINVAL || err == ENOSYS) {
         // File systems without the flag: a hard link refuses an existing
         // target just as atomically; then the old name goes.
-        if (::link(from.host.c_str(), to.host.c_str()) == 0) {
-            if (::unlink(from.host.c_str()) == 0) return;
+        if (fs.LinkAt(source.dirFd(), fromName, target.dirFd(), toName) == 0) {
+            if (fs.UnlinkAt(source.dirFd(), fromName, 0) == 0) return;
             err = errno;
-            ::unlink(to.host.c_str());
+            (void)fs.UnlinkAt(target.dirFd(), toName, 0);
         } else {
             err = errno;
         }
     }
-    throw DosError(DosCodeForRename(err), FileOp::Rename, from.dosName, from.host.string(),
-                   std::string(std::strerror(err)) + " (renaming to " + to.dosName + ")");
+    throw DosError(DosCodeForRename(err), FileOp::Rename, from.dosName, source.where().string(),
+                   ReasonFor(fs, source.dirFd(), source.name(), err) + " (renaming to " + to.dosName + ")");
 }
 
 }  // namespace vd

@@ -1,7 +1,5 @@
 #include "platform/host_path.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -23,45 +21,6 @@ EnvLookup ProcessEnvironment() {
 
 namespace {
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-bool Exists(const fs::path& p) {
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
-}
-
-// The entry of dir that equals name but for letter case; the smallest such
-// name when there are several, so the choice does not depend on the
-// directory's order.
-std::optional<std::string> FindIgnoringCase(const fs::path& dir, const std::string& name) {
-    std::error_code ec;
-    std::optional<std::string> best;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (SameIgnoringCase(entry, name) && (!best || entry < *best)) best = entry;
-    }
-    return best;
-}
-
-std::vector<std::string> SplitComponents(std::string_view rest) {
-    std::vector<std::string> parts;
-    std::string current;
-    for (char c : rest) {
-        if (c == '\\' || c == '/') {
-            if (!current.empty()) parts.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) parts.push_back(current);
-    return parts;
-}
-
 // True when path is dir or lies below it; both absolute and normal.
 bool Contains(const fs::path& dir, const fs::path& path) {
     auto d = dir.begin(), p = path.begin();
@@ -73,6 +32,21 @@ bool Contains(const fs::path& dir, const fs::path& path) {
 }
 
 }  // namespace
+
+std::vector<std::string> SplitPath(std::string_view path, std::string_view separators) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : path) {
+        if (separators.find(c) != std::string_view::npos) {
+            if (!current.empty()) parts.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) parts.push_back(current);
+    return parts;
+}
 
 fs::path CurrentDriveRoot(const EnvLookup& env) {
     std::error_code ec;
@@ -118,18 +92,8 @@ DosPath ResolveDosName(std::string_view dosName, FileOp op, const EnvLookup& env
     }
 
     fs::path host = base;
-    bool matching = true;  // once a component is missing, nothing below it can exist
-    for (const std::string& part : SplitComponents(rest)) {
-        if (part == ".") continue;
-        fs::path dir = host.empty() ? fs::path(".") : host;
-        if (matching && !Exists(dir / part)) {
-            if (auto found = FindIgnoringCase(dir, part)) {
-                host /= *found;
-                continue;
-            }
-            matching = false;
-        }
-        host /= part;
+    for (const std::string& part : SplitPath(rest, "\\/")) {
+        if (part != ".") host /= part;
     }
     if (host.empty()) host = ".";
     return DosPath{std::string(dosName), host};

@@ -1,50 +1,66 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/host_file.h"
+#include "platform/path_walk.h"
 
 namespace vd {
 
 // Writes a new version of a file so that it stays the same file to
-// everyone who uses it, and is never half there when that can be had.
+// everyone who uses it, and is the old or the new text whenever it is
+// killed.
 //
 // Replacing: when the new version can take the old one's place unchanged
 // (there is no old file, or it is a regular file with one link, no access
 // control list, in a directory we may write, and its owner, group and
-// permission bits can be given to the new file; a second link counts only
-// in a directory that no one but the file's owner or root may write, as
-// anyone else could have linked any file there), the new text goes to a
+// permission bits can be given to the new file), the new text goes to a
 // hidden temporary file in the same directory, which is flushed and
 // renamed over the old one on Commit(). A reader never sees half a file,
 // and a failure leaves the old version whole. Uncommitted, the temporary
 // is removed again when the object goes away.
 //
-// In place: otherwise (a hard link, an owner we cannot give away, a
-// directory we may not write) the old file is kept and written through:
-// truncated, written and flushed on Commit(), so its inode, owner, group,
-// mode and links stay. A device, named pipe or socket is always written
-// in place, opened without waiting, and never truncated, replaced or
-// removed. A failure while writing leaves the file as far as it got.
+// A second hard link counts only where no one but the file's owner or root
+// may write the directory: anywhere else anyone could have linked any file
+// of the system there, so the name is then given a new file of its own and
+// the linked file is never opened. This is decided before anything else
+// about the file.
 //
-// The name is found with WritePlace: a symbolic link there is followed
-// only when it is ours or root's. A new file never carries set-user-ID or
-// set-group-ID bits, and one written in place loses them.
+// In place: otherwise (a hard link of the owner's, an access control list,
+// an owner we cannot give away, a directory we may not write) the old file
+// is kept: its inode, owner, group, mode and links stay. On Commit() a
+// complete, flushed copy of the new text is put beside it first (a
+// scratch file whose name names the file), then the file is written over,
+// cut to length and flushed, then the copy is removed; whoever finds such
+// a copy later finishes the job (RecoverInterruptedWrite), so a kill leaves
+// the old or the new text once the next run has begun. Where the
+// directory takes no copy, the file is written over and cut in one go. A
+// device, named pipe or socket is always written in place, opened without
+// waiting, and never truncated, replaced or removed.
 //
-// A process killed while writing cannot remove its temporary. The next
-// ReplacingFile for the same name does: each temporary is locked (flock)
-// by its writer for as long as the writer lives, and a temporary of the
-// same name that nobody holds is a leftover. Runs at the same time never
-// remove each other's files, and only names of our own pattern for the
-// same target are ever touched.
+// The name is found with Place: every directory on the way, and a link at
+// the name, is followed only when it is ours or root's. A new file never
+// carries set-user-ID or set-group-ID bits, and one written in place loses
+// them. A new file that root makes in another user's directory is given to
+// that user.
+//
+// A process killed while writing cannot remove its scratch files. Each is
+// locked (flock) by its writer for as long as the writer lives, so a later
+// ReplacingFile or RecoverInterruptedWrite for the same name removes the
+// temporaries that nobody holds, and finishes a copy that nobody holds.
+// Runs at the same time never remove each other's files, and only names
+// of our own patterns for the same target are ever touched.
 class ReplacingFile {
 public:
     // Works through fs, which outlives the object. Fails as creating the
-    // file itself would: a missing directory gives
-    // kPathNotFound, a directory, a file we may not write or a link of
-    // someone else kAccessDenied.
+    // file itself would: a missing directory gives kPathNotFound, a
+    // directory, a file we may not write or a link of someone else
+    // kAccessDenied.
     ReplacingFile(FileSystem& fs, const DosPath& target);
+    // The same at a place already found.
+    explicit ReplacingFile(Place place);
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
     ~ReplacingFile();
@@ -56,7 +72,8 @@ public:
         // leave the name pointing at a half-written file; after a power
         // failure the name may still show the old, complete version.
         Contents,
-        // The rename reaches the disk too, before Commit returns.
+        // The rename reaches the disk too, before Commit returns (a failed
+        // flush of the directory is reported).
         ContentsAndName,
     };
     // Flushes the new file to the disk and renames it over the target, or
@@ -70,18 +87,31 @@ public:
     // The prefix that marks our temporary files, so a later run can tell
     // leftovers of a killed run from the sysop's files.
     static constexpr std::string_view kTempPrefix = ".vdtmp-";
+    // The prefix of the complete copy of a file being written in place,
+    // followed by the file's name.
+    static constexpr std::string_view kCopyPrefix = ".vdnew-";
 
 private:
     void Prepare();
+    void PrepareNewFile();
+    void CommitInPlace();
 
     FileSystem& fs_;
     DosPath target_;
-    WritePlace place_;
+    Place place_;
     std::string tempName_;   // in place_'s directory; empty when none was made
     HostFile file_;          // the temporary (holding its lock), or the target itself
     bool inPlace_ = false;
+    bool special_ = false;   // a device, named pipe or socket
     std::string pending_;    // what Commit writes in place
     bool committed_ = false;
 };
+
+// Finishes what killed runs left of writing target: a complete copy of an
+// in-place write is written into the file (and removed), and temporaries
+// nobody holds are removed. Nothing happens when the way to the target
+// cannot be found (its own open reports that); a copy that cannot be
+// written fails as writing the file would.
+void RecoverInterruptedWrite(FileSystem& fs, const DosPath& target);
 
 }  // namespace vd

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,6 +173,26 @@ TEST(CommandLine, IgnoredParametersAreNamedOnceALine) {
     };
     Settings settings;
     for (const auto& c : cases) EXPECT_EQ(IgnoredParameterWarnings(c.args, kUsage, Table(settings), isSwitch), c.lines) << c.what;
+}
+
+// --user, shared by the three programs: the account named, in either form;
+// an empty name is refused before anything is done.
+TEST(UserOption, TakesTheAccountAndRefusesAnEmptyName) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--user", "bbs"}, std::vector<std::string>{"--user=bbs"}}) {
+        std::optional<std::string> user;
+        std::ostringstream out, err;
+        ParsedCommandLine parsed = ParseCommandLine(args, kUsage, {UserOption(user)}, out, err);
+        EXPECT_EQ(parsed.action, CommandLineAction::Run);
+        EXPECT_EQ(user, "bbs");
+        EXPECT_EQ(err.str(), "");
+    }
+    std::optional<std::string> user;
+    std::ostringstream out, err;
+    ParsedCommandLine parsed = ParseCommandLine({"--user="}, kUsage, {UserOption(user)}, out, err);
+    EXPECT_EQ(parsed.action, CommandLineAction::Refused);
+    EXPECT_FALSE(user.has_value());
+    EXPECT_EQ(err.str(), "prog: --user: an account name is needed\nTry 'prog --help' for its options.\n");
+    EXPECT_NE(UsageText(kUsage, {UserOption(user)}).find("\n  --user NAME       run as this account"), std::string::npos);
 }
 
 }  // namespace

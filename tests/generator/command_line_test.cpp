@@ -111,9 +111,9 @@ TEST(VardoUsage, NamesEveryOptionAndExitCode) {
     EXPECT_EQ(run.out.find(kBannerStart), std::string::npos) << "--help does nothing else";
     for (const char* text : {"\n  -A, -a ", "\n  -Q, -q ", "\n  -?, /?, ? ", "\n  --quiet ", "\n  --help ",
                              "\n  --version ", "\n  --host-release RELEASE ", "\n  --html FILE ", "\n  --html-terminal FILE ",
-                             "\n  --json FILE ", "\n  --text FILE ", "\n  --title TEXT ", "\n  --hide NAME ", "\n  65 ",
-                             "\n  --hide-local ", "\n  --hide-excluded ", "\n  --collapse MINUTES ", "\n  64 ",
-                             "\n  70 ", "\n  249 ", "\n  255 "})
+                             "\n  --json FILE ", "\n  --text FILE ", "\n  --title TEXT ", "\n  --hide NAME ",
+                             "\n  --hide-local ", "\n  --hide-excluded ", "\n  --collapse MINUTES ", "\n  --user NAME ",
+                             "\n  64 ", "\n  65 ", "\n  70 ", "\n  75 ", "\n  249 ", "\n  255 "})
         EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
 }
 

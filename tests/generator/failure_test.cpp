@@ -118,8 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                     5, "LASTCALL.AVT", {"LASTCALL.ASC", "LASTCALL.ANS"}},
         FailureCase{"ReadOnlyBulletin", {}, [](auto& b) { fs::permissions(b / "txt/LASTCALL.ANS", fs::perms::owner_read); },
                     5, "LASTCALL.ANS", {"LASTCALL.ASC"}, true},
-        // Room for one file besides the standard streams: USERSEXT.BBS finds none.
-        FailureCase{"NoFreeFileHandle", {}, [](auto&) {}, 4, "USERSEXT.BBS", {}, false, 4}),
+        // Room besides the standard streams for the run's lock, USERS.BBS
+        // and, for a moment, the directory that holds it: USERSEXT.BBS
+        // finds none.
+        FailureCase{"NoFreeFileHandle", {}, [](auto&) {}, 4, "USERSEXT.BBS", {}, false, 6}),
     [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 TEST(VardoMessages, MissingConfigurationIsReportedInOwnWords) {

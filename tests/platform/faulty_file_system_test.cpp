@@ -43,8 +43,8 @@ TEST(FaultyFileSystem, OnlyTheNthMatchingCallFailsAndOthersReachTheDisk) {
     PosixFileSystem posix;
     FaultyFileSystem faulty(posix);
     faulty.Fail(FileCall::Write, "A.TXT", 2, ENOSPC);
-    HostFile a = HostFile::Create(faulty, At(dir, "A.TXT"));
-    HostFile b = HostFile::Create(faulty, At(dir, "B.TXT"));
+    HostFile a = HostFile::CreateNew(faulty, At(dir, "A.TXT"));
+    HostFile b = HostFile::CreateNew(faulty, At(dir, "B.TXT"));
     a.Write("1");
     b.Write("x");
     b.Write("y");  // another file's second write is not the one aimed at
@@ -65,7 +65,7 @@ TEST(FaultyFileSystem, AndLaterFailsEveryCallFromTheNth) {
     PosixFileSystem posix;
     FaultyFileSystem faulty(posix);
     faulty.Fail(FileCall::Write, "", 2, EIO, true);
-    HostFile a = HostFile::Create(faulty, At(dir, "A.TXT"));
+    HostFile a = HostFile::CreateNew(faulty, At(dir, "A.TXT"));
     a.Write("1");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Thrown([&] { a.Write("2"); }).code(), kDiskWriteFailure);
     a.Close();
@@ -89,13 +89,16 @@ TEST(FaultyFileSystem, RefusedOpensGiveTheirDosErrors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.call == FileCall::Open ? "open" : "create") + " errno " + std::to_string(c.err));
         FaultyFileSystem faulty(posix);
-        faulty.Fail(c.call, "HERE.BBS", 1, c.err);
+        // A file opened is there; one created is new.
+        const char* name = c.call == FileCall::Open ? "HERE.BBS" : "NEW.BBS";
+        faulty.Fail(c.call, name, 1, c.err);
         DosError error = Thrown([&] {
-            if (c.call == FileCall::Open) HostFile::OpenForReading(faulty, At(dir, "HERE.BBS"));
-            else HostFile::Create(faulty, At(dir, "HERE.BBS"));
+            if (c.call == FileCall::Open) HostFile::OpenForReading(faulty, At(dir, name));
+            else HostFile::CreateNew(faulty, At(dir, name));
         });
         EXPECT_EQ(error.code(), c.code);
         EXPECT_EQ(ReadFile(dir / "HERE.BBS"), "old");
+        EXPECT_FALSE(std::filesystem::exists(dir / "NEW.BBS"));
         // The fault was spent: the next open works.
         HostFile::OpenForReading(faulty, At(dir, "HERE.BBS")).Close();
     }
@@ -106,7 +109,7 @@ TEST(FaultyFileSystem, AFailedCloseStillClosesTheDescriptor) {
     PosixFileSystem posix;
     FaultyFileSystem faulty(posix);
     faulty.Fail(FileCall::Close, "A.TXT", 1, EIO);
-    HostFile a = HostFile::Create(faulty, At(dir, "A.TXT"));
+    HostFile a = HostFile::CreateNew(faulty, At(dir, "A.TXT"));
     const int fd = a.fd();
     DosError error = Thrown([&] { a.Close(); });
     EXPECT_EQ(error.code(), kDiskWriteFailure);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/file_system.h"
+#include "platform/path_walk.h"
 #include "tests/support/test_support.h"
 
 namespace vd {
@@ -25,6 +27,17 @@ EnvLookup Drives(std::map<std::string, std::string> variables) {
         if (it == variables.end()) return std::nullopt;
         return it->second;
     };
+}
+
+// The host path a DOS name leads to, as the walk along it shows it (with
+// the letter case found), or as the error of a way that breaks off names it.
+fs::path Shown(const std::string& dosName, const EnvLookup& env) {
+    PosixFileSystem posix;
+    try {
+        return Place::Find(posix, ResolveDosName(dosName, FileOp::Open, env), FileOp::Open).shown();
+    } catch (const DosError& error) {
+        return error.hostPath();
+    }
 }
 
 struct ResolveRow {
@@ -63,9 +76,8 @@ TEST(ResolveDosName, DrivesSeparatorsAndLetterCase) {
     };
     for (const ResolveRow& row : rows) {
         SCOPED_TRACE(row.name);
-        const DosPath resolved = ResolveDosName(row.dosName, FileOp::Open, env);
-        EXPECT_EQ(resolved.dosName, row.dosName);
-        EXPECT_EQ(resolved.host, c.path() / row.host);
+        EXPECT_EQ(ResolveDosName(row.dosName, FileOp::Open, env).dosName, row.dosName);
+        EXPECT_EQ(Shown(row.dosName, env), c.path() / row.host);
     }
 }
 
@@ -74,9 +86,9 @@ TEST(ResolveDosName, EachDriveHasItsOwnDirectory) {
     WriteFile(c / "A.TXT", "");
     WriteFile(d / "a.txt", "");
     const EnvLookup env = Drives({{"VARDO_DRIVE_C", c.path().string()}, {"VARDO_DRIVE_D", d.path().string()}});
-    EXPECT_EQ(ResolveDosName("C:\\a.txt", FileOp::Open, env).host, c.path() / "A.TXT");
-    EXPECT_EQ(ResolveDosName("D:\\A.TXT", FileOp::Open, env).host, d.path() / "a.txt");
-    EXPECT_EQ(ResolveDosName("d:/A.TXT", FileOp::Open, env).host, d.path() / "a.txt");
+    EXPECT_EQ(Shown("C:\\a.txt", env), c.path() / "A.TXT");
+    EXPECT_EQ(Shown("D:\\A.TXT", env), d.path() / "a.txt");
+    EXPECT_EQ(Shown("d:/A.TXT", env), d.path() / "a.txt");
 }
 
 TEST(ResolveDosName, AnUnmappedDriveIsAMissingPathForTheOperation) {

@@ -138,12 +138,13 @@ TEST_P(VdconvAccess, StopsAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Files, VdconvAccess,
     testing::Values(
-        // VARDO.CFG is open: no handle is left for the new file. (With
-        // fewer, the program's libraries cannot even be loaded.)
+        // VARDO.CFG is open beside the run's lock on its directory: no
+        // handle is left for the new file. (With fewer, the old file
+        // cannot be opened, or the program's libraries not even loaded.)
         Case{"NoFreeHandleForTheNewFile",
              [](const fs::path& root, RunOptions& options, auto&) {
                  WriteFile(root / "VARDO.CFG", kOldText);
-                 options.openFilesLimit = 4;
+                 options.openFilesLimit = 5;
              },
              4, "VARDO$$$.CFG", false, true},
         Case{"ReadOnlyFileSystem",

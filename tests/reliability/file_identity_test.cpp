@@ -231,26 +231,6 @@ TEST_P(Written, SetIdBitsAreNotCarriedOver) {
     }
 }
 
-// An access control list letting user nobody write: the kernel's form of
-// it, as setfacl -m u:nobody:rw would store it.
-std::string AclForNobody() {
-    std::string acl;
-    auto le16 = [&](unsigned v) { acl += static_cast<char>(v & 0xFF), acl += static_cast<char>(v >> 8); };
-    auto le32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) acl += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    le32(2);  // version
-    const uint32_t none = 0xFFFFFFFF;
-    struct { unsigned tag, perm; uint32_t id; } entries[] = {
-        {0x01, 6, none}, {0x02, 6, kNobody}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 4, none}};
-    for (const auto& e : entries) {
-        le16(e.tag);
-        le16(e.perm);
-        le32(e.id);
-    }
-    return acl;
-}
-
 // A file with an access control list is written in place, so the list
 // (which owner and mode alone would not carry over) stays in force.
 TEST_P(Written, AnAccessControlListIsKept) {
@@ -260,7 +240,7 @@ TEST_P(Written, AnAccessControlListIsKept) {
     ShareWithEveryone(bbs.root());
     const std::string before = PutOldVersion(bbs, w);
     const fs::path file = bbs / w.file;
-    const std::string acl = AclForNobody();
+    const std::string acl = AccessControlListFor(kNobody, 6);
     if (setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
         GTEST_SKIP() << "the file system keeps no access control lists: " << std::strerror(errno);
     const struct stat old = StatOf(file);

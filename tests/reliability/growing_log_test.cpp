@@ -85,8 +85,11 @@ TEST(GrowingLog, ARecordThatStaysShortIsStillAReadPastTheEnd) {
 }
 
 // At its day rollover the BBS truncates TODAY.BBS in place, perhaps while
-// vardo reads it: the records past the new end are simply not read, and
-// the run ends well with the records it had read before the cut.
+// vardo reads it. A run looks at a log's size once and reads only its
+// newest calls; a log found cut while they are read is looked at again.
+// So every run ends well, with the log as it was before the cut or as it
+// is after it, never a mix of the two. (A cut at a chosen read, in
+// process: InjectedFaults.ALogCutWhileReadIsReadAsItIsNow.)
 TEST(GrowingLog, ALogCutShortWhileReadEndsThere) {
     constexpr int kRecords = 30000;  // the day counts are 16-bit
     BbsFixture bbs(FixtureText("three"));
@@ -108,25 +111,19 @@ TEST(GrowingLog, ALogCutShortWhileReadEndsThere) {
     const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
 
     constexpr int kRounds = 40;
-    int cutWhileReading = 0;
-    for (int round = 0; round < kRounds && cutWhileReading < 3; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         WriteFile(today, full);
         Background vardo("vardo", options);
-        // The cut comes a little later each round, to land somewhere in
-        // the reading.
+        // The cut comes a little later each round, to land anywhere in the run.
         usleep(static_cast<useconds_t>(runTime.count() * round / kRounds));
         ASSERT_EQ(truncate(today.c_str(), 0), 0);
         ASSERT_EQ(vardo.Wait(), 0);
         const std::string bulletin = ReadFile(bbs / "txt/LASTCALL.ASC");
         ExpectWholeRecords(bulletin, 0, kRecords);
         const long read = Statistic(bulletin, "Today's calls");
-        if (read > 0 && read < kRecords) ++cutWhileReading;
+        EXPECT_TRUE(read == 0 || read == kRecords) << read;
     }
-    // Where the cuts land depends on the machine's load, so how many fell
-    // inside the reading is recorded, not judged; the cut inside a read is
-    // shown for certain by ShrinkingFile, in process.
-    RecordProperty("CutsWhileReading", std::to_string(cutWhileReading));
 }
 
 }  // namespace

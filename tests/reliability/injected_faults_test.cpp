@@ -111,8 +111,8 @@ TEST(InjectedFaults, VardoStopsWithTheFilesNamedAndEarlierBulletinsWhole) {
         {"no descriptor left for today's log", FileCall::Open, "TODAY.BBS", 1, true, EMFILE, kTooManyOpenFiles, FileOp::Open, 0},
         {"the system's file table full", FileCall::Open, "USERS.BBS", 1, false, ENFILE, kTooManyOpenFiles, FileOp::Open, 0},
         {"the user base refused", FileCall::Open, "USERSEXT.BBS", 1, false, EACCES, kAccessDenied, FileOp::Open, 0},
-        // The first open of the configuration only asks whether it is there.
-        {"the configuration refused", FileCall::Open, "VARDO.CFG", 2, false, EACCES, kAccessDenied, FileOp::Open, 0},
+        // (A configuration that cannot be opened counts as missing: exit 255.)
+        {"a read error in the configuration", FileCall::Read, "VARDO.CFG", 1, false, EIO, kReadPastEnd, FileOp::Read, 0},
         {"a read error in the system record", FileCall::Read, "SYSINFO.BBS", 1, false, EIO, kReadPastEnd, FileOp::Read, 0},
     };
     const auto complete = CompleteBulletins();
@@ -133,6 +133,32 @@ TEST(InjectedFaults, VardoStopsWithTheFilesNamedAndEarlierBulletinsWhole) {
             EXPECT_TRUE(Temporaries(bbs.Dir(kKinds[i])).empty());
         }
     }
+}
+
+// The BBS cuts TODAY.BBS short (its day rollover) just as a run reads its
+// newest calls: the run looks at the log again and ends well, with the log
+// as it is after the cut.
+TEST(InjectedFaults, ALogCutWhileReadIsReadAsItIsNow) {
+    BbsFixture bbs(GeneratedDescription(30, 300, 60));
+    PosixFileSystem posix;
+    FaultyFileSystem faulty(posix);
+    faulty.ShrinkAfterRead("TODAY.BBS", 1, 106 * 100);
+    Outcome run;
+    {
+        InDirectory here(bbs.root());
+        std::ostringstream out, err;
+        Console console(out, err, false, false);
+        run.exitCode = Generator(console, faulty).Run({});
+    }
+    ASSERT_EQ(run.exitCode, 0);
+    const std::string bulletin = ReadFile(bbs / "txt/LASTCALL.ASC");
+    EXPECT_EQ(Statistic(bulletin, "Today's calls"), 100);
+    EXPECT_EQ(Statistic(bulletin, "Yesterday's calls"), 30);
+    const std::vector<std::string> lines = CallerLines(bulletin);
+    ASSERT_EQ(lines.size(), 60u);
+    // Today's calls are those numbered 30 on; the newest left is 129.
+    EXPECT_TRUE(lines.front().starts_with("Bert Olsen 129")) << lines.front();
+    EXPECT_TRUE(lines.back().starts_with("Greta Holm 70")) << lines.back();
 }
 
 // vdconv: the old text, the steps in order, and what each failed step leaves.

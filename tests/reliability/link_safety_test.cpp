@@ -120,7 +120,12 @@ TEST_P(PlantedLink, IsRefusedAndItsTargetStaysUntouched) {
     const FileState victimBefore = StateOf(victim);
     const auto before = Snapshot(bbs.root());
 
-    RunResult run = RunProgram(attack.program, bbs);
+    // In a working directory of nobody's, a root run would take nobody's
+    // rights (RootOverAnAccountsBoard.* shows that); kept root by the
+    // sysop's word, the rules on links alone must hold.
+    RunOptions options;
+    if (attack.dir == "." && plantDir == PlantDir::OwnedByNobody) options.args = {"--user=root"};
+    RunResult run = RunProgram(attack.program, bbs, options);
     EXPECT_EQ(run.exitCode, 5) << Output(run);
     EXPECT_NE(Output(run).find("Runtime error 005"), std::string::npos) << Output(run);
     EXPECT_NE(Output(run).find(attack.link), std::string::npos) << Output(run);
@@ -248,6 +253,17 @@ TEST(OwnLink, IsFollowedAndStaysALink) {
     const std::string now = ReadFile(bbs / "etc/VARDO.CFG");
     EXPECT_EQ(now.substr(0, 5), std::string("\x04") + "ezyX");
     EXPECT_EQ(now.substr(5), old.substr(5));
+}
+
+// The links of /proc lead to open files, not to paths: /dev/stdout (root's
+// link to /proc/self/fd/1) as an output is written through, to a pipe or
+// to a file, as the shell gave it.
+TEST(OwnLink, DevStdoutIsWrittenThroughTheKernelsLink) {
+    BbsFixture bbs(FixtureText("three"));
+    RunResult piped = bbs.RunVardo({"--quiet", "--text", "/dev/stdout"});
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_NE(piped.out.find("Vardo 0.40 - Last callers for Ezycom 1.02"), std::string::npos) << piped.out;
+    EXPECT_EQ(CallerLines(ReadFile(bbs / "txt/LASTCALL.ASC")).size(), 3u);
 }
 
 // Something that is no regular file where a program reads or writes one.

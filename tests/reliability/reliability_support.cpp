@@ -67,6 +67,9 @@ void ApplyChildOptions(const RunOptions& options) {
     if (options.unprivileged && geteuid() == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0) _exit(125);
     }
+    if (options.runAs && geteuid() == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(options.runAs->gid) != 0 || setuid(options.runAs->uid) != 0) _exit(125);
+    }
     auto limit = [](int resource, long value) {
         if (value < 0) return;
         rlimit l{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
@@ -325,6 +328,24 @@ std::string MakeDeviceNode(const fs::path& path, unsigned major, unsigned minor)
     return {};
 }
 
+std::string AccessControlListFor(uid_t uid, unsigned perm) {
+    std::string acl;
+    auto le16 = [&](unsigned v) { acl += static_cast<char>(v & 0xFF), acl += static_cast<char>(v >> 8); };
+    auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) acl += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    le32(2);  // version
+    const uint32_t none = 0xFFFFFFFF;
+    struct { unsigned tag, perm; uint32_t id; } entries[] = {
+        {0x01, 6, none}, {0x02, perm, uid}, {0x04, 4, none}, {0x10, 6, none}, {0x20, 4, none}};
+    for (const auto& e : entries) {
+        le16(e.tag);
+        le16(e.perm);
+        le32(e.id);
+    }
+    return acl;
+}
+
 std::string WhyNotRoot() {
     return geteuid() == 0 ? std::string() : std::string("needs root: files of another user, links planted by nobody, device nodes");
 }
@@ -333,7 +354,7 @@ std::vector<std::string> Temporaries(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
-        if (name.starts_with(".vdtmp-")) names.push_back(name);
+        if (name.starts_with(".vdtmp-") || name.starts_with(".vdnew-")) names.push_back(name);
     }
     return names;
 }

@@ -124,10 +124,16 @@ bool AsNobody(const std::function<bool()>& step);
 // not (no right to make one, a file system mounted nodev), to skip by.
 std::string MakeDeviceNode(const std::filesystem::path& path, unsigned major, unsigned minor);
 
+// The kernel's form of an access control list (system.posix_acl_access)
+// that gives user uid the rights perm (4 read, 2 write) besides the owner's,
+// as setfacl -m u:UID:rw would store it.
+std::string AccessControlListFor(uid_t uid, unsigned perm);
+
 // Why a test that needs root cannot run, or empty when it can.
 std::string WhyNotRoot();
 
-// The names of our temporary files in a directory.
+// The names of our scratch files in a directory: temporaries, and copies
+// of files being written in place.
 std::vector<std::string> Temporaries(const std::filesystem::path& dir);
 
 // Key sequences of an xterm.

@@ -45,7 +45,10 @@ InDirectory::~InDirectory() {
     fs::current_path(old_, ec);
 }
 
-fs::path ProgramPath(const std::string& name) { return fs::path(VD_BIN_DIR) / name; }
+fs::path ProgramPath(const std::string& name) {
+    const char* elsewhere = std::getenv("VD_TEST_BIN_DIR");
+    return fs::path(elsewhere != nullptr && *elsewhere != '\0' ? elsewhere : VD_BIN_DIR) / name;
+}
 
 fs::path SourcePath(const std::string& relative) { return fs::path(VD_SOURCE_DIR) / relative; }
 
@@ -106,6 +109,9 @@ RunResult Run(const std::string& program, const RunOptions& options) {
         if (options.unprivileged && geteuid() == 0) {
             constexpr uid_t kNobody = 65534;
             if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
+        }
+        if (options.runAs && geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(options.runAs->gid) != 0 || setuid(options.runAs->uid) != 0) _exit(125);
         }
         SetLimit(RLIMIT_FSIZE, options.fileSizeLimit);
         SetLimit(RLIMIT_NOFILE, options.openFilesLimit);

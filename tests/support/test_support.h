@@ -1,8 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,12 @@ enum class StandardOutput {
     Closed,      // no standard output at all (as after `>&-`)
 };
 
+// A user and group a program can be run as.
+struct RunAs {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
 struct RunOptions {
     std::filesystem::path cwd;
     std::vector<std::string> args;
@@ -61,10 +70,13 @@ struct RunOptions {
     long openFilesLimit = -1;                // RLIMIT_NOFILE, -1 for none
     bool unprivileged = false;               // when run as root, run the program as user nobody,
                                              // so that permission tests mean something under CI
+    std::optional<RunAs> runAs;              // when run as root, run the program as this user (no other groups)
     StandardOutput standardOutput = StandardOutput::Captured;
 };
 
-// Path of one of the built programs (vardo, vdconfig, vdconv, tools).
+// Path of one of the built programs (vardo, vdconfig, vdconv, tools): in
+// the build's own directory, or in VD_TEST_BIN_DIR when that is set (to run
+// the tests against programs built elsewhere, such as an earlier release's).
 std::filesystem::path ProgramPath(const std::string& name);
 // Path inside the source tree, for checked-in fixtures.
 std::filesystem::path SourcePath(const std::string& relative);

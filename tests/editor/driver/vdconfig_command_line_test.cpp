@@ -31,7 +31,8 @@ TEST(VdconfigCommandLine, HelpAndVersionNeedNoTerminalAndCreateNothing) {
     RunResult help = RunVdconfig(dir.path(), {"--help"});
     EXPECT_EQ(help.exitCode, 0) << help.err;
     EXPECT_EQ(help.out.rfind("Usage: vdconfig [OPTION]...\n", 0), 0u) << help.out;
-    for (const char* text : {"\n  --help ", "\n  --version ", "\n  1 ", "\n  10 ", "\n  64 ", "\n  255 "})
+    for (const char* text : {"\n  --help ", "\n  --version ", "\n  --user NAME ", "\n  1 ", "\n  10 ", "\n  64 ", "\n  75 ",
+                             "\n  255 "})
         EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
     EXPECT_EQ(help.err, "");
 

@@ -1,0 +1,157 @@
+// Whose rights a run takes, decided and done through a seam of fake
+// accounts: every step of the switch failed in turn stops the run with
+// exit 5 and the reason, and the decision follows who runs, --user and the
+// owner of the current directory.
+#include "platform/run_identity.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/dos_error.h"
+#include "tests/support/test_support.h"
+
+namespace vd {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Accounts of a made-up machine; Become records the account taken, or
+// fails at the step it is told to.
+class FakeIdentity final : public IdentityCalls {
+public:
+    explicit FakeIdentity(uid_t running) : running_(running) {}
+
+    uid_t EffectiveUser() override { return running_; }
+    std::optional<Account> AccountNamed(const std::string& name) override {
+        for (const auto& [uid, account] : accounts_)
+            if (account.name == name) return account;
+        return std::nullopt;
+    }
+    std::optional<Account> AccountOf(uid_t uid) override {
+        auto it = accounts_.find(uid);
+        if (it == accounts_.end()) return std::nullopt;
+        return it->second;
+    }
+    std::string Become(const Account& account) override {
+        if (!failure_.empty()) return failure_;
+        taken_ = account;
+        return {};
+    }
+
+    void Add(const Account& account) { accounts_[account.uid] = account; }
+    void FailWith(std::string why) { failure_ = std::move(why); }
+    const std::optional<Account>& taken() const { return taken_; }
+
+private:
+    uid_t running_;
+    std::map<uid_t, Account> accounts_;
+    std::string failure_;
+    std::optional<Account> taken_;
+};
+
+// The current directory of a case, restored afterwards.
+class InDirectory {
+public:
+    explicit InDirectory(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+    ~InDirectory() { fs::current_path(old_); }
+
+private:
+    fs::path old_;
+};
+
+const Account kBbs{"bbs", 2000, 2001};
+
+DosError Refusal(FakeIdentity& calls, const std::optional<std::string>& user) {
+    PosixFileSystem posix;
+    try {
+        TakeBoardOwnersRights(posix, calls, user);
+    } catch (const DosError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "the run went on";
+    return DosError(0, FileOp::Open, "", "", "");
+}
+
+TEST(TakeBoardOwnersRights, RootTakesTheDirectoryOwnersRightsOrStaysRootInItsOwn) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the directory away";
+    test::TempDir dir;
+    InDirectory here(dir.path());
+    PosixFileSystem posix;
+
+    FakeIdentity inRoots(0);
+    inRoots.Add(kBbs);
+    TakeBoardOwnersRights(posix, inRoots, std::nullopt);
+    EXPECT_FALSE(inRoots.taken().has_value()) << "root's own directory: stays root";
+
+    ASSERT_EQ(chown(dir.path().c_str(), kBbs.uid, 3000), 0);
+    FakeIdentity inBbs(0);
+    inBbs.Add(kBbs);
+    TakeBoardOwnersRights(posix, inBbs, std::nullopt);
+    ASSERT_TRUE(inBbs.taken().has_value());
+    EXPECT_EQ(inBbs.taken()->name, "bbs");
+    EXPECT_EQ(inBbs.taken()->gid, kBbs.gid);
+    EXPECT_TRUE(inBbs.taken()->listed);
+
+    // No entry in the account list: the user id and the directory's group.
+    FakeIdentity unlisted(0);
+    TakeBoardOwnersRights(posix, unlisted, std::nullopt);
+    ASSERT_TRUE(unlisted.taken().has_value());
+    EXPECT_EQ(unlisted.taken()->uid, kBbs.uid);
+    EXPECT_EQ(unlisted.taken()->gid, 3000u);
+    EXPECT_FALSE(unlisted.taken()->listed);
+
+    // --user root keeps root's rights, whoever owns the directory.
+    FakeIdentity keep(0);
+    keep.Add(kBbs);
+    keep.Add(Account{"root", 0, 0});
+    TakeBoardOwnersRights(posix, keep, "root");
+    EXPECT_FALSE(keep.taken().has_value());
+}
+
+TEST(TakeBoardOwnersRights, AFailedSwitchOrAWrongNameStopsTheRunWithItsReason) {
+    test::TempDir dir;
+    InDirectory here(dir.path());
+    struct Case {
+        const char* name;
+        uid_t running;
+        std::optional<std::string> user;
+        std::string failure;  // of Become
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"initgroups refused", 0, "bbs", "initgroups: Operation not permitted", "initgroups: Operation not permitted"},
+        {"setresgid refused", 0, "bbs", "setresgid: Operation not permitted", "setresgid: Operation not permitted"},
+        {"setresuid refused", 0, "bbs", "setresuid: Resource temporarily unavailable", "setresuid: Resource"},
+        {"root could be taken back", 0, "bbs", "root's rights could be taken back", "taken back"},
+        {"no such account", 0, "nobody-here", "", "there is no such account"},
+        {"another account, not as root", 2000, "root", "", "only root may run as another account"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeIdentity calls(c.running);
+        calls.Add(kBbs);
+        calls.Add(Account{"root", 0, 0});
+        if (!c.failure.empty()) calls.FailWith(c.failure);
+        const DosError error = Refusal(calls, c.user);
+        EXPECT_EQ(error.code(), kAccessDenied);
+        EXPECT_EQ(error.op(), FileOp::RunAs);
+        EXPECT_EQ(error.dosName(), *c.user);
+        EXPECT_NE(error.reason().find(c.reason), std::string::npos) << error.reason();
+        EXPECT_FALSE(calls.taken().has_value());
+    }
+    // Anyone may name themselves: nothing to switch.
+    FakeIdentity self(2000);
+    self.Add(kBbs);
+    PosixFileSystem posix;
+    TakeBoardOwnersRights(posix, self, "bbs");
+    EXPECT_FALSE(self.taken().has_value());
+}
+
+}  // namespace
+}  // namespace vd
