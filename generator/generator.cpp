@@ -1,6 +1,7 @@
 #include "generator/generator.h"
 
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
+#include "common/call_log_check.h"
 #include "generator/bulletin_layout.h"
 #include "generator/call_log.h"
 #include "generator/caller_line.h"
