@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
 #include "generator/caller_line.h"
 #include "fuzz/fuzz_support.h"
 

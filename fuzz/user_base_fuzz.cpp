@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
 #include "generator/call_stats.h"
 #include "generator/console.h"
 #include "platform/file_system.h"

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
 #include "common/record_file.h"
 
 namespace vd {

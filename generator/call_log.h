@@ -22,7 +22,7 @@
 #include <span>
 #include <vector>
 
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
 #include "generator/call_filters.h"
 #include "platform/host_file.h"
 

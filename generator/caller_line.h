@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
 
 namespace vd {
 

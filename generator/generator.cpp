@@ -1,6 +1,7 @@
 #include "generator/generator.h"
 
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
+#include "common/call_log_check.h"
 #include "generator/bulletin_layout.h"
 #include "generator/call_log.h"
 #include "generator/caller_line.h"
@@ -44,11 +45,7 @@ DosPath FileIn(const ConfigRecord::Path& directory, std::string_view name, FileO
 // The same, or nothing for a drive that is not mapped: its own open
 // reports that, in its turn.
 std::optional<DosPath> TryFileIn(const ConfigRecord::Path& directory, std::string_view name) {
-    try {
-        return FileIn(directory, name, FileOp::Open);
-    } catch (const DosError&) {
-        return std::nullopt;
-    }
+    return TryResolveDosName(directory.text + "\\" + std::string(name));
 }
 
 // Where the configuration was looked for, and what to do about it.

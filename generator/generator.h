@@ -18,7 +18,7 @@
 #include "generator/vardo_options.h"
 #include "platform/file_system.h"
 #include "platform/host_file.h"
-#include "generator/host_release.h"
+#include "common/host_release.h"
 
 namespace vd {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
 #include "common/le_bytes.h"
 
 namespace vd {

@@ -7,7 +7,7 @@
 
 #include "generator/call_filters.h"
 #include "common/command_line.h"
-#include "generator/host_release.h"
+#include "common/host_release.h"
 
 namespace vd {
 

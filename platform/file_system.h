@@ -10,7 +10,7 @@
 namespace vd {
 
 // The host's file operations, as the programs use them, behind one seam:
-// PosixFileSystem calls the system, FaultyFileSystem (for tests) makes
+// PosixFileSystem calls the system; a test double (tests/support) makes
 // chosen calls fail. Each call behaves as its POSIX namesake: a descriptor,
 // a count or 0 on success, -1 with errno set on failure, never an
 // exception. Every call the programs make on a file or a directory goes

@@ -68,19 +68,34 @@ fs::path CurrentDriveRoot(const EnvLookup& env) {
     return best.empty() ? fs::path("/") : best;
 }
 
+namespace {
+
+// The drive letter a name starts with ("X:"), upper case; none without one.
+std::optional<char> DriveOf(std::string_view name) {
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return std::nullopt;
+}
+
+std::string DriveVariable(char drive) { return std::string("VARDO_DRIVE_") + drive; }
+
+}  // namespace
+
 DosPath ResolveDosName(std::string_view dosName, FileOp op, const EnvLookup& env) {
+    if (std::optional<DosPath> path = TryResolveDosName(dosName, env)) return *path;
+    const char drive = DriveOf(dosName).value_or('?');
+    throw DosError(kPathNotFound, op, std::string(dosName), "",
+                   std::string("drive ") + drive + ": is not mapped; set " + DriveVariable(drive) +
+                       " to the directory that stands for it");
+}
+
+std::optional<DosPath> TryResolveDosName(std::string_view dosName, const EnvLookup& env) {
     std::string name = Cp437ToUtf8(dosName);
     fs::path base;
     std::string_view rest = name;
-    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-        char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
-        std::string variable = std::string("VARDO_DRIVE_") + drive;
-        auto root = env(variable);
-        if (!root || root->empty()) {
-            throw DosError(kPathNotFound, op, std::string(dosName), "",
-                           std::string("drive ") + drive + ": is not mapped; set " + variable +
-                               " to the directory that stands for it");
-        }
+    if (std::optional<char> drive = DriveOf(rest)) {
+        auto root = env(DriveVariable(*drive));
+        if (!root || root->empty()) return std::nullopt;
         base = *root;
         rest.remove_prefix(2);
     } else if (!rest.empty() && rest[0] == '\\') {

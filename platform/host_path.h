@@ -41,5 +41,7 @@ std::filesystem::path CurrentDriveRoot(const EnvLookup& env = ProcessEnvironment
 // platform/path_walk.h). An unmapped drive throws DosError kPathNotFound
 // for the operation op.
 DosPath ResolveDosName(std::string_view dosName, FileOp op, const EnvLookup& env = ProcessEnvironment());
+// The same, or nothing for a name on a drive that is not mapped.
+std::optional<DosPath> TryResolveDosName(std::string_view dosName, const EnvLookup& env = ProcessEnvironment());
 
 }  // namespace vd

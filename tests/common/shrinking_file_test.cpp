@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "platform/dos_error.h"
-#include "platform/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 #include "common/record_file.h"
 #include "tests/support/test_support.h"
 
 namespace vd {
 namespace {
 
+using test::FaultyFileSystem;
+using test::FileCall;
 using test::Bytes;
 using test::TempDir;
 using test::WriteFile;

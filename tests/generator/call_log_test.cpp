@@ -15,13 +15,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/test_support.h"
 
 namespace vd {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FaultyFileSystem;
 using test::TempDir;
 
 // A log as the test makes it: a record, or nothing for a record never

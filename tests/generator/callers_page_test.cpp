@@ -13,7 +13,7 @@
 
 #include "generator/console.h"
 #include "generator/generator.h"
-#include "platform/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/generator/web_pages.h"
 #include "tests/support/bbs_fixture.h"
 

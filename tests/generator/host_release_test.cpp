@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "tests/support/bbs_fixture.h"
-#include "generator/host_release.h"
+#include "common/host_release.h"
 
 namespace vd::test {
 namespace {

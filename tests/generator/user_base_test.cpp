@@ -4,7 +4,7 @@
 #include <regex>
 #include <sstream>
 
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
 #include "platform/file_system.h"
 #include "platform/host_path.h"
 #include "tests/support/test_support.h"

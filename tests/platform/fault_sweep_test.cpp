@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
-#include "platform/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 #include "platform/host_file.h"
 #include "platform/replacing_file.h"
 #include "tests/support/test_support.h"
@@ -22,6 +22,8 @@ namespace vd {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FaultyFileSystem;
+using test::FileCall;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
-#include "platform/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 #include "platform/host_file.h"
 #include "platform/replacing_file.h"
 #include "tests/support/test_support.h"
@@ -18,6 +18,8 @@
 namespace vd {
 namespace {
 
+using test::FaultyFileSystem;
+using test::FileCall;
 using test::Bytes;
 using test::ReadFile;
 using test::Snapshot;

@@ -108,6 +108,7 @@ TEST(ResolveDosName, AnUnmappedDriveIsAMissingPathForTheOperation) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        EXPECT_FALSE(TryResolveDosName(row.dosName, Drives(row.env)));
         try {
             ResolveDosName(row.dosName, row.op, Drives(row.env));
             ADD_FAILURE() << "resolved";
@@ -119,6 +120,20 @@ TEST(ResolveDosName, AnUnmappedDriveIsAMissingPathForTheOperation) {
             EXPECT_NE(error.reason().find(row.variable), std::string::npos) << error.reason();
         }
     }
+}
+
+// Where a name resolves, the Try form gives the same path.
+TEST(ResolveDosName, TheTryFormResolvesAsTheOther) {
+    const EnvLookup env = Drives({{"VARDO_DRIVE_C", "/srv/bbs"}});
+    for (const char* dosName : {"C:\\EZY\\TODAY.BBS", "c:EZY", "/var/bbs/TODAY.BBS", "TXT\\LASTCALL.ASC"}) {
+        SCOPED_TRACE(dosName);
+        const std::optional<DosPath> tried = TryResolveDosName(dosName, env);
+        ASSERT_TRUE(tried);
+        const DosPath resolved = ResolveDosName(dosName, FileOp::Open, env);
+        EXPECT_EQ(tried->dosName, resolved.dosName);
+        EXPECT_EQ(tried->host, resolved.host);
+    }
+    EXPECT_EQ(TryResolveDosName("C:\\EZY\\TODAY.BBS", env)->host, fs::path("/srv/bbs/EZY/TODAY.BBS"));
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include "generator/console.h"
 #include "converter/converter.h"
 #include "platform/dos_error.h"
-#include "platform/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 #include "generator/generator.h"
 #include "tests/reliability/reliability_support.h"
 

@@ -1,6 +1,6 @@
 #include "tests/reliability/reliability_support.h"
 
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
 #include "generator/caller_line.h"
 
 #include <fcntl.h>

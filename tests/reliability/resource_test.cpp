@@ -10,7 +10,7 @@
 #include <random>
 
 #include "tests/support/bbs_fixture.h"
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
 #include "common/config_record.h"
 #include "tests/reliability/reliability_support.h"
 

@@ -10,7 +10,7 @@
 #include <chrono>
 
 #include "tests/support/bbs_fixture.h"
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
 #include "tests/reliability/reliability_support.h"
 
 namespace vd::test {

@@ -176,8 +176,13 @@ std::string ProgramScript(const TempDir& dir, const std::string& program, const 
 TmuxSession::TmuxSession(const std::string& command, const Options& options) {
     static std::atomic<int> counter{0};
     socket_ = "vdtest-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    // A short escape delay (unless the test sets its own): a lone Esc is
+    // told from a key's sequence long before the next key comes, even when
+    // a loaded machine wakes the program late.
+    std::map<std::string, std::string> env = options.env;
+    env.emplace("ESCDELAY", "25");
     std::string environment = "export LC_ALL=C.UTF-8";
-    for (const auto& [name, value] : options.env) environment += " " + name + "=" + Quote(value);
+    for (const auto& [name, value] : env) environment += " " + name + "=" + Quote(value);
     // Without the status the command is the shell's last, which the shell
     // runs in its own place: the pane's process is then the program's
     // parent. With it, the status is written when the command ends and the

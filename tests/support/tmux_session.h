@@ -72,8 +72,9 @@ public:
     static std::filesystem::path TmuxPath();
     static bool Available() { return !TmuxPath().empty(); }
 
-    // Runs the shell command (sh -c) in the pane, with LC_ALL=C.UTF-8 and
-    // the options' environment exported.
+    // Runs the shell command (sh -c) in the pane, with LC_ALL=C.UTF-8,
+    // ESCDELAY=25 unless the options set it, and the options' environment
+    // exported.
     TmuxSession(const std::string& command, const Options& options);
     ~TmuxSession();
     TmuxSession(const TmuxSession&) = delete;

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <vector>
 
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
 #include "common/config_record.h"
 #include "platform/cp437.h"
-#include "generator/host_release.h"
+#include "common/host_release.h"
 #include "common/le_bytes.h"
 
 namespace vd {

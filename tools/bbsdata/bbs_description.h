@@ -34,7 +34,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
 
 namespace vd {
 

@@ -10,7 +10,8 @@
 #include "common/command_line.h"
 #include "tools/bbsdata/bbs_description.h"
 #include "platform/file_system.h"
-#include "generator/host_release.h"
+#include "common/call_log_check.h"
+#include "common/host_release.h"
 
 namespace fs = std::filesystem;
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
 #include "common/config_record.h"
-#include "generator/host_release.h"
+#include "common/host_release.h"
 #include "common/le_bytes.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 
 #include "platform/file_system.h"
 
-namespace vd {
+namespace vd::test {
 
 // A FileSystem for tests: passes every call to another one (the real one,
 // on real files) except those it was told to spoil, so that a full disk, a
@@ -121,4 +121,4 @@ private:
     std::map<std::string, int64_t> bytesRead_;  // by file name
 };
 
-}  // namespace vd
+}  // namespace vd::test

@@ -1,11 +1,11 @@
-#include "platform/faulty_file_system.h"
+#include "tests/support/faulty_file_system.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace vd {
+namespace vd::test {
 
 namespace {
 
@@ -219,4 +219,4 @@ int FaultyFileSystem::Close(int fd) {
     return result;
 }
 
-}  // namespace vd
+}  // namespace vd::test

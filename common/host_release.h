@@ -31,11 +31,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "generator/bbs_records.h"
-#include "platform/file_system.h"
-#include "platform/host_path.h"
+#include "common/bbs_records.h"
 
 namespace vd {
 
@@ -59,9 +56,7 @@ struct ReadingsValid {
     bool v148 = true;
     bool Of(HostRelease r) const { return r == HostRelease::V1_02 ? v102 : v148; }
 };
-// Reads the logs that can be opened; a log that cannot is left out (its
-// own open reports that, in its turn).
-ReadingsValid CheckCallLogRecords(FileSystem& fs, const std::vector<DosPath>& logs);
+// CheckCallLogRecords (common/call_log_check.h) finds them in the files.
 
 struct CallLogEvidence {
     std::optional<LogSize> yesterday, today;  // none: the file could not be sized

@@ -1,4 +1,4 @@
-#include "generator/bbs_records.h"
+#include "common/bbs_records.h"
 
 #include "common/le_bytes.h"
 
