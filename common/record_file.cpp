@@ -10,8 +10,16 @@
 namespace vd {
 
 namespace {
-constexpr size_t kBufferRecords = 512;
+
+constexpr int64_t kBufferRecords = 512;
+
+// A buffer of up to kBufferRecords records, no larger than a file of
+// records needs (a file that grows is read in more rounds).
+size_t BufferSize(size_t recordSize, int64_t records) {
+    return recordSize * static_cast<size_t>(std::clamp<int64_t>(records, 1, kBufferRecords));
 }
+
+}  // namespace
 
 RecordReader::RecordReader(FileSystem& fs, const DosPath& path, size_t recordSize)
     : RecordReader(HostFile::OpenForReading(fs, path), recordSize) {}
@@ -22,7 +30,7 @@ RecordReader::RecordReader(HostFile file, size_t recordSize)
       recordSize_(recordSize),
       knownSize_(own_.Size()),
       recordCount_(knownSize_ / static_cast<int64_t>(recordSize)),
-      buffer_(recordSize * kBufferRecords) {}
+      buffer_(BufferSize(recordSize, recordCount_)) {}
 
 RecordReader::RecordReader(RecordReader& whole, int64_t firstRecord)
     : own_(HostFile::Adopt(whole.file_->fileSystem(), whole.file_->path(), -1)),
@@ -31,7 +39,7 @@ RecordReader::RecordReader(RecordReader& whole, int64_t firstRecord)
       position_(firstRecord * static_cast<int64_t>(recordSize_)),
       knownSize_(whole.knownSize_),
       recordCount_(whole.recordCount_),
-      buffer_(recordSize_ * kBufferRecords),
+      buffer_(BufferSize(recordSize_, recordCount_ - firstRecord)),
       tornRecordWait_(whole.tornRecordWait_) {}
 
 bool RecordReader::AtEnd() {

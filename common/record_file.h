@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "common/read_buffer.h"
 #include "platform/host_file.h"
 
 namespace vd {
@@ -73,7 +74,7 @@ private:
     int64_t limit_ = INT64_MAX;  // no byte at or beyond it is read
     int64_t knownSize_ = 0;
     int64_t recordCount_ = 0;  // knownSize_ / recordSize_
-    std::vector<uint8_t> buffer_;
+    ReadBuffer buffer_;
     size_t begin_ = 0;       // unread bytes are buffer_[begin_, end_)
     size_t end_ = 0;
     std::chrono::milliseconds tornRecordWait_{250};
