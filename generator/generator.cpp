@@ -210,7 +210,6 @@ void Generator::ReadCallLogs() {
     CallLog todayLog = LookAtCallLog(HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open)),
                                      releases.today, CallDay::Today);
     // Only the lines that can be shown are read; MaxCallers counts them.
-    const ListedCalls empty = listed_;
     for (int look = 1;; ++look) {
         CallLog* cut = ListNewestCalls(yesterdayLog, todayLog, listed_, static_cast<size_t>(maxCallers_));
         if (!cut) break;
@@ -218,7 +217,7 @@ void Generator::ReadCallLogs() {
         if (look == kLogLooks)
             throw DosError(kReadPastEnd, FileOp::Read, cut->path().dosName, cut->path().host.string(),
                            "the file was cut short again and again while it was read");
-        listed_ = empty;
+        listed_.Forget();
         RelookAtCallLog(yesterdayLog, releases.yesterday);
         RelookAtCallLog(todayLog, releases.today);
     }
