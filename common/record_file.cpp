@@ -30,7 +30,8 @@ RecordReader::RecordReader(HostFile file, size_t recordSize)
       recordSize_(recordSize),
       knownSize_(own_.Size()),
       recordCount_(knownSize_ / static_cast<int64_t>(recordSize)),
-      buffer_(BufferSize(recordSize, recordCount_)) {}
+      buffer_(BufferSize(recordSize, recordCount_)),
+      window_(buffer_.size()) {}
 
 RecordReader::RecordReader(RecordReader& whole, int64_t firstRecord)
     : own_(HostFile::Adopt(whole.file_->fileSystem(), whole.file_->path(), -1)),
@@ -40,6 +41,7 @@ RecordReader::RecordReader(RecordReader& whole, int64_t firstRecord)
       knownSize_(whole.knownSize_),
       recordCount_(whole.recordCount_),
       buffer_(BufferSize(recordSize_, recordCount_ - firstRecord)),
+      window_(buffer_.size()),
       tornRecordWait_(whole.tornRecordWait_) {}
 
 bool RecordReader::AtEnd() {
@@ -92,7 +94,7 @@ void RecordReader::ReadOn() {
     // At the reader's own position, so that two readers can share the file;
     // never past the limit.
     const int64_t at = position_ + static_cast<int64_t>(end_ - begin_);
-    const size_t room = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buffer_.size() - end_), limit_ - at));
+    const size_t room = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(window_ - end_), limit_ - at));
     end_ += file_->ReadAt(buffer_.data() + end_, room, at);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstddef>
@@ -30,6 +31,10 @@ public:
     // Reads no further than record endRecord (counted from 0, not included):
     // there the reader is at its end, whatever the file holds beyond.
     void StopAt(int64_t endRecord) { limit_ = endRecord * static_cast<int64_t>(recordSize_); }
+    // Holds no more than records records at a time (at least one): the
+    // rest of the buffer is never touched, so two readers of a file take
+    // the memory of one.
+    void HoldAtMost(size_t records) { window_ = std::min(buffer_.size(), std::max<size_t>(records, 1) * recordSize_); }
 
     // True when the position is at or beyond the file's size at the moment
     // of the test. A record already in the buffer answers without asking;
@@ -75,6 +80,7 @@ private:
     int64_t knownSize_ = 0;
     int64_t recordCount_ = 0;  // knownSize_ / recordSize_
     ReadBuffer buffer_;
+    size_t window_;          // bytes of the buffer in use
     size_t begin_ = 0;       // unread bytes are buffer_[begin_, end_)
     size_t end_ = 0;
     std::chrono::milliseconds tornRecordWait_{250};

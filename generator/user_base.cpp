@@ -115,10 +115,14 @@ Sums SumUsers(RecordReader& users, RecordReader& usersExt, Read&& read) {
 // shows the users in file order, so it is that of one reader, byte for byte,
 // also when a read fails. An error in the first half is the one reported,
 // as it comes first in the files.
+constexpr size_t kHalfBuffer = 256;
+
 Sums SumInTwoHalves(RecordReader& users, RecordReader& usersExt, ScanProgress& progress) {
     const int64_t half = users.RecordCount() / 2;
     RecordReader secondUsers(users, half);
     RecordReader secondExt(usersExt, half);
+    // Each reader holds half the records one reader would: the memory of one.
+    for (RecordReader* reader : {&users, &usersExt, &secondUsers, &secondExt}) reader->HoldAtMost(kHalfBuffer);
     users.StopAt(half);
     usersExt.StopAt(half);
     Sums second;
