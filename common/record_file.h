@@ -1,11 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "common/read_buffer.h"
 #include "platform/host_file.h"
 
 namespace vd {
@@ -18,6 +21,20 @@ public:
     RecordReader(FileSystem& fs, const DosPath& path, size_t recordSize);
     // A file already open, when its size chooses the record size.
     RecordReader(HostFile file, size_t recordSize);
+    // A second reader of whole's file, from its record firstRecord (counted
+    // from 0) on, with a buffer of its own: the two may read at the same
+    // time from two threads. whole keeps the file open and outlives it.
+    RecordReader(RecordReader& whole, int64_t firstRecord);
+    RecordReader(const RecordReader&) = delete;
+    RecordReader& operator=(const RecordReader&) = delete;
+
+    // Reads no further than record endRecord (counted from 0, not included):
+    // there the reader is at its end, whatever the file holds beyond.
+    void StopAt(int64_t endRecord) { limit_ = endRecord * static_cast<int64_t>(recordSize_); }
+    // Holds no more than records records at a time (at least one): the
+    // rest of the buffer is never touched, so two readers of a file take
+    // the memory of one.
+    void HoldAtMost(size_t records) { window_ = std::min(buffer_.size(), std::max<size_t>(records, 1) * recordSize_); }
 
     // True when the position is at or beyond the file's size at the moment
     // of the test. A record already in the buffer answers without asking;
@@ -43,7 +60,7 @@ public:
     // Whole records in the file, by its size as last seen.
     int64_t RecordCount() const { return recordCount_; }
     size_t RecordSize() const { return recordSize_; }
-    void Close() { file_.Close(); }
+    void Close() { own_.Close(); }
 
     // How long a record cut short may take to complete (250 ms).
     void SetTornRecordWait(std::chrono::milliseconds wait) { tornRecordWait_ = wait; }
@@ -52,14 +69,18 @@ private:
     // Reads until a whole record is in the buffer; false when the file
     // ends first, at the position or inside a record that stayed short.
     bool Fill();
+    void ReadOn();  // more of the file after what the buffer holds, as it comes
     void Refill();  // at least one whole record in the buffer, or kReadPastEnd
 
-    HostFile file_;
+    HostFile own_;           // closed with the reader; not open in a second reader
+    HostFile* file_;         // own_, or the whole file's
     size_t recordSize_;
-    int64_t position_ = 0;   // bytes handed out as records
+    int64_t position_ = 0;   // bytes handed out as records, from the file's start
+    int64_t limit_ = INT64_MAX;  // no byte at or beyond it is read
     int64_t knownSize_ = 0;
     int64_t recordCount_ = 0;  // knownSize_ / recordSize_
-    std::vector<uint8_t> buffer_;
+    ReadBuffer buffer_;
+    size_t window_;          // bytes of the buffer in use
     size_t begin_ = 0;       // unread bytes are buffer_[begin_, end_)
     size_t end_ = 0;
     std::chrono::milliseconds tornRecordWait_{250};

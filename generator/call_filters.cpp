@@ -136,6 +136,11 @@ void ListedCalls::Offer(std::span<const uint8_t> bytes, const CallLogLayout& lay
     Newest().calls += count - 1;
 }
 
+void ListedCalls::Forget() {
+    for (KeptBytes& kept : kept_) kept.layout = nullptr;
+    first_ = count_ = 0;
+}
+
 void ListedCalls::Settle() {
     for (size_t slot = 0; slot < kCapacity; ++slot) {
         KeptBytes& kept = kept_[slot];

@@ -79,6 +79,8 @@ public:
     void Offer(std::span<const uint8_t> bytes, const CallLogLayout& layout, CallDay day, int64_t count);
     // Decodes what is kept as bytes; after the last Offer, before At.
     void Settle();
+    // Drops every call offered, keeping the filters: as new.
+    void Forget();
 
     // Whether the filters keep the call, and whether they choose or roll
     // up lines at all.

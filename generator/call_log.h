@@ -24,6 +24,7 @@
 
 #include "common/bbs_records.h"
 #include "generator/call_filters.h"
+#include "common/read_buffer.h"
 #include "platform/host_file.h"
 
 namespace vd {
@@ -71,7 +72,7 @@ private:
     // Reads records [begin, end) into the buffer; false when the file ended first.
     bool ReadRecords(int64_t begin, int64_t end);
     std::span<const uint8_t> Record(int64_t begin, int64_t k) const {
-        return std::span<const uint8_t>(buffer_).subspan(static_cast<size_t>(k - begin) * layout_->size, layout_->size);
+        return buffer_.bytes().subspan(static_cast<size_t>(k - begin) * layout_->size, layout_->size);
     }
 
     HostFile file_;
@@ -79,7 +80,7 @@ private:
     CallDay day_;
     std::chrono::milliseconds tornWait_;
     int64_t records_ = 0;
-    std::vector<uint8_t> buffer_;
+    ReadBuffer buffer_;
     std::vector<uint8_t> zero_;
 };
 

@@ -207,7 +207,6 @@ void Generator::ReadCallLogs() {
     CallLog todayLog = LookAtCallLog(HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open)),
                                      releases.today, CallDay::Today);
     // Only the lines that can be shown are read; MaxCallers counts them.
-    const ListedCalls empty = listed_;
     for (int look = 1;; ++look) {
         CallLog* cut = ListNewestCalls(yesterdayLog, todayLog, listed_, static_cast<size_t>(maxCallers_));
         if (!cut) break;
@@ -215,7 +214,7 @@ void Generator::ReadCallLogs() {
         if (look == kLogLooks)
             throw DosError(kReadPastEnd, FileOp::Read, cut->path().dosName, cut->path().host.string(),
                            "the file was cut short again and again while it was read");
-        listed_ = empty;
+        listed_.Forget();
         RelookAtCallLog(yesterdayLog, releases.yesterday);
         RelookAtCallLog(todayLog, releases.today);
     }
@@ -272,11 +271,11 @@ void Generator::RelookAtCallLog(CallLog& log, const CallLogDecision& decision) {
 void Generator::WriteBulletin(const BulletinKind& bulletin) {
     BulletinData data{callers_, maxCallers_, quickMode_, stats_, colourCodes_, title_};
     const std::string name = "LASTCALL." + std::string(bulletin.extension);
-    ReplacingFile file(fs_, FileIn(config_.*bulletin.directory, name, FileOp::Create));
-    file.Write(bulletin.compose(data));
     // A bulletin is made anew on every run: after a power failure the
     // previous complete one is as good, so only the contents are flushed.
-    file.Commit(ReplacingFile::Durability::Contents);
+    // One that holds the new text already is left as it is.
+    WriteUnlessSame(fs_, FileIn(config_.*bulletin.directory, name, FileOp::Create), bulletin.compose(data),
+                    ReplacingFile::Durability::Contents);
 }
 
 // The outputs asked for by long options, after the three bulletins and with
@@ -288,9 +287,7 @@ void Generator::WriteModernOutputs() {
     bool ownTitle = options_.title && options_.title->find_first_not_of(' ') != std::string::npos;
     std::string title = ownTitle ? *options_.title : Cp437ToUtf8(kTitleText.substr(1, kTitleText.size() - 2));
     auto write = [this](const std::string& file, const std::string& contents) {
-        ReplacingFile out(fs_, DosPath{file, file});
-        out.Write(contents);
-        out.Commit(ReplacingFile::Durability::Contents);
+        WriteUnlessSame(fs_, DosPath{file, file}, contents, ReplacingFile::Durability::Contents);
     };
     WebData web{data, listed_, useAliases_, title, MakeLogTimes(yesterdayChanged_, todayChanged_)};
     if (options_.textFile) write(*options_.textFile, ComposeUtf8TextBulletin(data));

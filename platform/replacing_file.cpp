@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -209,6 +210,36 @@ void Recover(FileSystem& fs, const Place& place) {
 }
 
 }  // namespace
+
+bool AlreadyHolds(const Place& place, std::string_view text) {
+    if (!place.exists() || place.throughKernelLink()) return false;
+    const struct stat& look = place.status();
+    if (!S_ISREG(look.st_mode) || (look.st_mode & (S_ISUID | S_ISGID)) != 0 ||
+        look.st_size != static_cast<off_t>(text.size()))
+        return false;
+    FileSystem& fs = place.fileSystem();
+    if (look.st_nlink > 1 && !LinkedByItsOwner(fs, place, look)) return false;
+    Descriptor fd(fs, place.OpenEntry(O_RDWR));
+    struct stat opened;
+    if (!fd.valid() || fs.Status(fd.get(), opened) != 0 || !SameFile(opened, look) || opened.st_size != look.st_size)
+        return false;
+    char buffer[16384];
+    for (size_t at = 0; at < text.size();) {
+        const ssize_t n = fs.ReadAt(fd.get(), buffer, std::min(sizeof buffer, text.size() - at), static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || std::memcmp(buffer, text.data() + at, static_cast<size_t>(n)) != 0) return false;
+        at += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void WriteUnlessSame(FileSystem& fs, const DosPath& target, std::string_view text, ReplacingFile::Durability durability) {
+    Place place = Place::Find(fs, target, FileOp::Create);
+    if (AlreadyHolds(place, text)) return;
+    ReplacingFile file(std::move(place));
+    file.Write(text);
+    file.Commit(durability);
+}
 
 void RecoverInterruptedWrite(FileSystem& fs, const DosPath& target) {
     if (std::optional<Place> place = Place::TryFind(fs, target, FileOp::Create)) Recover(fs, *place);

@@ -107,6 +107,20 @@ private:
     bool committed_ = false;
 };
 
+// Whether the file at place holds exactly text already, so that writing it
+// would change nothing: a regular file of that size (looked at first, then
+// its bytes), with no set-ID bit, with one link or links only its owner
+// could have made, not reached through a kernel's link, and open to us
+// for writing as a write would open it. Nothing is written or changed; a
+// file that is not all of that counts as different, so that writing it
+// reports what is wrong with it as before.
+bool AlreadyHolds(const Place& place, std::string_view text);
+
+// Writes text to target as ReplacingFile does, unless the file there holds
+// it already: that one is left alone (no write, flush or rename), and keeps
+// its inode and its time of change.
+void WriteUnlessSame(FileSystem& fs, const DosPath& target, std::string_view text, ReplacingFile::Durability durability);
+
 // Finishes what killed runs left of writing target: a complete copy of an
 // in-place write is written into the file (and removed), and temporaries
 // nobody holds are removed. Nothing happens when the way to the target

@@ -157,6 +157,36 @@ TEST(ListedCallsTest, RecordsOfferedAsBytesAreListedAsTheRecordsDecoded) {
     }
 }
 
+// A log cut while it was read is read again from the start: what was
+// offered before is forgotten, as if the list were new.
+TEST(ListedCallsTest, ForgottenCallsLeaveNothingBehind) {
+    CallFilters rollUp;
+    rollUp.collapseMinutes = 15;
+    const CallLogLayout& layout = CallLogRecord::Layout(HostRelease::V1_02);
+    for (const CallFilters& filters : {CallFilters{}, rollUp}) {
+        SCOPED_TRACE(filters.collapseMinutes ? "rolled up" : "as bytes");
+        auto offer = [&](ListedCalls& listed, int from, int count) {
+            for (int i = from; i < from + count; ++i) {
+                std::string name = "Caller " + std::to_string(i % 7);
+                CallLogRecord r = Record({name.c_str(), static_cast<uint16_t>(800 + i), static_cast<uint16_t>(805 + i)});
+                std::vector<uint8_t> bytes(layout.size, 0);
+                r.EncodeInto(bytes, layout);
+                listed.Offer(bytes, layout, CallDay::Today);
+            }
+        };
+        ListedCalls reused(filters, {}), fresh(filters, {});
+        offer(reused, 0, 250);
+        reused.Forget();
+        EXPECT_EQ(reused.Count(), 0u);
+        offer(reused, 1000, 30);
+        offer(fresh, 1000, 30);
+        reused.Settle();
+        fresh.Settle();
+        EXPECT_EQ(Listed(reused), Listed(fresh));
+        EXPECT_EQ(Listed(fresh).size(), 30u);
+    }
+}
+
 TEST(ListedCallsTest, NameKeyIgnoresCaseAndSurroundingBlanksOnly) {
     EXPECT_EQ(NameKey("  ann  lindqvist "), "ANN  LINDQVIST");
     EXPECT_EQ(NameKey("\x84" "sa \x94" "berg \x87"), "\x8E" "SA \x99" "BERG \x80");

@@ -1,10 +1,15 @@
 // The user-base scan: its sums, and the percentage it shows on the way.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
 #include <regex>
 #include <sstream>
 
 #include "common/bbs_records.h"
+#include "tests/support/faulty_file_system.h"
 #include "platform/file_system.h"
 #include "platform/host_path.h"
 #include "tests/support/test_support.h"
@@ -16,23 +21,48 @@ namespace {
 struct ScanResult {
     CallStats stats;
     std::vector<int> percents;  // in the order shown
+    std::optional<DosError> error;
 };
+
+bool operator==(const CallStats& a, const CallStats& b) {
+    return a.MessagesPosted == b.MessagesPosted && a.Uploads == b.Uploads && a.Downloads == b.Downloads &&
+           a.UploadsKB == b.UploadsKB && a.DownloadsKB == b.DownloadsKB && a.TotalCalls == b.TotalCalls;
+}
+
+std::vector<int> Percents(const std::string& text) {
+    std::vector<int> percents;
+    std::regex progress("\x1b\\[20G\\( *([0-9]+)%\\)");
+    for (std::sregex_iterator it(text.begin(), text.end(), progress), end; it != end; ++it)
+        percents.push_back(std::stoi((*it)[1]));
+    return percents;
+}
+
+// The files as they are in dir, through fs; a user base of twoReadersFrom
+// users or more is read in two halves at once. A failed read is kept with
+// what was shown before it.
+ScanResult ScanFiles(const test::TempDir& dir, size_t extSize, int64_t twoReadersFrom, FileSystem& fs, std::string* console = nullptr) {
+    RecordReader u(fs, ResolveDosName((dir / "USERS.BBS").string(), FileOp::Open), UserRecord::kSize);
+    RecordReader e(fs, ResolveDosName((dir / "USERSEXT.BBS").string(), FileOp::Open), extSize);
+    u.SetTornRecordWait(std::chrono::milliseconds(0));
+    e.SetTornRecordWait(std::chrono::milliseconds(0));
+    std::ostringstream out;
+    Console shown(out, true);
+    ScanResult result;
+    try {
+        ScanUserBase(u, e, result.stats, shown, twoReadersFrom);
+    } catch (const DosError& error) {
+        result.error = error;
+    }
+    result.percents = Percents(out.str());
+    if (console) *console = out.str();
+    return result;
+}
 
 ScanResult Scan(const test::TempDir& dir, const std::string& users, const std::string& ext) {
     test::WriteFile(dir / "USERS.BBS", users);
     test::WriteFile(dir / "USERSEXT.BBS", ext);
     PosixFileSystem posix;
-    RecordReader u(posix, ResolveDosName((dir / "USERS.BBS").string(), FileOp::Open), UserRecord::kSize);
-    RecordReader e(posix, ResolveDosName((dir / "USERSEXT.BBS").string(), FileOp::Open), UserExtRecord::kSize);
-    std::ostringstream out;
-    Console console(out, true);
-    ScanResult result;
-    ScanUserBase(u, e, result.stats, console);
-    std::string text = out.str();
-    std::regex progress("\x1b\\[20G\\( *([0-9]+)%\\)");
-    for (std::sregex_iterator it(text.begin(), text.end(), progress), end; it != end; ++it)
-        result.percents.push_back(std::stoi((*it)[1]));
-    return result;
+    return ScanFiles(dir, UserExtRecord::kSize, kTwoReadersFrom, posix);
 }
 
 std::string Users(int count, uint8_t flags = 0) {
@@ -108,6 +138,119 @@ TEST(ScanUserBase, EmptyUserBaseShowsNothingAndReadsNoExtension) {
     ScanResult r = Scan(dir, "", "not even one record");
     EXPECT_TRUE(r.percents.empty());
     EXPECT_EQ(r.stats.MessagesPosted, 0);
+}
+
+// A user base of count users, all fields different, every seventh flagged
+// "no statistics" (with other flags beside it) and every fifth with other
+// flags only; extension records of extSize bytes.
+struct UserBase {
+    std::string users, ext;
+};
+
+UserBase Varied(int count, size_t extSize) {
+    UserBase base{Users(count), ""};
+    for (int i = 0; i < count; ++i) {
+        const auto flags = static_cast<uint8_t>(i % 7 == 3 ? 0x10 | 0x81 : i % 5 == 1 ? 0xEF : 0x00);
+        base.users[static_cast<size_t>(i) * UserRecord::kSize + UserRecord::kFlagsAt] = static_cast<char>(flags);
+        const auto n = static_cast<uint32_t>(i) * 2654435761u;
+        UserExtRecord r{static_cast<uint16_t>(n), static_cast<uint16_t>(n >> 7), static_cast<uint16_t>(n >> 13),
+                        static_cast<int32_t>(n), static_cast<int32_t>(n * 7 + 11)};
+        std::vector<uint8_t> bytes(extSize, static_cast<uint8_t>(i));  // the rest of the record is not summed
+        r.EncodeInto(std::span<uint8_t>(bytes).first(UserExtRecord::kSize));
+        base.ext.append(bytes.begin(), bytes.end());
+    }
+    return base;
+}
+
+// One reader, and two from the smallest user base that allows two.
+constexpr int64_t kOneReader = INT64_MAX;
+constexpr int64_t kTwoReaders = 0;
+
+void ExpectSameScan(const ScanResult& one, const ScanResult& two) {
+    EXPECT_TRUE(one.stats == two.stats);
+    EXPECT_EQ(one.stats.MessagesPosted, two.stats.MessagesPosted);
+    EXPECT_EQ(one.stats.UploadsKB, two.stats.UploadsKB);
+    EXPECT_EQ(one.percents, two.percents);
+    ASSERT_EQ(one.error.has_value(), two.error.has_value());
+    if (one.error) {
+        EXPECT_EQ(one.error->code(), two.error->code());
+        EXPECT_EQ(one.error->dosName(), two.error->dosName());
+        EXPECT_EQ(one.error->reason(), two.error->reason());
+    }
+}
+
+TEST(ScanUserBaseInTwoHalves, SumsAndShowsWhatOneReaderDoes) {
+    PosixFileSystem posix;
+    // Odd and even counts, a few users, and more than one buffer of them.
+    for (int count : {0, 1, 2, 3, 7, 100, 1001, 1536, 4099}) {
+        for (size_t extSize : {UserExtRecord::kSize, UserExtRecord::kSize148}) {
+            SCOPED_TRACE(testing::Message() << count << " users, " << extSize << "-byte extension records");
+            test::TempDir dir;
+            UserBase base = Varied(count, extSize);
+            test::WriteFile(dir / "USERS.BBS", base.users);
+            test::WriteFile(dir / "USERSEXT.BBS", base.ext);
+            std::string oneShown, twoShown;
+            ScanResult one = ScanFiles(dir, extSize, kOneReader, posix, &oneShown);
+            ScanResult two = ScanFiles(dir, extSize, kTwoReaders, posix, &twoShown);
+            ExpectSameScan(one, two);
+            EXPECT_EQ(oneShown, twoShown) << "the console, byte for byte";
+            EXPECT_FALSE(one.error.has_value());
+            // Not a sum of nothing: the users counted made a difference.
+            if (count >= 3) {
+                EXPECT_NE(one.stats.DownloadsKB, 0);
+            }
+        }
+    }
+}
+
+TEST(ScanUserBaseInTwoHalves, AFailedReadInEitherHalfIsReportedAsByOneReader) {
+    constexpr int kUsers = 3001;
+    struct Case {
+        const char* what;
+        size_t usersBytes;  // of USERS.BBS kept
+        size_t extRecords;  // of USERSEXT.BBS kept
+        size_t extTail;     // bytes of one more extension record
+    };
+    const std::vector<Case> cases = {
+        {"no extension record at all", kUsers * UserRecord::kSize, 0, 0},
+        {"the extension ends early in the first half", kUsers * UserRecord::kSize, 700, 0},
+        {"the extension ends inside a record of the first half", kUsers * UserRecord::kSize, 1499, 50},
+        {"the extension ends at the first record of the second half", kUsers * UserRecord::kSize, 1500, 0},
+        {"the extension ends inside a record of the second half", kUsers * UserRecord::kSize, 2600, 13},
+        {"the extension lacks only the last record", kUsers * UserRecord::kSize, kUsers - 1, 0},
+        {"the user base ends inside its last record", kUsers * UserRecord::kSize - 40, kUsers, 0},
+    };
+    PosixFileSystem posix;
+    for (size_t extSize : {UserExtRecord::kSize, UserExtRecord::kSize148}) {
+        const UserBase base = Varied(kUsers, extSize);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << extSize << "-byte extension records");
+            test::TempDir dir;
+            test::WriteFile(dir / "USERS.BBS", base.users.substr(0, c.usersBytes));
+            test::WriteFile(dir / "USERSEXT.BBS", base.ext.substr(0, c.extRecords * extSize + c.extTail));
+            std::string oneShown, twoShown;
+            ScanResult one = ScanFiles(dir, extSize, kOneReader, posix, &oneShown);
+            ScanResult two = ScanFiles(dir, extSize, kTwoReaders, posix, &twoShown);
+            ASSERT_TRUE(one.error.has_value());
+            EXPECT_EQ(one.error->code(), kReadPastEnd);
+            ExpectSameScan(one, two);
+            EXPECT_EQ(oneShown, twoShown);
+        }
+    }
+    // A disk that fails every read of the extension, whichever half asks first.
+    test::TempDir dir;
+    const UserBase base = Varied(kUsers, UserExtRecord::kSize);
+    test::WriteFile(dir / "USERS.BBS", base.users);
+    test::WriteFile(dir / "USERSEXT.BBS", base.ext);
+    std::vector<ScanResult> results;
+    for (int64_t from : {kOneReader, kTwoReaders}) {
+        test::FaultyFileSystem faulty(posix);
+        faulty.Fail(test::FileCall::Read, "USERSEXT.BBS", 1, EIO, true);
+        results.push_back(ScanFiles(dir, UserExtRecord::kSize, from, faulty));
+    }
+    ASSERT_TRUE(results[0].error.has_value());
+    EXPECT_EQ(results[0].error->reason(), std::strerror(EIO));
+    ExpectSameScan(results[0], results[1]);
 }
 
 }  // namespace

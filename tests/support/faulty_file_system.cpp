@@ -28,6 +28,7 @@ void FaultyFileSystem::ShrinkAfterRead(std::string_view name, int nth, off_t siz
 }
 
 int FaultyFileSystem::Count(FileCall call, std::string_view name) const {
+    std::lock_guard lock(mutex_);
     int count = 0;
     for (const auto& [seen, file] : calls_)
         if (seen == call && Matches(std::string(name), file)) ++count;
@@ -35,6 +36,7 @@ int FaultyFileSystem::Count(FileCall call, std::string_view name) const {
 }
 
 int64_t FaultyFileSystem::BytesRead(std::string_view name) const {
+    std::lock_guard lock(mutex_);
     int64_t bytes = 0;
     for (const auto& [file, count] : bytesRead_)
         if (Matches(std::string(name), file)) bytes += count;
@@ -42,6 +44,7 @@ int64_t FaultyFileSystem::BytesRead(std::string_view name) const {
 }
 
 int FaultyFileSystem::Injected(FileCall call, const std::string& name) {
+    std::lock_guard lock(mutex_);
     calls_.emplace_back(call, name);
     int err = 0;
     for (Fault& fault : faults_) {
@@ -53,11 +56,13 @@ int FaultyFileSystem::Injected(FileCall call, const std::string& name) {
 }
 
 std::string FaultyFileSystem::NameOf(int fd) const {
+    std::lock_guard lock(mutex_);
     auto it = names_.find(fd);
     return it == names_.end() ? std::string() : it->second;
 }
 
 int FaultyFileSystem::Opened(int fd, std::string name) {
+    std::lock_guard lock(mutex_);
     if (fd >= 0) names_[fd] = std::move(name);
     return fd;
 }
@@ -81,7 +86,9 @@ int FaultyFileSystem::OpenAt(int dirFd, const char* name, int flags, mode_t mode
     return Opened(real_.OpenAt(dirFd, name, flags, mode), file);
 }
 
-void FaultyFileSystem::CutAfterRead(int fd, const std::string& name) {
+void FaultyFileSystem::CutAfterRead(int fd, const std::string& name, ssize_t bytes) {
+    std::lock_guard lock(mutex_);
+    if (bytes > 0) bytesRead_[name] += bytes;
     for (Shrink& shrink : shrinks_) {
         if (!Matches(shrink.name, name) || ++shrink.seen != shrink.nth) continue;
         // Through the descriptor's own link, so the very file read is cut,
@@ -98,8 +105,7 @@ ssize_t FaultyFileSystem::Read(int fd, void* buffer, size_t size) {
         return -1;
     }
     ssize_t n = real_.Read(fd, buffer, size);
-    if (n > 0) bytesRead_[name] += n;
-    CutAfterRead(fd, name);
+    CutAfterRead(fd, name, n);
     return n;
 }
 
@@ -110,8 +116,7 @@ ssize_t FaultyFileSystem::ReadAt(int fd, void* buffer, size_t size, off_t offset
         return -1;
     }
     ssize_t n = real_.ReadAt(fd, buffer, size, offset);
-    if (n > 0) bytesRead_[name] += n;
-    CutAfterRead(fd, name);
+    CutAfterRead(fd, name, n);
     return n;
 }
 
@@ -209,7 +214,10 @@ int FaultyFileSystem::List(int dirFd, std::vector<std::string>& names) {
 
 int FaultyFileSystem::Close(int fd) {
     const std::string name = NameOf(fd);
-    names_.erase(fd);
+    {
+        std::lock_guard lock(mutex_);
+        names_.erase(fd);
+    }
     const int err = Injected(FileCall::Close, name);
     const int result = real_.Close(fd);
     if (err != 0) {

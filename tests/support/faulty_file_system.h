@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,7 @@ namespace vd::test {
 //     faulty.Fail(FileCall::Write, "LASTCALL.ANS", 2, ENOSPC);  // its second write
 //     Generator(console, faulty).Run({});
 //
-// A file is known by the last component of the name it was opened with; a
+// Calls may come from several threads. A file is known by the last component of the name it was opened with; a
 // fault's name matches every file whose name contains it ("" matches all),
 // so "LASTCALL.ASC" also catches the temporary that replaces it.
 enum class FileCall {
@@ -109,7 +110,8 @@ private:
     // The call on a descriptor, unless a fault is aimed at it.
     template <typename Call>
     auto OnDescriptor(FileCall call, int fd, Call&& pass) -> decltype(pass());
-    void CutAfterRead(int fd, const std::string& name);
+    // Counts the bytes a read returned, then cuts the file if that read was due.
+    void CutAfterRead(int fd, const std::string& name, ssize_t bytes);
     std::string NameOf(int fd) const;
     int Opened(int fd, std::string name);
 
@@ -119,6 +121,8 @@ private:
     std::vector<std::pair<FileCall, std::string>> calls_;
     std::map<int, std::string> names_;  // open descriptors by file name
     std::map<std::string, int64_t> bytesRead_;  // by file name
+    // The user base is read by two threads at once.
+    mutable std::mutex mutex_;
 };
 
 }  // namespace vd::test

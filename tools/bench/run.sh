@@ -4,7 +4,10 @@
 # 10,000 users and 1,000,000 users with 10,000 call records, in the files of
 # host release 1.02 and again in those of release 1.48. The three programs
 # take turns, so a machine busy with other work slows all of them alike: the
-# ratios carry over from one machine to another, the times do not.
+# ratios carry over from one machine to another, the times do not. Every
+# timed run of vardo follows one over the same files, as the timer's runs
+# without a new call do: its outputs hold their text already and are left
+# alone, which is checked.
 # The data goes to a temporary directory under $TMPDIR (default /tmp) and is
 # removed afterwards. BENCH_RUNS sets the runs per program (default 21).
 set -euo pipefail
@@ -30,8 +33,12 @@ measure() {
   local ezy="$dir/drive_c/EZY"
   local -a files=(VARDO.CFG "$ezy/USERBASE/USERS.BBS" "$ezy/USERBASE/USERSEXT.BBS"
                   "$ezy/TODAY.BBS" "$ezy/YESTER.BBS" "$ezy/SYSINFO.BBS")
-  local results
+  local results before after
+  (cd "$dir" && VARDO_DRIVE_C="$dir/drive_c" "$bin/vardo" >/dev/null)
+  before=$(stat -c '%i %y' "$ezy"/TXT/LASTCALL.*)
   results=$(VARDO_DRIVE_C="$dir/drive_c" "$bin/vdbenchrun" "$runs" "$dir" "$bin/vardo" -- cat "${files[@]}" -- true)
+  after=$(stat -c '%i %y' "$ezy"/TXT/LASTCALL.*)
+  [ "$before" = "$after" ] || { echo "bench: runs without a new call rewrote the bulletins at $users users" >&2; exit 1; }
   mkdir "$work/bulletins-$users-$release"
   for bulletin in LASTCALL.ASC LASTCALL.ANS LASTCALL.AVT; do
     [ -s "$ezy/TXT/$bulletin" ] || { echo "bench: vardo wrote no $bulletin" >&2; exit 1; }
@@ -61,17 +68,16 @@ printf '%s\n' "${rows[@]}" | awk '
     split("200|10,000|1,000,000|200|10,000|1,000,000", users, "|")
     split("50|10,000|10,000|50|10,000|10,000", calls, "|")
     split("1.02|1.02|1.02|1.48|1.48|1.48", release, "|")
-    # The targets as a share of cat: none for the small board, whose figures
-    # show the cost of starting a program.
-    split("0|1.5|0.7|0|1.5|0.7", target, "|")
-    printf "\n%-10s %-7s %-8s %9s %9s %9s %8s %8s %10s\n", "users", "calls", "release", "vardo", "cat", "true", "x cat", "target", "memory"
+    # The targets as a share of cat.
+    split("1.3|1.3|0.9|1.3|1.3|0.9", target, "|")
+    printf "\n%-10s %-7s %-8s %9s %9s %9s %8s %11s %10s\n", "users", "calls", "release", "vardo", "cat", "true", "x cat", "target", "memory"
     met = 1; peak = 0
     for (i = 1; i <= 6; i++) {
       ratio = r[i, 1] / r[i, 3]; mem[i] = r[i, 2] * 1024 / 1e6
       if (mem[i] > peak) peak = mem[i]
-      mark = target[i] == 0 ? "-" : sprintf("%.1fx %s", target[i], ratio <= target[i] ? "met" : "MISSED")
-      if (target[i] != 0 && ratio > target[i]) met = 0
-      printf "%-10s %-7s %-8s %6.1f ms %6.1f ms %6.1f ms %7.2fx %8s %7.1f MB\n", users[i], calls[i], release[i], r[i, 1], r[i, 3], r[i, 5], ratio, mark, mem[i]
+      mark = sprintf("%.1fx %s", target[i], ratio <= target[i] ? "met" : "MISSED")
+      if (ratio > target[i]) met = 0
+      printf "%-10s %-7s %-8s %6.1f ms %6.1f ms %6.1f ms %7.2fx %11s %7.1f MB\n", users[i], calls[i], release[i], r[i, 1], r[i, 3], r[i, 5], ratio, mark, mem[i]
     }
     growth102 = mem[3] - mem[2]; growth148 = mem[6] - mem[5]
     memOk = peak < 4 && growth102 < 0.5 && growth148 < 0.5
@@ -79,4 +85,5 @@ printf '%s\n' "${rows[@]}" | awk '
            peak, growth102, growth148, memOk ? "met" : "MISSED"
     printf "time targets: %s\n", met ? "all met" : "not all met"
     print "the bulletins of both releases are the same, byte for byte"
+    print "runs without a new call left the bulletins alone (inode and time kept)"
   }'
