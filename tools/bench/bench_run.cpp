@@ -1,7 +1,9 @@
 // vdbenchrun: runs programs in turn, several times each, and reports for
 // each its median wall time and its peak memory (the largest resident set
 // of any of its runs). Taking turns spreads any drift of the machine over
-// all of them alike.
+// all of them alike. --spoil FILE changes the first byte of FILE before
+// each run of the first program, untimed, so that its outputs differ from
+// what it will write, as after a new call.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -55,6 +57,19 @@ Sample RunOnce(const char* dir, const std::vector<char*>& argv) {
     return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
 }
 
+void Spoil(const std::vector<const char*>& files) {
+    for (const char* file : files) {
+        int fd = open(file, O_RDWR);
+        if (fd < 0) continue;
+        unsigned char byte = 0;
+        if (pread(fd, &byte, 1, 0) == 1) {
+            byte = static_cast<unsigned char>(~byte);
+            if (pwrite(fd, &byte, 1, 0) != 1) std::perror("vdbenchrun: spoil");
+        }
+        close(fd);
+    }
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     size_t n = values.size();
@@ -64,17 +79,24 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
+    std::vector<const char*> spoiled;
+    int first = 1;
+    while (first + 1 < argc && std::strcmp(argv[first], "--spoil") == 0) {
+        spoiled.push_back(argv[first + 1]);
+        first += 2;
+    }
+    if (argc - first < 3) {
         std::fprintf(stderr,
-                     "usage: vdbenchrun RUNS DIRECTORY PROGRAM [ARGUMENT...] [-- PROGRAM [ARGUMENT...]]...\n"
+                     "usage: vdbenchrun [--spoil FILE]... RUNS DIRECTORY PROGRAM [ARGUMENT...] [-- PROGRAM [ARGUMENT...]]...\n"
                      "  runs each program RUNS times in DIRECTORY, after one run that warms the cache,\n"
-                     "  and prints a line for each: median wall time in ms, peak memory in KiB\n");
+                     "  and prints a line for each: median wall time in ms, peak memory in KiB;\n"
+                     "  each FILE is changed before every run of the first program\n");
         return 2;
     }
-    int runs = std::max(1, std::atoi(argv[1]));
-    const char* dir = argv[2];
+    int runs = std::max(1, std::atoi(argv[first]));
+    const char* dir = argv[first + 1];
     std::vector<std::vector<char*>> commands(1);
-    for (int i = 3; i < argc; ++i) {
+    for (int i = first + 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) commands.emplace_back();
         else commands.back().push_back(argv[i]);
     }
@@ -90,6 +112,7 @@ int main(int argc, char** argv) {
     std::vector<long> peaks(commands.size(), 0);
     for (int round = 0; round < runs; ++round) {
         for (size_t c = 0; c < commands.size(); ++c) {
+            if (c == 0) Spoil(spoiled);
             Sample s = RunOnce(dir, commands[c]);
             times[c].push_back(s.milliseconds);
             peaks[c] = std::max(peaks[c], s.maxRssKiB);

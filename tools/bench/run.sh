@@ -2,12 +2,12 @@
 # make bench: vardo against cat of the same six files and against true, warm
 # cache, and vardo's peak memory: a typical board (200 users, 50 calls),
 # 10,000 users and 1,000,000 users with 10,000 call records, in the files of
-# host release 1.02 and again in those of release 1.48. The three programs
-# take turns, so a machine busy with other work slows all of them alike: the
-# ratios carry over from one machine to another, the times do not. Every
-# timed run of vardo follows one over the same files, as the timer's runs
-# without a new call do: its outputs hold their text already and are left
-# alone, which is checked.
+# host release 1.02 and again in those of release 1.48. The programs take
+# turns, so a machine busy with other work slows all of them alike: the
+# ratios carry over from one machine to another, the times do not. vardo is
+# timed twice: after a new call (its bulletins hold other text, so all three
+# are written anew) and without one (the timer's runs: the bulletins hold
+# their text already and are left alone, which is checked).
 # The data goes to a temporary directory under $TMPDIR (default /tmp) and is
 # removed afterwards. BENCH_RUNS sets the runs per program (default 21).
 set -euo pipefail
@@ -24,8 +24,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vardo-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 
-# Prints "vardo_ms vardo_peak_kib cat_ms cat_peak_kib true_ms true_peak_kib"
-# for a BBS of that many users and calls in the files of that release, and
+# Prints "new_ms new_peak_kib same_ms same_peak_kib cat_ms cat_peak_kib
+# true_ms true_peak_kib" for a BBS of that many users and calls in the files
+# of that release (vardo after a new call, vardo without one, cat, true), and
 # keeps its bulletins in $work/bulletins-USERS-RELEASE.
 measure() {
   local users=$1 calls=$2 release=$3 dir="$work/users-$1-$3"
@@ -33,12 +34,16 @@ measure() {
   local ezy="$dir/drive_c/EZY"
   local -a files=(VARDO.CFG "$ezy/USERBASE/USERS.BBS" "$ezy/USERBASE/USERSEXT.BBS"
                   "$ezy/TODAY.BBS" "$ezy/YESTER.BBS" "$ezy/SYSINFO.BBS")
-  local results before after
+  local -a spoil=()
+  local bulletin results before after
   (cd "$dir" && VARDO_DRIVE_C="$dir/drive_c" "$bin/vardo" >/dev/null)
+  for bulletin in "$ezy"/TXT/LASTCALL.{ASC,ANS,AVT}; do spoil+=(--spoil "$bulletin"); done
+  results=$(VARDO_DRIVE_C="$dir/drive_c" "$bin/vdbenchrun" "${spoil[@]}" "$runs" "$dir" "$bin/vardo" \
+            -- "$bin/vardo" -- cat "${files[@]}" -- true)
   before=$(stat -c '%i %y' "$ezy"/TXT/LASTCALL.*)
-  results=$(VARDO_DRIVE_C="$dir/drive_c" "$bin/vdbenchrun" "$runs" "$dir" "$bin/vardo" -- cat "${files[@]}" -- true)
+  (cd "$dir" && VARDO_DRIVE_C="$dir/drive_c" "$bin/vardo" >/dev/null)
   after=$(stat -c '%i %y' "$ezy"/TXT/LASTCALL.*)
-  [ "$before" = "$after" ] || { echo "bench: runs without a new call rewrote the bulletins at $users users" >&2; exit 1; }
+  [ "$before" = "$after" ] || { echo "bench: a run without a new call rewrote the bulletins at $users users" >&2; exit 1; }
   mkdir "$work/bulletins-$users-$release"
   for bulletin in LASTCALL.ASC LASTCALL.ANS LASTCALL.AVT; do
     [ -s "$ezy/TXT/$bulletin" ] || { echo "bench: vardo wrote no $bulletin" >&2; exit 1; }
@@ -63,21 +68,25 @@ for users in 200 10000 1000000; do
 done
 
 printf '%s\n' "${rows[@]}" | awk '
-  { for (i = 1; i <= 6; i++) r[NR, i] = $i }
+  { for (i = 1; i <= 8; i++) r[NR, i] = $i }
   END {
     split("200|10,000|1,000,000|200|10,000|1,000,000", users, "|")
     split("50|10,000|10,000|50|10,000|10,000", calls, "|")
     split("1.02|1.02|1.02|1.48|1.48|1.48", release, "|")
-    # The targets as a share of cat.
+    # The targets as a share of cat: the typical board without a new call,
+    # the large ones after one.
     split("1.3|1.3|0.9|1.3|1.3|0.9", target, "|")
-    printf "\n%-10s %-7s %-8s %9s %9s %9s %8s %11s %10s\n", "users", "calls", "release", "vardo", "cat", "true", "x cat", "target", "memory"
+    split("same|new|new|same|new|new", judged, "|")
+    printf "\n%-10s %-7s %-8s %10s %10s %9s %9s %7s %7s %14s %8s\n", "users", "calls", "release", "vardo new", "unchanged", "cat", "true", "new", "same", "target", "memory"
     met = 1; peak = 0
     for (i = 1; i <= 6; i++) {
-      ratio = r[i, 1] / r[i, 3]; mem[i] = r[i, 2] * 1024 / 1e6
+      newRatio = r[i, 1] / r[i, 5]; sameRatio = r[i, 3] / r[i, 5]
+      ratio = judged[i] == "new" ? newRatio : sameRatio
+      mem[i] = (r[i, 2] > r[i, 4] ? r[i, 2] : r[i, 4]) * 1024 / 1e6
       if (mem[i] > peak) peak = mem[i]
-      mark = sprintf("%.1fx %s", target[i], ratio <= target[i] ? "met" : "MISSED")
+      mark = sprintf("%s %.1fx %s", judged[i], target[i], ratio <= target[i] ? "met" : "MISSED")
       if (ratio > target[i]) met = 0
-      printf "%-10s %-7s %-8s %6.1f ms %6.1f ms %6.1f ms %7.2fx %11s %7.1f MB\n", users[i], calls[i], release[i], r[i, 1], r[i, 3], r[i, 5], ratio, mark, mem[i]
+      printf "%-10s %-7s %-8s %7.1f ms %7.1f ms %6.1f ms %6.1f ms %6.2fx %6.2fx %14s %5.1f MB\n", users[i], calls[i], release[i], r[i, 1], r[i, 3], r[i, 5], r[i, 7], newRatio, sameRatio, mark, mem[i]
     }
     growth102 = mem[3] - mem[2]; growth148 = mem[6] - mem[5]
     memOk = peak < 4 && growth102 < 0.5 && growth148 < 0.5
@@ -85,5 +94,5 @@ printf '%s\n' "${rows[@]}" | awk '
            peak, growth102, growth148, memOk ? "met" : "MISSED"
     printf "time targets: %s\n", met ? "all met" : "not all met"
     print "the bulletins of both releases are the same, byte for byte"
-    print "runs without a new call left the bulletins alone (inode and time kept)"
+    print "a run without a new call left the bulletins alone (inode and time kept)"
   }'
