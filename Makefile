@@ -2,7 +2,7 @@
 # make and make demo build the programs and tools alone (preset release, no
 # tests) and install only what that needs; make test installs and builds
 # everything, and checks the package that make deb builds.
-.PHONY: all build deps deps-deb deps-test demo deb build-tests build-clang test test-sanitize fuzz-build fuzz-smoke bench bench-keys fuzz clean
+.PHONY: all build deps deps-deb deps-test demo deb build-tests build-clang check-includes test test-sanitize fuzz-build fuzz-smoke bench bench-keys fuzz clean
 
 all: build
 
@@ -36,9 +36,14 @@ build-clang: deps-test
 	cmake --preset clang >/dev/null
 	cmake --build --preset clang
 
+# Every block of #include lines sorted by path (.clang-format); fix them
+# with scripts/check-includes.sh --fix.
+check-includes: deps-test
+	@scripts/check-includes.sh
+
 # The package tests skip without a package, the browser test without a
 # browser; here there always are both.
-test: build-tests deb
+test: check-includes build-tests deb
 	VARDO_PACKAGE_REQUIRED=1 VARDO_BROWSER_REQUIRED=1 ctest --preset default
 	$(MAKE) --no-print-directory build-clang
 	$(MAKE) --no-print-directory test-sanitize

@@ -12,7 +12,8 @@ build=(cmake ninja-build g++ libncurses-dev)
 deb=("${build[@]}" build-essential debhelper)
 # python3-html5lib: the tests read the web page back with a strict HTML5 parser;
 # chromium, chromium-driver, python3-selenium: and look at it in a real browser.
-test=("${deb[@]}" clang libclang-rt-14-dev libgtest-dev tmux ncurses-term
+# clang-format: the include order of every source (scripts/check-includes.sh).
+test=("${deb[@]}" clang clang-format libclang-rt-14-dev libgtest-dev tmux ncurses-term
       lintian man-db systemd python3 python3-html5lib locales
       chromium chromium-driver python3-selenium)
 latin1_locale=de_DE.ISO-8859-1
