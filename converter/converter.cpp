@@ -7,12 +7,12 @@
 
 #include "common/config_contents.h"
 #include "common/config_record.h"
+#include "common/text_file.h"
+#include "converter/old_config.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
 #include "platform/host_path.h"
-#include "converter/old_config.h"
-#include "common/text_file.h"
 
 namespace vd {
 

@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 
+#include "editor/util/string_format.h"
 #include "platform/cp437.h"
 #include "platform/host_file.h"
 #include "platform/host_path.h"
-#include "editor/util/string_format.h"
 
 namespace vd {
 

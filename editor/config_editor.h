@@ -3,19 +3,19 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "common/config_record.h"
+#include "common/short_string.h"
+#include "editor/form/form_engine.h"
+#include "editor/screen/screen.h"
 #include "platform/cp437.h"
 #include "platform/file_system.h"
 #include "platform/path_walk.h"
 #include "platform/run_lock.h"
-#include "editor/form/form_engine.h"
-#include "editor/screen/screen.h"
-#include "common/short_string.h"
 
 namespace vd {
 

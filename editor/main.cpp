@@ -8,11 +8,11 @@
 #include "common/command_line.h"
 #include "common/config_contents.h"
 #include "editor/config_editor.h"
+#include "editor/screen/screen.h"
 #include "platform/file_system.h"
-#include "platform/terminal/terminfo_terminal.h"
 #include "platform/program_exit.h"
 #include "platform/program_guard.h"
-#include "editor/screen/screen.h"
+#include "platform/terminal/terminfo_terminal.h"
 
 namespace {
 

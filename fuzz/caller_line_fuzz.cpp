@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/bbs_records.h"
-#include "generator/caller_line.h"
 #include "fuzz/fuzz_support.h"
+#include "generator/caller_line.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "common/config_contents.h"
 #include "common/config_record.h"
-#include "platform/file_system.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/file_system.h"
 
 namespace {
 

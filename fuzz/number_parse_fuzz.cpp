@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
-#include "editor/util/number_convert.h"
 #include "common/number_parse.h"
+#include "editor/util/number_convert.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "common/config_record.h"
-#include "platform/file_system.h"
-#include "fuzz/fuzz_support.h"
 #include "common/number_parse.h"
-#include "converter/old_config.h"
 #include "common/text_file.h"
+#include "converter/old_config.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/file_system.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "common/bbs_records.h"
-#include "generator/call_stats.h"
-#include "generator/console.h"
-#include "platform/file_system.h"
-#include "fuzz/fuzz_support.h"
 #include "common/le_bytes.h"
 #include "common/record_file.h"
+#include "fuzz/fuzz_support.h"
+#include "generator/call_stats.h"
+#include "generator/console.h"
 #include "generator/user_base.h"
+#include "platform/file_system.h"
 
 namespace {
 

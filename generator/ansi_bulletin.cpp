@@ -1,5 +1,5 @@
-#include "generator/coloured_bulletin.h"
 #include "common/short_string.h"
+#include "generator/coloured_bulletin.h"
 
 namespace vd {
 

@@ -1,5 +1,5 @@
-#include "generator/bulletin_layout.h"
 #include "common/short_string.h"
+#include "generator/bulletin_layout.h"
 
 namespace vd {
 

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "generator/call_stats.h"
-#include "generator/caller_table.h"
-#include "generator/caller_line.h"
-#include "generator/colour_codes.h"
 #include "common/config_record.h"
+#include "generator/call_stats.h"
+#include "generator/caller_line.h"
+#include "generator/caller_table.h"
+#include "generator/colour_codes.h"
 
 namespace vd {
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "common/bbs_records.h"
-#include "generator/call_filters.h"
 #include "common/read_buffer.h"
+#include "generator/call_filters.h"
 #include "platform/host_file.h"
 
 namespace vd {

@@ -2,18 +2,18 @@
 
 #include "common/bbs_records.h"
 #include "common/call_log_check.h"
+#include "common/config_contents.h"
+#include "common/config_record.h"
+#include "common/record_file.h"
 #include "generator/bulletin_layout.h"
 #include "generator/call_log.h"
 #include "generator/caller_line.h"
-#include "common/config_contents.h"
-#include "common/config_record.h"
-#include "platform/cp437.h"
 #include "generator/html_page.h"
 #include "generator/json_bulletin.h"
 #include "generator/log_times.h"
-#include "common/record_file.h"
-#include "platform/replacing_file.h"
 #include "generator/user_base.h"
+#include "platform/cp437.h"
+#include "platform/replacing_file.h"
 
 namespace vd {
 

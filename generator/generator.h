@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "common/config_record.h"
+#include "common/host_release.h"
 #include "generator/call_filters.h"
 #include "generator/call_log.h"
 #include "generator/call_stats.h"
 #include "generator/caller_table.h"
 #include "generator/colour_codes.h"
-#include "common/config_record.h"
 #include "generator/console.h"
 #include "generator/vardo_options.h"
 #include "platform/file_system.h"
 #include "platform/host_file.h"
-#include "common/host_release.h"
 
 namespace vd {
 

@@ -9,10 +9,10 @@
 #include "common/board_run.h"
 #include "common/command_line.h"
 #include "generator/console.h"
-#include "platform/file_system.h"
 #include "generator/generator.h"
-#include "platform/program_guard.h"
 #include "generator/vardo_options.h"
+#include "platform/file_system.h"
+#include "platform/program_guard.h"
 
 int main(int argc, char** argv) {
     return vd::GuardedMain([&] {

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "common/record_file.h"
 #include "generator/call_stats.h"
 #include "generator/console.h"
-#include "common/record_file.h"
 
 namespace vd {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "generator/call_filters.h"
 #include "common/command_line.h"
 #include "common/host_release.h"
+#include "generator/call_filters.h"
 
 namespace vd {
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "editor/util/date_convert.h"
+#include "common/number_parse.h"
 #include "editor/form/field_model.h"
 #include "editor/form/form_text.h"
+#include "editor/util/date_convert.h"
 #include "editor/util/number_convert.h"
-#include "common/number_parse.h"
 #include "editor/util/string_format.h"
 
 namespace vd::form {

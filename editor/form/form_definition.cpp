@@ -1,9 +1,9 @@
 #include <string>
 
-#include "platform/cp437.h"
 #include "editor/form/form_engine.h"
 #include "editor/form/form_text.h"
 #include "editor/util/number_convert.h"
+#include "platform/cp437.h"
 #include "platform/program_exit.h"
 
 namespace vd::form {

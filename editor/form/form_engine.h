@@ -35,11 +35,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/short_string.h"
 #include "editor/form/form_heap.h"
 #include "editor/form/form_types.h"
 #include "editor/form/form_view.h"
 #include "editor/screen/screen.h"
-#include "common/short_string.h"
 
 namespace vd::form {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/util/date_convert.h"
 #include "editor/form/field_model.h"
 #include "editor/form/form_text.h"
+#include "editor/util/date_convert.h"
 #include "editor/util/string_format.h"
 
 namespace vd::form {

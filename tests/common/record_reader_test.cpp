@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "common/config_record.h"
+#include "common/record_file.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
 #include "platform/host_path.h"
-#include "common/record_file.h"
 #include "tests/support/test_support.h"
 
 namespace vd {

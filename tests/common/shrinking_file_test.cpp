@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/record_file.h"
 #include "platform/dos_error.h"
 #include "tests/support/faulty_file_system.h"
-#include "common/record_file.h"
 #include "tests/support/test_support.h"
 
 namespace vd {

@@ -4,8 +4,8 @@
 // is never read through.
 #include "generator/call_log.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>

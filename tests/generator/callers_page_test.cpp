@@ -13,9 +13,9 @@
 
 #include "generator/console.h"
 #include "generator/generator.h"
-#include "tests/support/faulty_file_system.h"
 #include "tests/generator/web_pages.h"
 #include "tests/support/bbs_fixture.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace vd::test {
 namespace {

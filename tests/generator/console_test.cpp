@@ -6,8 +6,8 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/support/bbs_fixture.h"
 #include "generator/console.h"
+#include "tests/support/bbs_fixture.h"
 #include "tests/support/tmux_session.h"
 
 namespace vd {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tests/support/bbs_fixture.h"
 #include "common/config_record.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 namespace {

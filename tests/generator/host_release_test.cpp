@@ -9,8 +9,8 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/support/bbs_fixture.h"
 #include "common/host_release.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/support/bbs_fixture.h"
 #include "platform/cp437.h"
+#include "tests/support/bbs_fixture.h"
 #include "tests/support/tmux_session.h"
 
 namespace vd::test {

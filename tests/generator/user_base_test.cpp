@@ -9,11 +9,11 @@
 #include <sstream>
 
 #include "common/bbs_records.h"
-#include "tests/support/faulty_file_system.h"
+#include "generator/user_base.h"
 #include "platform/file_system.h"
 #include "platform/host_path.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/test_support.h"
-#include "generator/user_base.h"
 
 namespace vd {
 namespace {

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/cp437.h"
 #include "tests/generator/web_pages.h"
 #include "tests/support/bbs_fixture.h"
-#include "platform/cp437.h"
 
 namespace vd::test {
 namespace {

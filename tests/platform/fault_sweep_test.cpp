@@ -2,8 +2,8 @@
 // written: the old file stays whole (or, once the writing in place has
 // begun, is made whole by the next run), the new one is whole when no
 // failure was reported, and a file linked to the name is never touched.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/dos_error.h"
-#include "tests/support/faulty_file_system.h"
 #include "platform/host_file.h"
 #include "platform/replacing_file.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/test_support.h"
 
 namespace vd {

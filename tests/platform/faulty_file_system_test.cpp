@@ -2,17 +2,17 @@
 // failure surfaces as the DOS error a real one gives, only the call it was
 // aimed at fails, and a writer that meets it leaves the old file whole.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "platform/dos_error.h"
-#include "tests/support/faulty_file_system.h"
 #include "platform/host_file.h"
 #include "platform/replacing_file.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/test_support.h"
 
 namespace vd {

@@ -2,20 +2,20 @@
 // bulletin and VARDO.CFG is always the old or the new complete file, and
 // the temporaries of killed runs never pile up, because the next run for
 // the same file removes them. Runs at the same time leave each other alone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <functional>
 #include <random>
 #include <thread>
 
-#include "tests/support/bbs_fixture.h"
 #include "common/config_record.h"
 #include "converter/converter.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <array>
 
-#include "tests/support/bbs_fixture.h"
 #include "common/config_record.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 namespace {

@@ -3,8 +3,8 @@
 // files of the BBS's own user, through hard links, onto devices and pipes,
 // and unprivileged in a directory they may not write. Owner, group, mode,
 // link count and bytes are checked, and the inode where it must stay.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -15,8 +15,8 @@
 #include <cstring>
 #include <functional>
 
-#include "tests/support/bbs_fixture.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 namespace {

@@ -2,16 +2,16 @@
 // and every caller line it shows is the line of a record that was written,
 // in order, up to the newest record it saw. A record caught half-written
 // is waited for, not taken as a damaged log.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 
-#include "tests/support/bbs_fixture.h"
 #include "common/config_record.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 namespace {

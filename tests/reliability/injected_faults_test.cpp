@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/bbs_fixture.h"
 #include "common/config_record.h"
-#include "generator/console.h"
 #include "converter/converter.h"
-#include "platform/dos_error.h"
-#include "tests/support/faulty_file_system.h"
+#include "generator/console.h"
 #include "generator/generator.h"
+#include "platform/dos_error.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/bbs_fixture.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace vd::test {
 namespace {

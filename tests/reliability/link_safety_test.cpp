@@ -3,17 +3,17 @@
 // they write (a world-writable sticky one, and one nobody owns). Also the
 // sysop's own links, devices and pipes where files belong, and names that
 // would drive the terminal.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <functional>
 
-#include "tests/support/bbs_fixture.h"
 #include "common/config_record.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 namespace {

@@ -7,9 +7,9 @@
 #include <random>
 #include <thread>
 
-#include "tests/support/bbs_fixture.h"
 #include "common/config_record.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 namespace {

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <random>
 
-#include "tests/support/bbs_fixture.h"
 #include "common/bbs_records.h"
 #include "common/config_record.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 namespace {

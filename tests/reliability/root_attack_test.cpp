@@ -4,10 +4,10 @@
 // account is made for the test (useradd) and removed afterwards. By
 // default a root run takes the account's rights; "--user root" keeps
 // root's, and then the file layer's rules alone must hold.
-#include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "common/config_record.h"

@@ -1,8 +1,8 @@
 // One run at a time for each VARDO.CFG: a second run waits for the first
 // (up to 60 seconds, then exit 75 and a message), vdconfig holds the lock
 // only while it loads and saves, and saves only into the file it loaded.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -2,16 +2,16 @@
 // (a sysop's pack, a restore from backup): every run ends with its own exit
 // code, a complete user base summed whole or the file's end reported as a
 // read past it, and never by a signal.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 
-#include "tests/support/bbs_fixture.h"
 #include "common/bbs_records.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 namespace {

@@ -3,8 +3,8 @@
 // Last-Modified stays true. An output that differs, even by one byte of
 // the same size, is replaced as before; what killed runs left is still
 // finished first.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>

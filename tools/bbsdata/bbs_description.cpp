@@ -10,9 +10,9 @@
 
 #include "common/bbs_records.h"
 #include "common/config_record.h"
-#include "platform/cp437.h"
 #include "common/host_release.h"
 #include "common/le_bytes.h"
+#include "platform/cp437.h"
 
 namespace vd {
 

@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "common/command_line.h"
-#include "tools/bbsdata/bbs_description.h"
-#include "platform/file_system.h"
 #include "common/call_log_check.h"
+#include "common/command_line.h"
 #include "common/host_release.h"
+#include "platform/file_system.h"
+#include "tools/bbsdata/bbs_description.h"
 
 namespace fs = std::filesystem;
 

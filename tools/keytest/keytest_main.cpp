@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/terminfo_terminal.h"
-#include "platform/program_guard.h"
 #include "editor/screen/screen.h"
+#include "platform/program_guard.h"
+#include "platform/terminal/terminfo_terminal.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "editor/config_editor.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
-#include "tests/editor/form/form_harness.h"
 #include "platform/program_exit.h"
+#include "tests/editor/form/form_harness.h"
 #include "tests/support/test_support.h"
 
 namespace vd::test {

@@ -13,8 +13,8 @@
 
 #include "editor/config_editor.h"
 #include "platform/dos_error.h"
-#include "tests/support/faulty_file_system.h"
 #include "tests/editor/form/form_harness.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/test_support.h"
 
 namespace vd::test {

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <locale.h>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <locale.h>
 #include <map>
 #include <sstream>
 #include <thread>

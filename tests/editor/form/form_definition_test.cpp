@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "tests/editor/form/form_harness.h"
 #include "platform/program_exit.h"
+#include "tests/editor/form/form_harness.h"
 
 namespace vd::test {
 namespace {

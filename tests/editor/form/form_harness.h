@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/short_string.h"
 #include "editor/form/form_engine.h"
-#include "tests/support/headless_terminal.h"
 #include "editor/screen/key_codes.h"
 #include "editor/screen/screen.h"
-#include "common/short_string.h"
+#include "tests/support/headless_terminal.h"
 
 namespace vd::test {
 

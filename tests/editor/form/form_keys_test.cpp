@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/editor/form/form_harness.h"
 #include "platform/program_exit.h"
+#include "tests/editor/form/form_harness.h"
 
 namespace vd::test {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "tests/support/headless_terminal.h"
 #include "editor/screen/screen.h"
+#include "tests/support/headless_terminal.h"
 
 namespace vd {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/headless_terminal.h"
 #include "editor/screen/screen.h"
+#include "tests/support/headless_terminal.h"
 
 namespace vd {
 namespace {

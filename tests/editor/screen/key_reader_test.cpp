@@ -3,9 +3,9 @@
 #include <optional>
 #include <vector>
 
-#include "tests/support/headless_terminal.h"
-#include "platform/program_exit.h"
 #include "editor/screen/screen.h"
+#include "platform/program_exit.h"
+#include "tests/support/headless_terminal.h"
 
 namespace vd {
 namespace {

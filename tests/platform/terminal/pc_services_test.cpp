@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/headless_terminal.h"
-#include "platform/terminal/mouse_driver.h"
 #include "platform/program_exit.h"
+#include "platform/terminal/mouse_driver.h"
+#include "tests/support/headless_terminal.h"
 
 namespace vd::terminal {
 namespace {
