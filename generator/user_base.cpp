@@ -58,6 +58,12 @@ public:
         while (read_ >= nextChange_) Show(nextChange_);
     }
 
+    // As the reading of the users is told (see SumUsers): shows, and reads on.
+    bool operator()(int64_t count, int64_t total) {
+        Advance(count, total);
+        return true;
+    }
+
 private:
     // The percentage at the users-th user.
     void Show(int64_t users) {
@@ -139,10 +145,7 @@ Sums SumInTwoHalves(RecordReader& users, RecordReader& usersExt, ScanProgress& p
             secondError = std::current_exception();
         }
     });
-    Sums sums = SumUsers(users, usersExt, [&](int64_t count, int64_t total) {
-        progress.Advance(count, total);
-        return true;
-    });
+    Sums sums = SumUsers(users, usersExt, progress);
     helper.join();
     progress.Advance(secondCount, secondUsers.RecordCount());
     if (secondError) std::rethrow_exception(secondError);
@@ -159,10 +162,7 @@ void ScanUserBase(RecordReader& users, RecordReader& usersExt, CallStats& s, Con
         SumInTwoHalves(users, usersExt, progress).AddTo(s);
         return;
     }
-    SumUsers(users, usersExt, [&](int64_t count, int64_t total) {
-        progress.Advance(count, total);
-        return true;
-    }).AddTo(s);
+    SumUsers(users, usersExt, progress).AddTo(s);
 }
 
 void ReadTotalCalls(RecordReader& sysInfo, CallStats& s) {
