@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "common/read_buffer.h"
 #include "platform/host_file.h"

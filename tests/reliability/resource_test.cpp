@@ -32,10 +32,9 @@ RunOptions Measured(const std::string& program, RunOptions options, const fs::pa
 
 long PeakFrom(const fs::path& peakFile) { return std::stol(ReadFile(peakFile)); }
 
-// The least peak of a few runs. The kernel counts the resident pages of a
-// process with more than one thread per CPU and adds them up in batches, so
-// the peak of a single run of vardo, which reads a large user base with two
-// threads, lands anywhere in a band some 600 KiB wide; its floor does not.
+// The least peak of a few runs: when vardo reads a large user base with two
+// threads, the peak of a single run varies by some 600 KiB from run to run,
+// while the least of three does not.
 long PeakOfVardo(const BbsFixture& bbs) {
     constexpr int kRuns = 3;
     long least = LONG_MAX;
@@ -99,11 +98,8 @@ TEST(Memory, VardoNeedsNoMoreForALargeLogAndUserBase) {
     // Four times the input (48 MB more users, 9.6 MB more calls), the same
     // memory: anything held per record would be megabytes.
     EXPECT_LT(largeKiB - mediumKiB, 1024) << figures;
-#ifndef VD_SANITIZED
-    // The sanitizers' allocator keeps caches that fill up over the first
-    // thousands of records; without it, even three records need as much.
+    // And no more than three records need.
     EXPECT_LT(largeKiB - tinyKiB, 1024) << figures;
-#endif
 }
 
 // A long stretch of editing without a single beep (each beep holds the

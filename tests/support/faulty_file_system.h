@@ -23,9 +23,10 @@ namespace vd::test {
 //     faulty.Fail(FileCall::Write, "LASTCALL.ANS", 2, ENOSPC);  // its second write
 //     Generator(console, faulty).Run({});
 //
-// Calls may come from several threads. A file is known by the last component of the name it was opened with; a
-// fault's name matches every file whose name contains it ("" matches all),
-// so "LASTCALL.ASC" also catches the temporary that replaces it.
+// Calls may come from several threads. A file is known by the last
+// component of the name it was opened with; a fault's name matches every
+// file whose name contains it ("" matches all), so "LASTCALL.ASC" also
+// catches the temporary that replaces it.
 enum class FileCall {
     Open,       // OpenAt without O_CREAT
     Create,     // OpenAt with O_CREAT
