@@ -46,8 +46,28 @@ std::string LongDate(const LocalTime& t) {
 
 std::string ClockTime(const LocalTime& t) { return Format("%02d:%02d", t.hour, t.minute); }
 
+LocalTime DayBefore(const LocalTime& t) {
+    LocalTime before{t.year, t.month, t.day - 1, (t.weekday + 6) % 7, 0, 0, 0, t.utcOffset};
+    if (before.day >= 1) return before;
+    if (--before.month < 1) {
+        before.month = 12;
+        --before.year;
+    }
+    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = before.year % 4 == 0 && (before.year % 100 != 0 || before.year % 400 == 0);
+    before.day = kDays[static_cast<size_t>(before.month - 1)] + (before.month == 2 && leap ? 1 : 0);
+    return before;
+}
+
 LogTimes MakeLogTimes(std::time_t yesterdayChanged, std::time_t todayChanged) {
-    return {ToLocalTime(yesterdayChanged), ToLocalTime(todayChanged), ToLocalTime(std::max(yesterdayChanged, todayChanged))};
+    LogTimes times{ToLocalTime(yesterdayChanged), ToLocalTime(todayChanged),
+                   ToLocalTime(std::max(yesterdayChanged, todayChanged))};
+    // Logs copied without their times, or one restored from a backup, can
+    // put yesterday's log on today's day or later: its calls are still the
+    // day before today's.
+    auto date = [](const LocalTime& t) { return std::array{t.year, t.month, t.day}; };
+    if (date(times.yesterday) >= date(times.today)) times.yesterday = DayBefore(times.today);
+    return times;
 }
 
 std::time_t LastChange(const HostFile& file) {

@@ -29,12 +29,17 @@ std::string LongDate(const LocalTime& t);     // Tuesday 4 June 2024
 std::string ClockTime(const LocalTime& t);    // 16:33
 
 struct LogTimes {
-    LocalTime yesterday;  // YESTER.BBS last changed
+    LocalTime yesterday;  // YESTER.BBS last changed, or the day before today's
     LocalTime today;      // TODAY.BBS last changed
     LocalTime updated;    // the later of the two
 };
 
+// Yesterday's date is never today's or later: where its log says so, it is
+// the day before today's.
 LogTimes MakeLogTimes(std::time_t yesterdayChanged, std::time_t todayChanged);
+
+// The calendar day before t's date, at midnight.
+LocalTime DayBefore(const LocalTime& t);
 
 // When an open file's contents last changed, through its file system.
 std::time_t LastChange(const HostFile& file);

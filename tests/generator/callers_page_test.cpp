@@ -192,10 +192,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "2000-02-29T00:00:00+00:00|Tuesday 29 February 2000 at 00:00", "Today Tuesday 29 February 2000|2000-02-29",
                  "Yesterday Monday 28 February 2000|2000-02-28"},
         // A log touched after the other (restored from a backup, say): the
-        // later change is when the data last changed.
+        // later change is when the data last changed, and yesterday stays
+        // the day before today.
         DateCase{"YesterdayTouchedLast", "UTC0", UtcTime(2024, 6, 5, 8, 0), UtcTime(2024, 6, 4, 18, 0),
                  "2024-06-05T08:00:00+00:00|Wednesday 5 June 2024 at 08:00", "Today Tuesday 4 June 2024|2024-06-04",
-                 "Yesterday Wednesday 5 June 2024|2024-06-05"}),
+                 "Yesterday Monday 3 June 2024|2024-06-03"},
+        // Files copied without their times: both logs changed at one moment.
+        DateCase{"CopiedTogetherInALeapYear", "UTC0", UtcTime(2024, 3, 1, 12, 0), UtcTime(2024, 3, 1, 12, 0),
+                 "2024-03-01T12:00:00+00:00|Friday 1 March 2024 at 12:00", "Today Friday 1 March 2024|2024-03-01",
+                 "Yesterday Thursday 29 February 2024|2024-02-29"},
+        DateCase{"CopiedTogetherOnNewYearsDay", "UTC0", UtcTime(2025, 1, 1, 9, 0), UtcTime(2025, 1, 1, 9, 0, 30),
+                 "2025-01-01T09:00:30+00:00|Wednesday 1 January 2025 at 09:00", "Today Wednesday 1 January 2025|2025-01-01",
+                 "Yesterday Tuesday 31 December 2024|2024-12-31"},
+        DateCase{"CopiedTogetherInACommonYear", "UTC0", UtcTime(2023, 3, 1, 7, 0), UtcTime(2023, 3, 1, 7, 0),
+                 "2023-03-01T07:00:00+00:00|Wednesday 1 March 2023 at 07:00", "Today Wednesday 1 March 2023|2023-03-01",
+                 "Yesterday Tuesday 28 February 2023|2023-02-28"},
+        DateCase{"CopiedTogetherInACentury", "UTC0", UtcTime(2100, 3, 1, 7, 0), UtcTime(2100, 3, 1, 7, 0),
+                 "2100-03-01T07:00:00+00:00|Monday 1 March 2100 at 07:00", "Today Monday 1 March 2100|2100-03-01",
+                 "Yesterday Sunday 28 February 2100|2100-02-28"}),
     [](const testing::TestParamInfo<DateCase>& param) { return param.param.name; });
 
 TEST(PageDates, ARunWithoutANewCallWritesTheSamePage) {
