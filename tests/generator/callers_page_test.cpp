@@ -5,6 +5,7 @@
 // page_browser_test's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -379,22 +380,50 @@ TEST(CallersPage, TakesTheSlotColoursThatReadWellAsAccents) {
     }
 }
 
-// 200 callers, every one with the longest name and place and every
-// activity: the most a page can hold.
-TEST(CallersPage, StaysSmallForTwoHundredCallers) {
+// 200 callers, every one with the longest name and place, all of one
+// character (as a description spells it), and every activity.
+std::string TwoHundredLongCalls(const std::string& character) {
     std::ostringstream description;
     description << "[VARDO.CFG]\nezycom=\"ezy\" ascii=\"txt\" ansi=\"txt\" avatar=\"txt\" userbase=\"users\" maxcallers=200\n"
                 << "colours=15,15,1,11,1,15,15,9,7,8,15,1\n[YESTER.BBS]\n[TODAY.BBS]\n";
+    auto text = [&character](size_t length) {
+        std::string out;
+        for (size_t i = 0; i < length; ++i) out += character;
+        return out;
+    };
     for (int call = 0; call < 200; ++call)
-        description << "node=" << 1 + call % 255 << " name=\"" << std::string(35, 'N') << "\" alias=\"a\" location=\""
-                    << std::string(25, 'L') << "\" baud=57600 logon=2210 logoff=2359 activity=NUDRSOCP\n";
+        description << "node=" << 1 + call % 255 << " name=\"" << text(35) << "\" alias=\"a\" location=\""
+                    << text(25) << "\" baud=57600 logon=2210 logoff=2359 activity=NUDRSOCP\n";
     description << "[USERS.BBS]\nflags=0 messages=1 uploads=1 downloads=1 uploadkb=1 downloadkb=1\n"
                 << "[SYSINFO.BBS]\ntotalcalls=200\n";
-    BbsFixture bbs(description.str());
-    ASSERT_EQ(bbs.RunVardo({"--html", "page.html"}).exitCode, 0);
-    size_t size = fs::file_size(bbs / "page.html");
+    return description.str();
+}
+
+size_t PageSize(const std::string& description) {
+    BbsFixture bbs(description);
+    EXPECT_EQ(bbs.RunVardo({"--html", "page.html"}).exitCode, 0);
+    return fs::file_size(bbs / "page.html");
+}
+
+TEST(CallersPage, StaysSmallForTwoHundredCallers) {
+    size_t size = PageSize(TwoHundredLongCalls("N"));
     EXPECT_LT(size, 96u * 1024) << size;
     std::cout << "The page of 200 callers with every activity: " << size << " bytes\n";
+}
+
+// The manual's largest page is the real one: names and places made
+// wholly of the character the page spells longest (a quote, &quot;).
+TEST(CallersPage, TheManualStatesTheLargestPage) {
+    std::smatch stated;
+    std::string manual = ReadFile(SourcePath("man/vardo.1"));
+    ASSERT_TRUE(std::regex_search(manual, stated, std::regex(R"((\d+) kilobytes at most)")));
+    size_t most = std::stoul(stated[1]) * 1000;
+    size_t largest = 0;
+    for (const char* character : {"N", "&", "<", "\\\"", "\\xC9"})
+        largest = std::max(largest, PageSize(TwoHundredLongCalls(character)));
+    std::cout << "The largest page of 200 callers: " << largest << " bytes\n";
+    EXPECT_LE(largest, most) << "the manual says " << stated[0];
+    EXPECT_GT(largest, most - 1000) << "the manual says " << stated[0];
 }
 
 }  // namespace
