@@ -571,6 +571,27 @@ TEST_F(AccountsBoard, APermissionErrorNamesTheOwnerAndTheUserRunning) {
     EXPECT_EQ(ReadFile(*bbs / "txt/LASTCALL.ASC"), "root's\r\n");
 }
 
+// A VARDO.CFG of root's that the account may not read, in the account's
+// board: still the missing configuration's status and first line, but the
+// second says it is there and who is who, not that there is none.
+TEST_F(AccountsBoard, AConfigurationTheAccountMayNotReadIsNamedAsSuch) {
+    auto bbs = Board();
+    ASSERT_EQ(chown((*bbs / "VARDO.CFG").c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod((*bbs / "VARDO.CFG").c_str(), 0600), 0);
+    RunResult result = test::Run("vardo", AsRoot(*bbs, Rights::Default, {"--quiet"}));
+    EXPECT_EQ(result.exitCode, 255) << Output(result);
+    EXPECT_EQ(result.err, "CONFIG file not found!! Use VDCONFIG to create.\nCannot read VARDO.CFG in " +
+                              fs::canonical(bbs->root()).string() +
+                              ": Permission denied: owned by root; running as " + account().name + "\n");
+    // Not there at all: the hint as ever.
+    fs::remove(*bbs / "VARDO.CFG");
+    result = test::Run("vardo", AsRoot(*bbs, Rights::Default, {"--quiet"}));
+    EXPECT_EQ(result.exitCode, 255) << Output(result);
+    EXPECT_NE(result.err.find("\nNo VARDO.CFG in " + fs::canonical(bbs->root()).string() + ": run vardo in"),
+              std::string::npos)
+        << result.err;
+}
+
 // --user: root may name any account, anyone else only themselves; a name
 // that is no account, or one the run may not take, stops it with exit 5.
 TEST_F(AccountsBoard, UserNamesTheAccountOrStopsTheRun) {
