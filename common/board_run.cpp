@@ -7,9 +7,10 @@ namespace vd {
 
 BoardRun::BoardRun(FileSystem& fs, IdentityCalls& identity, const BoardRunOptions& options)
     : lock_(fs, DosPath{std::string(kConfigFileName), std::string(kConfigFileName)}, options.lockWait) {
-    TakeBoardOwnersRights(fs, identity, options.user);
+    const DosPath config{std::string(kConfigFileName), std::string(kConfigFileName)};
+    TakeBoardOwnersRights(fs, identity, options.user, config);
     lock_.Acquire();
-    RecoverInterruptedWrite(fs, DosPath{std::string(kConfigFileName), std::string(kConfigFileName)});
+    RecoverInterruptedWrite(fs, config);
 }
 
 }  // namespace vd

@@ -1,5 +1,8 @@
 #include "generator/generator.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "common/bbs_records.h"
 #include "common/call_log_check.h"
 #include "common/config_contents.h"
@@ -54,6 +57,19 @@ std::string MissingConfigHint() {
            ": run vardo in the directory that holds it, or create it there with vdconfig.";
 }
 
+// The same, unless the configuration is there but may not be read: then a
+// refused permission names the owner and the user running, as everywhere.
+std::string ConfigNotReadHint(FileSystem& fs) {
+    try {
+        (void)HostFile::OpenForReading(fs, ResolveDosName(kConfigFileName, FileOp::Open));
+    } catch (const DosError& error) {
+        const std::string& reason = error.reason();
+        if (reason.starts_with(std::strerror(EACCES)) || reason.starts_with(std::strerror(EPERM)))
+            return "Cannot read VARDO.CFG in " + ConfigDirectoryText() + ": " + EscapeControls(reason);
+    }
+    return MissingConfigHint();
+}
+
 }  // namespace
 
 bool AsksForHelp(const std::vector<std::string>& args) { return !args.empty() && IsVardoHelpSwitch(args[0]); }
@@ -82,7 +98,7 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     std::optional<HostFile> config = TryOpenConfigFile(fs_, kConfigFileName);
     if (!config) {
         console_.Error("CONFIG file not found!! Use VDCONFIG to create.");
-        console_.ErrorText(MissingConfigHint());
+        console_.ErrorText(ConfigNotReadHint(fs_));
         return kExitNoConfig;
     }
     // Read once, and not taken for a record when it is the old text.

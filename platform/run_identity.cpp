@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/path_walk.h"
 #include "platform/user_names.h"
 
 namespace vd {
@@ -68,7 +69,31 @@ std::string PosixIdentityCalls::Become(const Account& account) {
     return {};
 }
 
-void TakeBoardOwnersRights(FileSystem& fs, IdentityCalls& calls, const std::optional<std::string>& user) {
+namespace {
+
+// The first of the board's owners that is not root: the owner of the
+// current directory, else of the directory that holds config, else of
+// config itself (a file of the account's in a directory of root's, or root's
+// link to one, is the account's to change). Nothing when all are root's or
+// config is not there.
+std::optional<struct stat> ControllingOwner(FileSystem& fs, const DosPath& config) {
+    struct stat st;
+    if (fs.StatusAt(AT_FDCWD, ".", st, 0) != 0) {
+        const int err = errno;
+        throw DosError(DosCodeForOpen(err, true), FileOp::RunAs, ".", Here(), std::strerror(err));
+    }
+    if (st.st_uid != 0) return st;
+    std::optional<Place> place = Place::TryFind(fs, config, FileOp::Open);
+    if (!place || !place->exists()) return std::nullopt;
+    if (fs.StatusAt(place->dirFd(), ".", st, 0) == 0 && st.st_uid != 0) return st;
+    if (place->status().st_uid != 0) return place->status();
+    return std::nullopt;
+}
+
+}  // namespace
+
+void TakeBoardOwnersRights(FileSystem& fs, IdentityCalls& calls, const std::optional<std::string>& user,
+                           const DosPath& config) {
     const uid_t running = calls.EffectiveUser();
     if (running != 0) {
         if (!user) return;
@@ -84,14 +109,10 @@ void TakeBoardOwnersRights(FileSystem& fs, IdentityCalls& calls, const std::opti
         if (!named) Refuse(*user, "there is no such account");
         target = *named;
     } else {
-        struct stat st;
-        if (fs.StatusAt(AT_FDCWD, ".", st, 0) != 0) {
-            const int err = errno;
-            throw DosError(DosCodeForOpen(err, true), FileOp::RunAs, ".", Here(), std::strerror(err));
-        }
-        if (st.st_uid == 0) return;  // root's own board: every rule of the file layer guards it
-        std::optional<Account> owner = calls.AccountOf(st.st_uid);
-        target = owner ? *owner : Account{"uid " + std::to_string(st.st_uid), st.st_uid, st.st_gid, false};
+        std::optional<struct stat> st = ControllingOwner(fs, config);
+        if (!st) return;  // root's own board: every rule of the file layer guards it
+        std::optional<Account> owner = calls.AccountOf(st->st_uid);
+        target = owner ? *owner : Account{"uid " + std::to_string(st->st_uid), st->st_uid, st->st_gid, false};
     }
     if (target.uid == 0) return;
     if (std::string why = calls.Become(target); !why.empty()) Refuse(target.name, why);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/host_path.h"
 
 namespace vd {
 
@@ -42,13 +43,18 @@ public:
 // the identity of the account that owns the current directory (the one
 // that holds VARDO.CFG), with that account's groups, before it opens any
 // file of the board, so that the board's owner can never make it do what
-// the owner could not do; in a directory of root's it stays root. An owner
-// without an entry in the account list (files unpacked with their numeric
-// owners, say) is taken all the same, with the directory's group and no
-// others. user (--user) names the account instead: root may name any,
-// anyone else only themselves. A switch that cannot be made, or a named
-// account that does not exist, stops the program with kAccessDenied (exit
-// 5) and the reason.
-void TakeBoardOwnersRights(FileSystem& fs, IdentityCalls& calls, const std::optional<std::string>& user);
+// the owner could not do. In a directory of root's, config (VARDO.CFG) is
+// looked at, not opened: the account that owns the directory holding it
+// (once root's links are followed) or the file itself controls the board
+// as much, and its identity is taken; only when all of them are root's
+// does the run stay root. An owner without an entry in the account list
+// (files unpacked with their numeric owners, say) is taken all the same,
+// with the group of what it owns and no others. user (--user) names the
+// account instead: root may name any, anyone else only themselves. A
+// switch that cannot be made, or a named account that does not exist,
+// stops the program with kAccessDenied (exit 5) and the reason; a link of
+// someone else's on the way to config stops it as opening config would.
+void TakeBoardOwnersRights(FileSystem& fs, IdentityCalls& calls, const std::optional<std::string>& user,
+                           const DosPath& config);
 
 }  // namespace vd

@@ -1,7 +1,8 @@
 // Whose rights a run takes, decided and done through a seam of fake
 // accounts: every step of the switch failed in turn stops the run with
 // exit 5 and the reason, and the decision follows who runs, --user and the
-// owner of the current directory.
+// owner of the current directory or, in a directory of root's, of
+// VARDO.CFG and the directory that holds it.
 #include "platform/run_identity.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "tests/support/test_support.h"
@@ -66,11 +69,12 @@ private:
 };
 
 const Account kBbs{"bbs", 2000, 2001};
+const DosPath kConfig{"VARDO.CFG", "VARDO.CFG"};
 
 DosError Refusal(FakeIdentity& calls, const std::optional<std::string>& user) {
     PosixFileSystem posix;
     try {
-        TakeBoardOwnersRights(posix, calls, user);
+        TakeBoardOwnersRights(posix, calls, user, kConfig);
     } catch (const DosError& error) {
         return error;
     }
@@ -86,13 +90,13 @@ TEST(TakeBoardOwnersRights, RootTakesTheDirectoryOwnersRightsOrStaysRootInItsOwn
 
     FakeIdentity inRoots(0);
     inRoots.Add(kBbs);
-    TakeBoardOwnersRights(posix, inRoots, std::nullopt);
+    TakeBoardOwnersRights(posix, inRoots, std::nullopt, kConfig);
     EXPECT_FALSE(inRoots.taken().has_value()) << "root's own directory: stays root";
 
     ASSERT_EQ(chown(dir.path().c_str(), kBbs.uid, 3000), 0);
     FakeIdentity inBbs(0);
     inBbs.Add(kBbs);
-    TakeBoardOwnersRights(posix, inBbs, std::nullopt);
+    TakeBoardOwnersRights(posix, inBbs, std::nullopt, kConfig);
     ASSERT_TRUE(inBbs.taken().has_value());
     EXPECT_EQ(inBbs.taken()->name, "bbs");
     EXPECT_EQ(inBbs.taken()->gid, kBbs.gid);
@@ -100,7 +104,7 @@ TEST(TakeBoardOwnersRights, RootTakesTheDirectoryOwnersRightsOrStaysRootInItsOwn
 
     // No entry in the account list: the user id and the directory's group.
     FakeIdentity unlisted(0);
-    TakeBoardOwnersRights(posix, unlisted, std::nullopt);
+    TakeBoardOwnersRights(posix, unlisted, std::nullopt, kConfig);
     ASSERT_TRUE(unlisted.taken().has_value());
     EXPECT_EQ(unlisted.taken()->uid, kBbs.uid);
     EXPECT_EQ(unlisted.taken()->gid, 3000u);
@@ -110,8 +114,72 @@ TEST(TakeBoardOwnersRights, RootTakesTheDirectoryOwnersRightsOrStaysRootInItsOwn
     FakeIdentity keep(0);
     keep.Add(kBbs);
     keep.Add(Account{"root", 0, 0});
-    TakeBoardOwnersRights(posix, keep, "root");
+    TakeBoardOwnersRights(posix, keep, "root", kConfig);
     EXPECT_FALSE(keep.taken().has_value());
+}
+
+// In a directory of root's, VARDO.CFG that another account may change
+// (its own file, or root's link to a file in its directory) makes the run
+// that account's: its configuration could send root's writing anywhere.
+TEST(TakeBoardOwnersRights, InADirectoryOfRootsTheOwnerOfTheConfigurationDecides) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+    test::TempDir dir;
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    const fs::path roots = dir.path() / "roots";
+    fs::create_directories(elsewhere);
+    fs::create_directories(roots);
+    test::WriteFile(elsewhere / "VARDO.CFG", "record");
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;  // in roots, the current directory
+        std::optional<Account> taken;
+    };
+    const Account unlisted{"uid 2002", 2002, 3002, false};
+    const std::vector<Case> cases = {
+        {"root's file", [&] { test::WriteFile(roots / "VARDO.CFG", "record"); }, std::nullopt},
+        {"no file", [] {}, std::nullopt},
+        {"the account's file",
+         [&] {
+             test::WriteFile(roots / "VARDO.CFG", "record");
+             ASSERT_EQ(chown((roots / "VARDO.CFG").c_str(), kBbs.uid, 3000), 0);
+         },
+         kBbs},
+        {"a file of an owner without an account",
+         [&] {
+             test::WriteFile(roots / "VARDO.CFG", "record");
+             ASSERT_EQ(chown((roots / "VARDO.CFG").c_str(), unlisted.uid, unlisted.gid), 0);
+         },
+         unlisted},
+        {"root's link to root's file in the account's directory",
+         [&] {
+             fs::create_symlink(elsewhere / "VARDO.CFG", roots / "VARDO.CFG");
+             ASSERT_EQ(chown(elsewhere.c_str(), kBbs.uid, 3000), 0);
+         },
+         kBbs},
+        {"root's link to the account's file",
+         [&] {
+             fs::create_symlink(elsewhere / "VARDO.CFG", roots / "VARDO.CFG");
+             ASSERT_EQ(chown((elsewhere / "VARDO.CFG").c_str(), kBbs.uid, 3000), 0);
+         },
+         kBbs},
+    };
+    InDirectory here(roots);
+    PosixFileSystem posix;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(roots / "VARDO.CFG");
+        ASSERT_EQ(chown(elsewhere.c_str(), 0, 0), 0);
+        ASSERT_EQ(chown((elsewhere / "VARDO.CFG").c_str(), 0, 0), 0);
+        c.arrange();
+        FakeIdentity calls(0);
+        calls.Add(kBbs);
+        TakeBoardOwnersRights(posix, calls, std::nullopt, kConfig);
+        ASSERT_EQ(calls.taken().has_value(), c.taken.has_value());
+        if (!c.taken) continue;
+        EXPECT_EQ(calls.taken()->uid, c.taken->uid);
+        EXPECT_EQ(calls.taken()->gid, c.taken->gid);
+        EXPECT_EQ(calls.taken()->listed, c.taken->listed);
+    }
 }
 
 TEST(TakeBoardOwnersRights, AFailedSwitchOrAWrongNameStopsTheRunWithItsReason) {
@@ -149,7 +217,7 @@ TEST(TakeBoardOwnersRights, AFailedSwitchOrAWrongNameStopsTheRunWithItsReason) {
     FakeIdentity self(2000);
     self.Add(kBbs);
     PosixFileSystem posix;
-    TakeBoardOwnersRights(posix, self, "bbs");
+    TakeBoardOwnersRights(posix, self, "bbs", kConfig);
     EXPECT_FALSE(self.taken().has_value());
 }
 

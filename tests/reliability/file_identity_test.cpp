@@ -222,7 +222,11 @@ TEST_P(Written, SetIdBitsAreNotCarriedOver) {
         if (hardLinked) fs::create_hard_link(file, bbs / "linked");
         ASSERT_EQ(chown(file.c_str(), kNobody, kNogroup), 0);
         ASSERT_EQ(chmod(file.c_str(), 06775), 0);
-        RunResult run = w.run(bbs, {});
+        // Root keeping its rights by the sysop's word: a VARDO.CFG of another
+        // account's would otherwise make the run that account's.
+        RunOptions keepRoot;
+        keepRoot.args = {"--user=root"};
+        RunResult run = w.run(bbs, keepRoot);
         ASSERT_EQ(run.exitCode, 0) << Output(run);
         const struct stat now = StatOf(file);
         EXPECT_EQ(now.st_mode & 07777, 0775u);

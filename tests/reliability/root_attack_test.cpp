@@ -186,6 +186,51 @@ TEST_F(AccountsBoard, ACallersNameNeverReachesAFileOfRoots) {
     EXPECT_EQ(StatOf(roots / "LASTCALL.ASC").st_uid, 0u);
 }
 
+// Findings 1 and 2 from a directory of root's: VARDO.CFG kept among root's
+// settings but given to the account (so that it may run vdconfig), or
+// root's link to the account's VARDO.CFG. The account writes that
+// configuration, so the run is the account's, and naming root's directory
+// in it gets the caller's name nowhere.
+TEST_F(AccountsBoard, AConfigurationTheAccountMayChangeIsReadWithTheAccountsRights) {
+    const fs::path roots = RootsDirectory("profile.d");
+    WriteFile(roots / "LASTCALL.ASC", "echo sourced by root's shell\n");
+    const auto before = Snapshot(roots);
+    auto bbs = Board();
+    WriteFile(*bbs / "ezy/TODAY.BBS", CallRecord(1, "$(id>/tmp/p)"));
+    SetConfigPath(*bbs / "VARDO.CFG", ConfigRecord::kEzycomPathAt, (*bbs / "ezy").string());
+    SetConfigPath(*bbs / "VARDO.CFG", ConfigRecord::kUserbasePathAt, (*bbs / "users").string());
+    SetConfigPath(*bbs / "VARDO.CFG", ConfigRecord::kAnsiPathAt, (*bbs / "txt").string());
+    SetConfigPath(*bbs / "VARDO.CFG", ConfigRecord::kAvatarPathAt, (*bbs / "txt").string());
+    SetConfigPath(*bbs / "VARDO.CFG", ConfigRecord::kAsciiPathAt, roots.string());
+    GiveTo(bbs->root(), account());
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> put;  // VARDO.CFG into root's directory
+    };
+    const std::vector<Case> cases = {
+        {"the account's file",
+         [&](const fs::path& dir) {
+             WriteFile(dir / "VARDO.CFG", ReadFile(*bbs / "VARDO.CFG"));
+             ASSERT_EQ(chown((dir / "VARDO.CFG").c_str(), account().uid, account().gid), 0);
+         }},
+        {"root's link to the account's file",
+         [&](const fs::path& dir) { fs::create_symlink(*bbs / "VARDO.CFG", dir / "VARDO.CFG"); }},
+    };
+    for (size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        const fs::path settings = RootsDirectory("settings" + std::to_string(k));
+        cases[k].put(settings);
+        RunOptions options = AsRoot(*bbs, Rights::Default, {"--quiet"});
+        options.cwd = settings;
+        RunResult result = test::Run("vardo", options);
+        EXPECT_EQ(result.exitCode, 5) << Output(result);
+        EXPECT_NE(result.err.find("Permission denied: owned by root; running as " + account().name), std::string::npos)
+            << result.err;
+        EXPECT_EQ(Snapshot(roots), before);
+        EXPECT_EQ(StatOf(roots / "LASTCALL.ASC").st_uid, 0u);
+    }
+}
+
 // Finding 3: a hard link to a file of root's that carries an access
 // control list. The link rule comes first: the name gets a file of its
 // own, and root's file stays as it was (vardo and vdconfig).
@@ -524,6 +569,27 @@ TEST_F(AccountsBoard, APermissionErrorNamesTheOwnerAndTheUserRunning) {
     EXPECT_NE(result.err.find("Permission denied: owned by root; running as " + account().name), std::string::npos)
         << result.err;
     EXPECT_EQ(ReadFile(*bbs / "txt/LASTCALL.ASC"), "root's\r\n");
+}
+
+// A VARDO.CFG of root's that the account may not read, in the account's
+// board: still the missing configuration's status and first line, but the
+// second says it is there and who is who, not that there is none.
+TEST_F(AccountsBoard, AConfigurationTheAccountMayNotReadIsNamedAsSuch) {
+    auto bbs = Board();
+    ASSERT_EQ(chown((*bbs / "VARDO.CFG").c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod((*bbs / "VARDO.CFG").c_str(), 0600), 0);
+    RunResult result = test::Run("vardo", AsRoot(*bbs, Rights::Default, {"--quiet"}));
+    EXPECT_EQ(result.exitCode, 255) << Output(result);
+    EXPECT_EQ(result.err, "CONFIG file not found!! Use VDCONFIG to create.\nCannot read VARDO.CFG in " +
+                              fs::canonical(bbs->root()).string() +
+                              ": Permission denied: owned by root; running as " + account().name + "\n");
+    // Not there at all: the hint as ever.
+    fs::remove(*bbs / "VARDO.CFG");
+    result = test::Run("vardo", AsRoot(*bbs, Rights::Default, {"--quiet"}));
+    EXPECT_EQ(result.exitCode, 255) << Output(result);
+    EXPECT_NE(result.err.find("\nNo VARDO.CFG in " + fs::canonical(bbs->root()).string() + ": run vardo in"),
+              std::string::npos)
+        << result.err;
 }
 
 // --user: root may name any account, anyone else only themselves; a name
