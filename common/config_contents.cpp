@@ -8,15 +8,30 @@
 
 namespace vd {
 
-ConfigContents ClassifyConfigContents(std::string_view head) {
-    head = head.substr(0, ConfigRecord::kSize);
+namespace {
+
+// The first bytes fail as the record's five directories.
+bool FailsAsDirectories(std::string_view head) {
     for (const ConfigDirectory& d : kConfigDirectories) {
         if (d.at >= head.size()) break;
         const size_t length = static_cast<unsigned char>(head[d.at]);
-        if (length > ConfigRecord::Path::kCapacity) return ConfigContents::OldText;
-        if (head.substr(d.at + 1, length).find_first_of("\n\x1A") != std::string_view::npos)
-            return ConfigContents::OldText;
+        if (length > ConfigRecord::Path::kCapacity) return true;
+        if (head.substr(d.at + 1, length).find_first_of("\n\x1A") != std::string_view::npos) return true;
     }
+    return false;
+}
+
+// A NUL byte with something other than NULs after it.
+bool HoldsNulInside(std::string_view head) {
+    const size_t nul = head.find('\0');
+    return nul != std::string_view::npos && head.find_first_not_of('\0', nul) != std::string_view::npos;
+}
+
+}  // namespace
+
+ConfigContents ClassifyConfigContents(std::string_view head) {
+    head = head.substr(0, ConfigRecord::kSize);
+    if (FailsAsDirectories(head) && !HoldsNulInside(head)) return ConfigContents::OldText;
     return head.size() == ConfigRecord::kSize ? ConfigContents::Record : ConfigContents::Short;
 }
 

@@ -13,6 +13,12 @@
 // would need a first line of 47 characters or more, and four more lines as
 // unlikely, to pass. A lone CR is no line end here: a damaged or crafted
 // record may hold one, and is still read as the record it is.
+//
+// A record that fails the test anyway (a line feed in a directory, a
+// length byte above 60) is still a record when it holds a NUL with other
+// bytes after it, as every record does that was made new: the places after
+// a short directory's text are NULs. A text has none, but at most some
+// padding at its end from a copy made in whole blocks.
 
 #include <optional>
 #include <string>

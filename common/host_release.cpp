@@ -77,19 +77,23 @@ CallLogReleases DecideCallLogReleases(std::optional<HostRelease> stated, const C
     std::optional<CallLogDecision> today = OwnRelease(evidence.today, evidence.yesterday, evidence.userBase,
                                                       [&] { return content(LogsToCheck::Today); });
     if (yesterday && today) return {*yesterday, *today};
-    // A log that cannot tell follows the other, unless its own records make
-    // sense only as the other release (the later release's log torn on the
-    // day of the upgrade).
-    auto follow = [&](const CallLogDecision& other, LogsToCheck own) {
+    // A log that cannot tell follows the other log, or else the user base,
+    // unless its own records make sense only as the other release: the
+    // later release's log torn on the day of the upgrade, or yesterday's
+    // 1.02 calls in a block of 6,784 bytes beside an empty TODAY.BBS and the
+    // user base the upgrade has converted.
+    auto follow = [&](HostRelease release, By by, LogsToCheck own) {
         ReadingsValid valid = content(own);
-        if (!valid.Of(other.release) && valid.Of(OtherRelease(other.release)))
-            return CallLogDecision{OtherRelease(other.release), By::Records};
-        return CallLogDecision{other.release, By::OtherLog};
+        if (!valid.Of(release) && valid.Of(OtherRelease(release)))
+            return CallLogDecision{OtherRelease(release), By::Records};
+        return CallLogDecision{release, by};
     };
-    if (yesterday) return {*yesterday, follow(*yesterday, LogsToCheck::Today)};
-    if (today) return {follow(*today, LogsToCheck::Yesterday), *today};
+    if (yesterday) return {*yesterday, follow(yesterday->release, By::OtherLog, LogsToCheck::Today)};
+    if (today) return {follow(today->release, By::OtherLog, LogsToCheck::Yesterday), *today};
 
-    if (evidence.userBase) return {{*evidence.userBase, By::UserBase}, {*evidence.userBase, By::UserBase}};
+    if (evidence.userBase)
+        return {follow(*evidence.userBase, By::UserBase, LogsToCheck::Yesterday),
+                follow(*evidence.userBase, By::UserBase, LogsToCheck::Today)};
     ReadingsValid valid = content(LogsToCheck::Both);
     // Release 1.02 unless only the later reading makes sense: an old board's
     // files read as they always were.

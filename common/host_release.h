@@ -12,10 +12,10 @@
 // On the day the host is upgraded from 1.02, YESTER.BBS holds 1.02 calls
 // and TODAY.BBS 1.48 calls, and each is read as what it holds. Only a log
 // whose size both divide (0, or a multiple of 6,784) or neither divides (a
-// torn record) cannot tell: it follows the other log (unless its own
-// records make sense only as the other release), then the user base, then
-// the records of both logs (1.48 when only the 1.48 reading gives every
-// record valid length bytes).
+// torn record) cannot tell: it follows the other log, then the user base
+// (either unless its own records make sense only as the other release),
+// then the records of both logs (1.48 when only the 1.48 reading gives
+// every record valid length bytes).
 //
 // The BBS appends to TODAY.BBS, possibly in more than one write; a record
 // caught half-written can give a size that only the other release divides.

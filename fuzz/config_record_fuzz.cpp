@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The test that tells the record from the 0.31 text: on the first 318
     // bytes only, against a plain model, and what says text in a part of
-    // the file says text in the whole.
+    // the file says text in the whole unless the whole has a NUL inside.
     const std::string_view head = vd::fuzz::AsText(data, size);
     bool model = true;
     for (size_t at : kPathsAt) {
@@ -60,13 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (bytes[at] > 60 || text.find('\n') != std::string_view::npos || text.find('\x1a') != std::string_view::npos)
             model = false;
     }
+    // A NUL followed by anything but NULs, within the first 318 bytes.
+    const uint8_t* headEnd = data + std::min(size, ConfigRecord::kSize);
+    const bool nulInside = std::any_of(std::find(data, headEnd, uint8_t{0}), headEnd, [](uint8_t b) { return b != 0; });
+    if (nulInside) model = true;
     const vd::ConfigContents says = vd::ClassifyConfigContents(head);
     VD_FUZZ_CHECK(says == vd::ClassifyConfigContents(head.substr(0, ConfigRecord::kSize)));
     VD_FUZZ_CHECK(says == (!model ? vd::ConfigContents::OldText
                                   : size >= ConfigRecord::kSize ? vd::ConfigContents::Record : vd::ConfigContents::Short));
     for (size_t cut = 0; cut < std::min(size, ConfigRecord::kSize); ++cut)
         if (vd::ClassifyConfigContents(head.substr(0, cut)) == vd::ConfigContents::OldText)
-            VD_FUZZ_CHECK(says == vd::ConfigContents::OldText);
+            VD_FUZZ_CHECK(says == vd::ConfigContents::OldText || nulInside);
 
     // Through a real file: the first 318 bytes count, a shorter file is a
     // read past the end.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,18 @@ TEST(ConfigContents, RecordOrOldTextOrShort) {
     longText.replace(0, 6, "C:\\" + std::string(300, 'B'));  // a 0.31 file longer than a record
     std::string slashFirst = Text(kOldLines);
     slashFirst.replace(0, 6, "/srv/bbs/ezy");  // "/" is 47, a possible length byte
+    ConfigRecord lineEnds = ConfigRecord::Defaults();  // crafted, or the DOS converter's from LF line ends
+    lineEnds.EzycomPath = ConfigRecord::Path("C:\\EZY\r\n");
+    lineEnds.AvatarPath = ConfigRecord::Path("C:\\EZY\nTXT\x1A");
+    // The crafted records above with blanks for their NULs, as a text could hold them.
+    auto withoutNul = [](std::string bytes) {
+        std::replace(bytes.begin(), bytes.end(), '\0', ' ');
+        return bytes;
+    };
+    std::string padded = Text(kOldLines) + "\x1A";
+    padded.resize(128, '\0');  // copied in whole blocks
+    std::string nulInText = longText.substr(0, ConfigRecord::kSize);
+    nulInText[100] = '\0';
 
     const struct {
         const char* what;
@@ -62,12 +75,23 @@ TEST(ConfigContents, RecordOrOldTextOrShort) {
         {"0.31 text as long as a record", longText.substr(0, ConfigRecord::kSize), ConfigContents::OldText},
         {"0.31 text starting with a slash", slashFirst, ConfigContents::OldText},
         {"0.31 text of one line without its end", "C:\\EZY", ConfigContents::OldText},
-        {"a length byte above 60", tooLong, ConfigContents::OldText},
-        {"a line feed inside a directory's text", lineEndInText, ConfigContents::OldText},
-        {"a Ctrl-Z inside a directory's text", ctrlZInText, ConfigContents::OldText},
+        {"0.31 text padded with NULs", padded, ConfigContents::OldText},
+        // Records that fail as directories but hold NULs between their
+        // texts, as no text does.
+        {"a length byte above 60", tooLong, ConfigContents::Record},
+        {"a line feed inside a directory's text", lineEndInText, ConfigContents::Record},
+        {"a Ctrl-Z inside a directory's text", ctrlZInText, ConfigContents::Record},
+        {"CR LF, LF and Ctrl-Z inside directories' texts", Record(lineEnds), ConfigContents::Record},
+        {"a length byte above 60 in a cut record", tooLong.substr(0, 200), ConfigContents::Short},
+        {"a line feed inside a cut record's text", lineEndInText.substr(0, 200), ConfigContents::Short},
+        {"a 0.31 text with a NUL inside", nulInText, ConfigContents::Record},
+        // The same without a NUL: nothing says record.
+        {"a length byte above 60, no NUL", withoutNul(tooLong), ConfigContents::OldText},
+        {"a line feed inside a directory's text, no NUL", withoutNul(lineEndInText), ConfigContents::OldText},
+        {"a Ctrl-Z inside a directory's text, no NUL", withoutNul(ctrlZInText), ConfigContents::OldText},
+        {"a length byte above 60 in a cut record, no NUL", withoutNul(tooLong.substr(0, 200)), ConfigContents::OldText},
         {"a lone CR inside a directory's text", crInText, ConfigContents::Record},
         {"0.31 text, CR alone ending its lines, from a letter", Text(kOldLines, "\r"), ConfigContents::OldText},
-        {"a length byte above 60 in a cut record", tooLong.substr(0, 200), ConfigContents::OldText},
         {"empty", "", ConfigContents::Short},
         {"a record cut to 317 bytes", Record(ConfigRecord::Defaults()).substr(0, 317), ConfigContents::Short},
         {"a record cut inside its first text", Record(ConfigRecord::Defaults()).substr(0, 4), ConfigContents::Short},

@@ -426,11 +426,17 @@ std::vector<RecordCase> RecordCases() {
     full.Colours = {10, 13, 26, 0, 1, 2, 3, 4, 5, 6, 7, 8};  // LF, CR and Ctrl-Z
     Bytes junkAfterTexts = Encoded(WellFormedRecord());
     std::fill(junkAfterTexts.begin() + 1 + 6, junkAfterTexts.begin() + 61, '\r');  // not significant
+    // Crafted, or made by the DOS converter from a file of LF line ends:
+    // the NULs after the texts say record.
+    ConfigRecord lineEnds = WellFormedRecord();
+    lineEnds.EzycomPath = ConfigRecord::Path("C:\\EZY\r\n");
+    lineEnds.AvatarPath = ConfigRecord::Path("C:\\EZY\nTXT\x1A");
     return {
         {"EditorDefaults", Encoded(ConfigRecord::Defaults())},
         {"LineEndBytesOutsideTheTexts", Encoded(full)},
         {"LineEndsAfterADirectorysText", junkAfterTexts},
         {"AllZero", Bytes(ConfigRecord::kSize, '\0')},
+        {"LineEndsInsideDirectoriesTexts", Encoded(lineEnds)},
     };
 }
 

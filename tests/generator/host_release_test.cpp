@@ -83,14 +83,24 @@ TEST(HostRelease, DecisionTable) {
         {"one log alone: half a 1.48 record", {}, {O102, Both, {}}, Sound148, Either, {V148, By::Records}, {V148, By::OtherLog}, "YT"},
         {"one log alone, neither reading sound", {}, {None, O102, {}}, Neither, Neither, {V102, By::OtherLog},
          {V102, By::LogSize}, "TY"},
-        {"user base 1.48", {}, {Both, Both, V148}, {}, {}, {V148, By::UserBase}, {V148, By::UserBase}, ""},
-        {"user base 1.02", {}, {Both, None, V102}, {}, {}, {V102, By::UserBase}, {V102, By::UserBase}, ""},
+        {"user base 1.48", {}, {Both, Both, V148}, {}, {}, {V148, By::UserBase}, {V148, By::UserBase}, "YT"},
+        {"user base 1.02", {}, {Both, None, V102}, {}, {}, {V102, By::UserBase}, {V102, By::UserBase}, "YT"},
+        {"user base 1.48, records that agree", {}, {Both, Both, V148}, Sound148, Either, {V148, By::UserBase},
+         {V148, By::UserBase}, "YT"},
+        // The day after the upgrade, before the first call: yesterday's 1.02
+        // calls in a block of 6,784 bytes, the user base converted.
+        {"user base 1.48, 1.02 calls beside an empty log", {}, {Both, Both, V148}, Sound102, Either, {V102, By::Records},
+         {V148, By::UserBase}, "YT"},
+        {"user base 1.02, 1.48 calls beside an empty log", {}, {Both, Both, V102}, Either, Sound148, {V102, By::UserBase},
+         {V148, By::Records}, "YT"},
+        {"user base 1.48, records that say nothing", {}, {Both, None, V148}, Neither, Neither, {V148, By::UserBase},
+         {V148, By::UserBase}, "YT"},
         {"records: only 1.48 sound", {}, {Both, Both, {}}, Sound148, Either, {V148, By::Records}, {V148, By::Records}, "B"},
         {"records: both sound", {}, {Both, Both, {}}, Either, Either, {V102, By::Records}, {V102, By::Records}, "B"},
         {"records: neither sound", {}, {Both, None, {}}, Neither, Sound148, {V102, By::Records}, {V102, By::Records}, "B"},
         {"records: only 1.02 sound", {}, {Both, Both, {}}, Sound102, Either, {V102, By::Records}, {V102, By::Records}, "B"},
         {"logs that cannot be sized say nothing", {}, {std::nullopt, std::nullopt, V148}, {}, {}, {V148, By::UserBase},
-         {V148, By::UserBase}, ""},
+         {V148, By::UserBase}, "YT"},
         {"stated over everything", V102, {O148, O148, V148}, Sound148, Sound148, {V102, By::Stated}, {V102, By::Stated}, ""},
         {"stated 1.48", V148, {Both, Both, {}}, {}, {}, {V148, By::Stated}, {V148, By::Stated}, ""},
         {"stated over a mix", V148, {O102, O148, V148}, {}, {}, {V148, By::Stated}, {V148, By::Stated}, ""},
@@ -288,6 +298,13 @@ INSTANTIATE_TEST_SUITE_P(
                         kConfig + Log("YESTER.BBS", "1.02", 64, Calls::Active) + Log("TODAY.BBS", "1.02", 0) +
                             UserBase("1.02", 2),
                         {}, HostRelease::V1_02},
+        // The day after the upgrade, before the first call: yesterday's 64
+        // calls of 1.02 in 6,784 bytes, the user base converted to 1.48. The
+        // 1.02 calls make no sense as 1.48 records, so they are not read so.
+        RecognitionCase{"DayAfterTheUpgradeBeforeTheFirstCall",
+                        kConfig + Log("YESTER.BBS", "1.02", 64) + Log("TODAY.BBS", "1.48", 0) + UserBase("1.48", 2), {}},
+        RecognitionCase{"BackTo102BeforeTheFirstCall",
+                        kConfig + Log("YESTER.BBS", "1.48", 53) + Log("TODAY.BBS", "1.02", 0) + UserBase("1.02", 2), {}},
         // Everything silent: the records decide.
         RecognitionCase{"RecordsOnlySoundAs148",
                         kConfig + Log("YESTER.BBS", "1.48", 53, Calls::Active) + Log("TODAY.BBS", "1.48", 0) + kSys, {"-q"},

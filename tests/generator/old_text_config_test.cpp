@@ -73,6 +73,28 @@ TEST(OldTextConfig, ACutRecordIsNoTextConfiguration) {
     }
 }
 
+// A record is read as a record even where its directories hold what ends a
+// line of text: the NULs after its texts say it is none. Here the plain
+// bulletin's directory is "txt", CR, LF (a name the host allows), so vardo
+// must have read that directory to write there.
+TEST(OldTextConfig, ARecordWithLineEndsInADirectoryIsReadAsARecord) {
+    BbsFixture bbs(FixtureText("three"));
+    ASSERT_EQ(bbs.RunVardo().exitCode, 0);
+    const std::string bulletin = ReadFile(bbs / "txt/LASTCALL.ASC");
+
+    std::string record = ReadFile(bbs / "VARDO.CFG");
+    ASSERT_EQ(record.substr(61, 4), std::string("\x03txt"));
+    record.replace(61, 6, std::string("\x05txt\r\n", 6));
+    ASSERT_EQ(record.size(), 318u);
+    WriteFile(bbs / "VARDO.CFG", record);
+    fs::create_directory(bbs / "txt\r\n");
+    RunResult run = bbs.RunVardo({"--quiet"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFile(bbs / "txt\r\n/LASTCALL.ASC"), bulletin);
+    EXPECT_EQ(ReadFile(bbs / "VARDO.CFG"), record);
+}
+
 // The way out the message names: vdconv, then vardo as ever.
 TEST(OldTextConfig, AfterVdconvVardoWritesTheBulletins) {
     BbsFixture bbs(FixtureText("three"));
