@@ -40,18 +40,18 @@ ForEachKind(Kinds...) -> ForEachKind<Kinds...>;
 // limits, the value, the mask and the cursor at the value's end.
 void BindNumber(InputField& field, Binding binding, std::string_view mask, std::string_view emptyMask,
                 const FieldOptions& defaults) {
-    if (!field.Prepared) ApplyOptions(field, defaults);
+    if (!field.Prepared) Apply_Field_Defaults(field, defaults);
     field.Bound = binding;
-    field.Value = CutText(FormatField(field));
+    field.Value = CutText(Format_Field(field));
     field.Mask = CutText(mask.empty() ? emptyMask : mask);
-    field.Capacity = CountInputPositions(field.Mask);
-    CursorToEnd(field);
+    field.Capacity = Count_Input_Positions(field.Mask);
+    Cursor_To_End(field);
 }
 
 // A real as typed: the value merged into its mask (which shows the point),
 // without the fill characters around it.
 std::string RealText(const InputField& field, char fillChar) {
-    return StripChar('B', fillChar, MergeMask(field.Value, field.Mask, field.Options.RightAligned, fillChar));
+    return StripChar('B', fillChar, Merge_Mask(field.Value, field.Mask, field.Options.RightAligned, fillChar));
 }
 
 FieldCheck Verdict(FieldCheck::Verdict verdict) { return {verdict, {}, {}, 0}; }
@@ -102,11 +102,11 @@ void BindText(InputField& field, std::string& variable, size_t capacity, std::st
     field.Bound = TextBinding{&variable, capacity};
     field.Value = CutText(variable);
     field.Mask = CutText(mask);
-    field.Capacity = CountInputPositions(field.Mask);
+    field.Capacity = Count_Input_Positions(field.Mask);
     if (field.Prepared)
-        CursorToEnd(field);
+        Cursor_To_End(field);
     else
-        ApplyOptions(field, defaults);
+        Apply_Field_Defaults(field, defaults);
 }
 
 void BindByte(InputField& field, uint8_t& variable, std::string_view mask, uint8_t minimum, uint8_t maximum,
@@ -155,7 +155,7 @@ void BindDate(InputField& field, uint16_t& variable, std::string_view mask, uint
                DateMask(known), defaults);
 }
 
-std::string FormatField(const InputField& field) {
+std::string Format_Field(const InputField& field) {
     const bool blankZero = field.Options.BlankZero;
     return std::visit(
         ForEachKind{
@@ -180,7 +180,7 @@ std::string FormatField(const InputField& field) {
         field.Bound);
 }
 
-void StoreField(const InputField& field, char fillChar) {
+void Store_Field(const InputField& field, char fillChar) {
     const std::string& value = field.Value;
     std::visit(ForEachKind{
                    [](std::monostate) {},

@@ -43,11 +43,11 @@ void BindDate(InputField& field, uint16_t& variable, std::string_view mask, uint
 
 // The bound variable as the field's input characters (a blank for zero
 // when BlankZero is set; no decimal point, which the mask shows).
-std::string FormatField(const InputField& field);
+std::string Format_Field(const InputField& field);
 
 // Writes the field's value into the bound variable (a text cut to what the
 // variable holds; an empty number is 0).
-void StoreField(const InputField& field, char fillChar);
+void Store_Field(const InputField& field, char fillChar);
 
 // The verdict on a field's value.
 struct FieldCheck {

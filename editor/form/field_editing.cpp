@@ -1,17 +1,12 @@
 #include "editor/form/field_binding.h"
 #include "editor/form/field_model.h"
 #include "editor/form/form_engine.h"
+#include "editor/screen/key_codes.h"
 
 namespace vd::form {
 
 // The keys of the current field that reach beyond the field model: the
 // beep, the bound variable, the whole table, the prompts of a bad value.
-
-namespace {
-
-constexpr uint8_t kEsc = 27;
-
-}  // namespace
 
 void FormEngine::Type_Char(uint8_t key) {
     FieldTable& table = Active();
@@ -28,17 +23,17 @@ void FormEngine::Type_Char(uint8_t key) {
     }
     const auto c = static_cast<char>(typed.key);
     if (table.InsertMode) {
-        if (!InsertChar(field, c)) Error_Beep();
+        if (!Insert_Char(field, c)) Error_Beep();
     } else {
-        OverwriteChar(field, c);
+        Overwrite_Char(field, c);
     }
 }
 
 void FormEngine::Clear_Field(uint8_t id) {
     InputField& field = Field(id);
     field.Value.clear();
-    StoreField(field, Active().FillChar);
-    CursorToEnd(field);
+    Store_Field(field, Active().FillChar);
+    Cursor_To_End(field);
 }
 
 void FormEngine::Erase_All_Entries() {
@@ -64,7 +59,7 @@ FormEngine::Validation FormEngine::Validate_Field() {
         case FieldCheck::Verdict::OutOfRange: key = view_.Range_Prompt(table, check.lowest, check.highest); break;
     }
     // Esc at a prompt gives the field back its variable's value.
-    if (key != kEsc) return Validation::Invalid;
+    if (key != KeyEsc) return Validation::Invalid;
     Reload_Field(field);
     return Validation::Reloaded;
 }

@@ -43,11 +43,11 @@ void StepColumnLeft(InputField& field) {
 
 bool IsAlwaysKey(uint8_t key) { return std::find(kAlwaysKeys.begin(), kAlwaysKeys.end(), key) != kAlwaysKeys.end(); }
 
-uint8_t CountInputPositions(std::string_view mask) {
+uint8_t Count_Input_Positions(std::string_view mask) {
     return static_cast<uint8_t>(std::count_if(mask.begin(), mask.end(), IsInputPlaceholder));
 }
 
-std::string MergeMask(std::string_view value, std::string_view mask, bool rightAligned, char fillChar) {
+std::string Merge_Mask(std::string_view value, std::string_view mask, bool rightAligned, char fillChar) {
     std::string shown(mask);
     if (!rightAligned) {
         size_t k = 0;
@@ -95,7 +95,7 @@ TypedKey ClassifyTypedKey(const InputField& field, uint8_t key) {
     return {TypedKey::Verdict::Take, key};
 }
 
-void CursorRight(InputField& field) {
+void Cursor_Right(InputField& field) {
     const size_t index = field.CursorIndex;
     const bool moves = field.Options.RightAligned ? (index < field.Value.size() && index < field.Capacity)
                                           : (index <= field.Value.size() && index < field.Capacity);
@@ -105,7 +105,7 @@ void CursorRight(InputField& field) {
     }
 }
 
-void CursorLeft(InputField& field) {
+void Cursor_Left(InputField& field) {
     const bool moves = field.CursorIndex > 1 ||
                        (field.Options.RightAligned && field.CursorIndex == 1 && field.Value.size() < field.Capacity);
     if (moves) {
@@ -114,15 +114,15 @@ void CursorLeft(InputField& field) {
     }
 }
 
-void CursorHome(InputField& field) {
+void Cursor_Home(InputField& field) {
     uint8_t before = 0;
     do {
         before = field.CursorColumn;
-        CursorLeft(field);
+        Cursor_Left(field);
     } while (field.CursorColumn != before);
 }
 
-void CursorToEnd(InputField& field) {
+void Cursor_To_End(InputField& field) {
     const std::string& mask = field.Mask;
     size_t position = 0;  // in the mask, from 1
     if (field.Options.RightAligned) {
@@ -151,14 +151,14 @@ void CursorToEnd(InputField& field) {
     field.CursorColumn = static_cast<uint8_t>(field.Column - 1 + position);
 }
 
-bool InsertChar(InputField& field, char c) {
+bool Insert_Char(InputField& field, char c) {
     if (field.Value.size() < field.Capacity) {
         if (field.Options.RightAligned) {
             ++field.CursorIndex;
             InsertAt(field.Value, field.CursorIndex, c);
         } else {
             InsertAt(field.Value, field.CursorIndex, c);
-            CursorRight(field);
+            Cursor_Right(field);
         }
         return true;
     }
@@ -169,7 +169,7 @@ bool InsertChar(InputField& field, char c) {
     return false;
 }
 
-void OverwriteChar(InputField& field, char c) {
+void Overwrite_Char(InputField& field, char c) {
     if (field.Options.RightAligned && field.CursorIndex == 0) {
         InsertAt(field.Value, 1, c);
         field.CursorIndex = 1;
@@ -177,29 +177,29 @@ void OverwriteChar(InputField& field, char c) {
     }
     DeleteAt(field.Value, field.CursorIndex);
     InsertAt(field.Value, field.CursorIndex, c);
-    CursorRight(field);
+    Cursor_Right(field);
 }
 
-void DeleteChar(InputField& field) {
+void Delete_Char(InputField& field) {
     if (field.CursorIndex == 0) return;
     DeleteAt(field.Value, field.CursorIndex);
     if (field.Options.RightAligned) --field.CursorIndex;
 }
 
-void BackspaceChar(InputField& field) {
+void Backspace_Char(InputField& field) {
     if (field.CursorIndex <= 1) return;
     if (field.Options.RightAligned) {
         DeleteAt(field.Value, field.CursorIndex - 1);
         --field.CursorIndex;
     } else {
-        CursorLeft(field);
+        Cursor_Left(field);
         DeleteAt(field.Value, field.CursorIndex);
     }
 }
 
-void ApplyOptions(InputField& field, const FieldOptions& options) {
+void Apply_Field_Defaults(InputField& field, const FieldOptions& options) {
     field.Options = options;
-    CursorToEnd(field);
+    Cursor_To_End(field);
     field.Prepared = true;
 }
 

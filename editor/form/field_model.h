@@ -26,8 +26,8 @@ bool IsAlwaysKey(uint8_t key);
 
 // The display text of a field: value merged into the mask's placeholders,
 // from the left or (right aligned) from the right; exactly as long as mask.
-std::string MergeMask(std::string_view value, std::string_view mask, bool rightAligned, char fillChar);
-uint8_t CountInputPositions(std::string_view mask);
+std::string Merge_Mask(std::string_view value, std::string_view mask, bool rightAligned, char fillChar);
+uint8_t Count_Input_Positions(std::string_view mask);
 
 // Whether a key may go into a placeholder of this kind: "#" digits, signs,
 // the point and exponents, "@" letters (with the PC's umlauts and sharp s)
@@ -50,20 +50,20 @@ struct TypedKey {
 TypedKey ClassifyTypedKey(const InputField& field, uint8_t key);
 
 // Cursor moves. A move that cannot be made leaves the cursor where it is.
-void CursorRight(InputField& field);
-void CursorLeft(InputField& field);
-void CursorHome(InputField& field);
+void Cursor_Right(InputField& field);
+void Cursor_Left(InputField& field);
+void Cursor_Home(InputField& field);
 // After the last character (on the last position when the field is full),
 // or on the last placeholder of a right-aligned field.
-void CursorToEnd(InputField& field);
+void Cursor_To_End(InputField& field);
 
 // Edits at the cursor. They answer false where the user is to hear a beep.
-bool InsertChar(InputField& field, char c);  // a full field refuses, unless it has one position
-void OverwriteChar(InputField& field, char c);
-void DeleteChar(InputField& field);     // the character under the cursor
-void BackspaceChar(InputField& field);  // the character before the cursor
+bool Insert_Char(InputField& field, char c);  // a full field refuses, unless it has one position
+void Overwrite_Char(InputField& field, char c);
+void Delete_Char(InputField& field);     // the character under the cursor
+void Backspace_Char(InputField& field);  // the character before the cursor
 
 // Takes the options every field starts with, and puts the cursor at the end.
-void ApplyOptions(InputField& field, const FieldOptions& options);
+void Apply_Field_Defaults(InputField& field, const FieldOptions& options);
 
 }  // namespace vd::form

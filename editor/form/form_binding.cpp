@@ -43,8 +43,8 @@ void FormEngine::Set_Date_Field(uint8_t id, uint16_t& variable, std::string_view
 }
 
 void FormEngine::Reload_Field(InputField& field) {
-    field.Value = CutText(FormatField(field));
-    CursorToEnd(field);
+    field.Value = CutText(Format_Field(field));
+    Cursor_To_End(field);
 }
 
 void FormEngine::Show_All_Fields() {

@@ -1,5 +1,3 @@
-#include <iterator>
-
 #include "editor/form/field_binding.h"
 #include "editor/form/field_model.h"
 #include "editor/form/form_engine.h"
@@ -96,11 +94,11 @@ const FormEngine::KeyAction* FormEngine::FindKeyAction(uint8_t key, bool extende
         {KeyUp, true, kUp},
         {KeyMouseDown, true, kDown},
         {KeyDown, true, kDown},
-        {KeyDel, true, [](FormEngine& e) { DeleteChar(e.CurrentField()); }},
-        {KeyLeft, true, [](FormEngine& e) { CursorLeft(e.CurrentField()); }},
-        {KeyRight, true, [](FormEngine& e) { CursorRight(e.CurrentField()); }},
-        {KeyHome, true, [](FormEngine& e) { CursorHome(e.CurrentField()); }},
-        {KeyEnd, true, [](FormEngine& e) { CursorToEnd(e.CurrentField()); }},
+        {KeyDel, true, [](FormEngine& e) { Delete_Char(e.CurrentField()); }},
+        {KeyLeft, true, [](FormEngine& e) { Cursor_Left(e.CurrentField()); }},
+        {KeyRight, true, [](FormEngine& e) { Cursor_Right(e.CurrentField()); }},
+        {KeyHome, true, [](FormEngine& e) { Cursor_Home(e.CurrentField()); }},
+        {KeyEnd, true, [](FormEngine& e) { Cursor_To_End(e.CurrentField()); }},
         {KeyAltD, true, [](FormEngine& e) { e.Clear_Field(e.Active().Current); }},
         {KeyAltE, true, [](FormEngine& e) { e.Erase_All_Entries(); }},
         {KeyIns, true,
@@ -109,7 +107,7 @@ const FormEngine::KeyAction* FormEngine::FindKeyAction(uint8_t key, bool extende
              e.CallInsertHook();
          }},
         {KeyEsc, false, kLeave},
-        {KeyBackspace, false, [](FormEngine& e) { BackspaceChar(e.CurrentField()); }},
+        {KeyBackspace, false, [](FormEngine& e) { Backspace_Char(e.CurrentField()); }},
         {KeyTab, false, kNext},
         {KeyEnter, false, kNext},
     };
@@ -173,7 +171,7 @@ void FormEngine::Move_To_Field(uint8_t target) {
     FieldTable& table = Active();
     if (Validate_Field() != Validation::Valid) return;
     InputField& left = CurrentField();
-    StoreField(left, table.FillChar);
+    Store_Field(left, table.FillChar);
     view_.Show_Field_Inactive(left, table);
     if (left.MessageColumn <= 80) view_.Hide_Message();
 
@@ -219,7 +217,7 @@ void FormEngine::Do_Hook_Action(uint8_t code) {
 
 void FormEngine::Accept_Form() {
     if (Validate_Field() != Validation::Valid) return;
-    StoreField(CurrentField(), Active().FillChar);
+    Store_Field(CurrentField(), Active().FillChar);
     done_ = true;
 }
 

@@ -18,12 +18,12 @@ constexpr uint8_t kErrorRow = 12;
 
 void FormView::Show_Field_Active(const InputField& field, const FieldTable& table) {
     video_.WriteAt(field.Column, field.Row, table.ActiveForeground, table.ActiveBackground,
-                    MergeMask(field.Value, field.Mask, field.Options.RightAligned, table.FillChar));
+                    Merge_Mask(field.Value, field.Mask, field.Options.RightAligned, table.FillChar));
 }
 
 void FormView::Show_Field_Inactive(const InputField& field, const FieldTable& table) {
     video_.WriteAt(field.Column, field.Row, table.InactiveForeground, table.InactiveBackground,
-                    MergeMask(field.Value, field.Mask, field.Options.RightAligned, table.FillChar));
+                    Merge_Mask(field.Value, field.Mask, field.Options.RightAligned, table.FillChar));
 }
 
 void FormView::PlaceCursor(const InputField& field) { video_.PlaceCursor(field.CursorColumn, field.Row); }

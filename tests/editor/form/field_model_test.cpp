@@ -24,10 +24,10 @@ InputField MakeField(const std::string& mask, const std::string& value, bool rig
     field.Column = kColumn;
     field.Row = 5;
     field.Mask = mask;
-    field.Capacity = CountInputPositions(mask);
+    field.Capacity = Count_Input_Positions(mask);
     field.Value = value;
     field.Options.RightAligned = rightAligned;
-    CursorToEnd(field);
+    Cursor_To_End(field);
     return field;
 }
 
@@ -37,14 +37,14 @@ int Play(InputField& field, const std::string& script) {
     int refused = 0;
     for (size_t k = 0; k < script.size(); ++k) {
         switch (script[k]) {
-            case 'L': CursorLeft(field); break;
-            case 'R': CursorRight(field); break;
-            case 'H': CursorHome(field); break;
-            case 'E': CursorToEnd(field); break;
-            case 'D': DeleteChar(field); break;
-            case 'B': BackspaceChar(field); break;
-            case 'i': refused += InsertChar(field, script[++k]) ? 0 : 1; break;
-            case 'o': OverwriteChar(field, script[++k]); break;
+            case 'L': Cursor_Left(field); break;
+            case 'R': Cursor_Right(field); break;
+            case 'H': Cursor_Home(field); break;
+            case 'E': Cursor_To_End(field); break;
+            case 'D': Delete_Char(field); break;
+            case 'B': Backspace_Char(field); break;
+            case 'i': refused += Insert_Char(field, script[++k]) ? 0 : 1; break;
+            case 'o': Overwrite_Char(field, script[++k]); break;
             default: ADD_FAILURE() << "unknown step " << script[k];
         }
     }
@@ -102,7 +102,7 @@ TEST(FieldModel, EditsAndCursorMovesOnOneField) {
         InputField field = MakeField(row.mask, row.start, row.rightAligned);
         EXPECT_EQ(Play(field, row.script), row.refused);
         EXPECT_EQ(field.Value, row.value);
-        EXPECT_EQ(MergeMask(field.Value, field.Mask, field.Options.RightAligned, kDot), row.shown);
+        EXPECT_EQ(Merge_Mask(field.Value, field.Mask, field.Options.RightAligned, kDot), row.shown);
         EXPECT_EQ(field.CursorIndex, row.index);
         EXPECT_EQ(field.CursorColumn, kColumn - 1 + row.position);
     }
@@ -126,11 +126,11 @@ TEST(FieldModel, MergeMaskFillsPlaceholdersOnly) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.value) + " in " + row.mask);
-        EXPECT_EQ(MergeMask(row.value, row.mask, row.right, kDot), row.shown);
+        EXPECT_EQ(Merge_Mask(row.value, row.mask, row.right, kDot), row.shown);
     }
-    EXPECT_EQ(CountInputPositions("##/##/####"), 8);
-    EXPECT_EQ(CountInputPositions("!@*# -./"), 4);
-    EXPECT_EQ(CountInputPositions(""), 0);
+    EXPECT_EQ(Count_Input_Positions("##/##/####"), 8);
+    EXPECT_EQ(Count_Input_Positions("!@*# -./"), 4);
+    EXPECT_EQ(Count_Input_Positions(""), 0);
 }
 
 TEST(FieldModel, WhatATypedKeyMeans) {
@@ -245,7 +245,7 @@ TEST(FieldBinding, FormatsTheVariableAsInputCharacters) {
         field.Column = kColumn;
         row.bind(field, vars);
         EXPECT_EQ(field.Value, row.value);
-        EXPECT_EQ(FormatField(field), row.value);
+        EXPECT_EQ(Format_Field(field), row.value);
     }
 }
 
@@ -288,17 +288,17 @@ TEST(FieldBinding, StoresTheValueIntoTheVariable) {
     InputField t;
     BindText(t, text, 3, "******", options);
     t.Value = "abcdef";
-    StoreField(t, kFill);
+    Store_Field(t, kFill);
     EXPECT_EQ(text, "abc");  // never more than the variable holds
 
     uint8_t byte = 9;
     InputField b;
     BindByte(b, byte, "###", 0, 0, options);
     b.Value = "";
-    StoreField(b, kFill);
+    Store_Field(b, kFill);
     EXPECT_EQ(byte, 0);
     b.Value = "300";  // the low byte of 300
-    StoreField(b, kFill);
+    Store_Field(b, kFill);
     EXPECT_EQ(byte, 44);
 
     double real = 0;
@@ -306,14 +306,14 @@ TEST(FieldBinding, StoresTheValueIntoTheVariable) {
     BindReal(r, real, "###.##", 0, 1000, 2, options);
     r.Options.RightAligned = true;
     r.Value = "12345";
-    StoreField(r, kFill);
+    Store_Field(r, kFill);
     EXPECT_DOUBLE_EQ(real, 123.45);
 
     uint16_t date = 0;
     InputField d;
     BindDate(d, date, "", 6, 0, 0, options);
     d.Value = "01012000";
-    StoreField(d, kFill);
+    Store_Field(d, kFill);
     EXPECT_EQ(date, 36524);
 }
 
