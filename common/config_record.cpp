@@ -56,8 +56,13 @@ ConfigRecord::Bytes ConfigRecord::Encode() const {
 }
 
 std::optional<HostFile> TryOpenConfigFile(FileSystem& fs, std::string_view name) {
+    std::optional<DosError> failure;
+    return TryOpenConfigFile(fs, name, failure);
+}
+
+std::optional<HostFile> TryOpenConfigFile(FileSystem& fs, std::string_view name, std::optional<DosError>& failure) {
     if (name.empty()) return std::nullopt;
-    return HostFile::TryOpenForReading(fs, ResolveDosName(name, FileOp::Open));
+    return HostFile::TryOpenForReading(fs, ResolveDosName(name, FileOp::Open), failure);
 }
 
 ConfigRecord::Bytes ReadConfigBytes(HostFile& file) {

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "common/short_string.h"
+#include "platform/dos_error.h"
 #include "platform/host_file.h"
 
 namespace vd {
@@ -91,6 +92,8 @@ inline constexpr std::string_view kConfigFileName = "VARDO.CFG";
 // always missing). Someone else's symbolic link on the way still stops
 // the program.
 std::optional<HostFile> TryOpenConfigFile(FileSystem& fs, std::string_view name);
+// The same, keeping in failure why an existing name could not be opened.
+std::optional<HostFile> TryOpenConfigFile(FileSystem& fs, std::string_view name, std::optional<DosError>& failure);
 
 // The first record of the open file; a file shorter than one record fails
 // with kReadPastEnd. Bytes after the record are never read.

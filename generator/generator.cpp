@@ -1,8 +1,5 @@
 #include "generator/generator.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "common/bbs_records.h"
 #include "common/call_log_check.h"
 #include "common/config_contents.h"
@@ -57,16 +54,12 @@ std::string MissingConfigHint() {
            ": run vardo in the directory that holds it, or create it there with vdconfig.";
 }
 
-// The same, unless the configuration is there but may not be read: then a
-// refused permission names the owner and the user running, as everywhere.
-std::string ConfigNotReadHint(FileSystem& fs) {
-    try {
-        (void)HostFile::OpenForReading(fs, ResolveDosName(kConfigFileName, FileOp::Open));
-    } catch (const DosError& error) {
-        const std::string& reason = error.reason();
-        if (reason.starts_with(std::strerror(EACCES)) || reason.starts_with(std::strerror(EPERM)))
-            return "Cannot read VARDO.CFG in " + ConfigDirectoryText() + ": " + EscapeControls(reason);
-    }
+// The same, unless the configuration is there but was refused: then the
+// reason says why (a permission names the owner and the user running, as
+// everywhere; a directory or a pipe is named as what it is).
+std::string ConfigNotReadHint(const std::optional<DosError>& failure) {
+    if (failure && failure->code() == kAccessDenied)
+        return "Cannot read VARDO.CFG in " + ConfigDirectoryText() + ": " + EscapeControls(failure->reason());
     return MissingConfigHint();
 }
 
@@ -95,10 +88,11 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
 
     // The generator only ever reads the configuration, so a read-only file
     // is as good as any.
-    std::optional<HostFile> config = TryOpenConfigFile(fs_, kConfigFileName);
+    std::optional<DosError> configFailure;
+    std::optional<HostFile> config = TryOpenConfigFile(fs_, kConfigFileName, configFailure);
     if (!config) {
         console_.Error("CONFIG file not found!! Use VDCONFIG to create.");
-        console_.ErrorText(ConfigNotReadHint(fs_));
+        console_.ErrorText(ConfigNotReadHint(configFailure));
         return kExitNoConfig;
     }
     // Read once, and not taken for a record when it is the old text.

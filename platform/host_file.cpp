@@ -81,11 +81,18 @@ HostFile HostFile::OpenForReading(FileSystem& fs, const DosPath& path) {
 }
 
 std::optional<HostFile> HostFile::TryOpenForReading(FileSystem& fs, const DosPath& path) {
+    std::optional<DosError> failure;
+    return TryOpenForReading(fs, path, failure);
+}
+
+std::optional<HostFile> HostFile::TryOpenForReading(FileSystem& fs, const DosPath& path,
+                                                    std::optional<DosError>& failure) {
     try {
         return OpenForReading(fs, path);
     } catch (const LinkRefused&) {
         throw;
-    } catch (const DosError&) {
+    } catch (const DosError& error) {
+        failure = error;
         return std::nullopt;
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_error.h"
 #include "platform/file_system.h"
 #include "platform/host_path.h"
 #include "platform/path_walk.h"
@@ -28,6 +29,9 @@ public:
     // refused, not a regular file). Someone else's symbolic link on the way
     // still stops the program.
     static std::optional<HostFile> TryOpenForReading(FileSystem& fs, const DosPath& path);
+    // The same, keeping in failure the error that left the file closed.
+    static std::optional<HostFile> TryOpenForReading(FileSystem& fs, const DosPath& path,
+                                                     std::optional<DosError>& failure);
     // The regular file at place, opened with flags (O_RDONLY or O_RDWR);
     // anything else there is refused without being opened. op is the
     // operation a failure reports.
@@ -59,7 +63,7 @@ public:
     // end. A file system that keeps no holes answers from itself.
     int64_t NextData(int64_t from);
     // All of bytes. A named pipe or device (opened without waiting) that
-    // takes nothing for kStalledWriteLimit fails as a full disk would.
+    // takes nothing for kStalledWriteLimitMs fails as a full disk would.
     void Write(std::string_view bytes);
     int64_t Size();
     void Flush();  // to the disk, not just the cache
