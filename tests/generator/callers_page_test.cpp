@@ -17,6 +17,7 @@
 #include "tests/generator/web_pages.h"
 #include "tests/support/bbs_fixture.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/test_support.h"
 
 namespace vd::test {
 namespace {
@@ -250,11 +251,7 @@ TEST(PageDates, YesterdaysLogKeepsItsDayAfterTheRename) {
 // when a page or the JSON needs them.
 TEST(PageDates, AreAskedOfTheFileSystem) {
     BbsFixture bbs(FixtureText("three"));
-    struct InDirectory {
-        fs::path before = fs::current_path();
-        explicit InDirectory(const fs::path& dir) { fs::current_path(dir); }
-        ~InDirectory() { fs::current_path(before); }
-    } here(bbs.root());
+    test::InDirectory here(bbs.root());
     auto run = [](FileSystem& files, VardoOptions options) {
         std::ostringstream out, err;
         Console console(out, err, false, false);

@@ -58,15 +58,7 @@ private:
     std::optional<Account> taken_;
 };
 
-// The current directory of a case, restored afterwards.
-class InDirectory {
-public:
-    explicit InDirectory(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-    ~InDirectory() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
-};
+using test::InDirectory;
 
 const Account kBbs{"bbs", 2000, 2001};
 const DosPath kConfig{"VARDO.CFG", "VARDO.CFG"};
