@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,16 @@ std::string Format(const char* format, auto... values) {
     char text[64];
     std::snprintf(text, sizeof text, format, values...);
     return text;
+}
+
+// The calendar day before t's date, at midnight.
+LocalTime DayBefore(const LocalTime& t) {
+    using namespace std::chrono;
+    const sys_days day = sys_days{year{t.year} / static_cast<unsigned>(t.month) / static_cast<unsigned>(t.day)} - days{1};
+    const year_month_day date{day};
+    return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(weekday{day}.c_encoding()),
+            0, 0, 0, t.utcOffset};
 }
 
 }  // namespace
@@ -45,19 +56,6 @@ std::string LongDate(const LocalTime& t) {
 }
 
 std::string ClockTime(const LocalTime& t) { return Format("%02d:%02d", t.hour, t.minute); }
-
-LocalTime DayBefore(const LocalTime& t) {
-    LocalTime before{t.year, t.month, t.day - 1, (t.weekday + 6) % 7, 0, 0, 0, t.utcOffset};
-    if (before.day >= 1) return before;
-    if (--before.month < 1) {
-        before.month = 12;
-        --before.year;
-    }
-    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = before.year % 4 == 0 && (before.year % 100 != 0 || before.year % 400 == 0);
-    before.day = kDays[static_cast<size_t>(before.month - 1)] + (before.month == 2 && leap ? 1 : 0);
-    return before;
-}
 
 LogTimes MakeLogTimes(std::time_t yesterdayChanged, std::time_t todayChanged) {
     LogTimes times{ToLocalTime(yesterdayChanged), ToLocalTime(todayChanged),

@@ -38,9 +38,6 @@ struct LogTimes {
 // the day before today's.
 LogTimes MakeLogTimes(std::time_t yesterdayChanged, std::time_t todayChanged);
 
-// The calendar day before t's date, at midnight.
-LocalTime DayBefore(const LocalTime& t);
-
 // When an open file's contents last changed, through its file system.
 std::time_t LastChange(const HostFile& file);
 

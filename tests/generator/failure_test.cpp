@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <functional>
 
 #include "tests/support/bbs_fixture.h"
@@ -132,6 +133,31 @@ TEST(VardoMessages, MissingConfigurationIsReportedInOwnWords) {
     // An error, so on standard error, with a line naming where it was looked for.
     EXPECT_EQ(run.err.rfind("CONFIG file not found!! Use VDCONFIG to create.\nNo VARDO.CFG in ", 0), 0u) << run.err;
     EXPECT_EQ(run.out.find("CONFIG file not found"), std::string::npos) << run.out;
+}
+
+// Something there that is no file: the status and first line of a missing
+// configuration, the second line saying what is there instead.
+TEST(VardoMessages, AConfigurationThatIsNoFileIsNamedAsWhatItIs) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"directory", [](const fs::path& cfg) { fs::create_directory(cfg); }, std::strerror(EISDIR)},
+        {"named pipe", [](const fs::path& cfg) { ASSERT_EQ(mkfifo(cfg.c_str(), 0600), 0); },
+         "it is a named pipe, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BbsFixture bbs(FixtureText("three"));
+        fs::remove(bbs / "VARDO.CFG");
+        c.make(bbs / "VARDO.CFG");
+        RunResult run = bbs.RunVardo();
+        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.err, "CONFIG file not found!! Use VDCONFIG to create.\nCannot read VARDO.CFG in " +
+                               fs::canonical(bbs.root()).string() + ": " + c.reason + "\n");
+    }
 }
 
 TEST(VardoMessages, HelpTextFollowsTheBanner) {
