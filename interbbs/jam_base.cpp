@@ -99,7 +99,7 @@ JamReading ReadJamBase(FileSystem& fs, std::string_view area, const JamReadLimit
     const int64_t headersSize = headers->Size();
     jam::BaseHeader base;
     std::optional<std::string> baseBytes = ReadExactAt(*headers, 0, jam::BaseHeader::kSize);
-    if (!baseBytes || !jam::BaseHeader::Decode(AsBytes(*baseBytes), base)) {
+    if (!baseBytes || !jam::BaseHeader::Decode(AsBytes(*baseBytes), base) || base.baseMessageNumber == 0) {
         reading.problem = DamagedText(*headers, "is not the header of a JAM message base");
         return reading;
     }
@@ -155,7 +155,13 @@ JamReading ReadJamBase(FileSystem& fs, std::string_view area, const JamReadLimit
             ++reading.skipped;
             continue;
         }
-        message.number = base.baseMessageNumber + static_cast<uint32_t>(first + k);
+        // Numbers end at ffffffff: a record past it names no message.
+        const int64_t number = int64_t{base.baseMessageNumber} + first + k;
+        if (number > int64_t{0xFFFFFFFF}) {
+            ++reading.skipped;
+            continue;
+        }
+        message.number = static_cast<uint32_t>(number);
         message.subfields = std::move(*fields);
         message.text = std::move(*text);
         reading.messages.push_back(std::move(message));
@@ -220,7 +226,7 @@ uint32_t AppendJamMessage(FileSystem& fs, std::string_view area, JamMessage mess
         headersSize = static_cast<int64_t>(bytes.size());
     } else {
         std::optional<std::string> bytes = ReadExactAt(headers, 0, jam::BaseHeader::kSize);
-        if (!bytes || !jam::BaseHeader::Decode(AsBytes(*bytes), base))
+        if (!bytes || !jam::BaseHeader::Decode(AsBytes(*bytes), base) || base.baseMessageNumber == 0)
             throw MessageBaseError(kExitMessageBaseDamaged,
                                    DamagedText(headers, "is not the header of a JAM message base; nothing was posted"));
     }
