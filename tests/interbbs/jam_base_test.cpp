@@ -309,6 +309,27 @@ TEST_F(JamBaseTest, ReadsEveryCutOfEveryFileCleanly) {
     }
 }
 
+// Message numbers end at ffffffff: a base numbered from just below it
+// holds no message past it, and one numbered from 0 is no JAM base.
+TEST_F(JamBaseTest, SkipsRecordsPastTheLastMessageNumber) {
+    for (const char* text : {"one\r", "two\r", "three\r"}) AppendJamMessage(posix_, Area(), Message("All", text));
+    std::string headers = ReadFile(File("jhr"));
+    auto h = std::span<uint8_t>(reinterpret_cast<uint8_t*>(headers.data()), headers.size());
+    PutU32(h, jam::BaseHeader::kBaseMessageNumberAt, 0xFFFFFFFE);
+    WriteFile(File("jhr"), headers);
+    JamReading reading = ReadJamBase(posix_, Area());
+    ASSERT_EQ(reading.messages.size(), 2u);
+    EXPECT_EQ(reading.messages[1].number, 0xFFFFFFFFu);
+    EXPECT_EQ(reading.skipped, 1u);
+    EXPECT_THROW(AppendJamMessage(posix_, Area(), Message("All", "four\r")), MessageBaseError);
+
+    PutU32(h, jam::BaseHeader::kBaseMessageNumberAt, 0);
+    WriteFile(File("jhr"), headers);
+    reading = ReadJamBase(posix_, Area());
+    EXPECT_FALSE(reading.problem.empty());
+    EXPECT_TRUE(reading.messages.empty());
+}
+
 TEST_F(JamBaseTest, ReadsOnlyTheNewestAndWithinItsBudget) {
     for (int k = 1; k <= 20; ++k) AppendJamMessage(posix_, Area(), Message("All", std::to_string(k) + "\r"));
     JamReadLimits limits;
