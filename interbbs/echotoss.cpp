@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "interbbs/ascii_text.h"
 #include "interbbs/shared_file.h"
 #include "platform/path_walk.h"
 
@@ -19,17 +20,7 @@ namespace {
 constexpr size_t kLookedAt = 64 * 1024;
 constexpr int kRounds = 3;
 
-std::string Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return "";
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r") - first + 1));
-}
 
-bool SameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 bool NamesTag(std::string_view contents, std::string_view tag) {
     size_t at = 0;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "interbbs/ascii_text.h"
 #include "interbbs/foreign_text.h"
 #include "platform/cp437.h"
 
@@ -55,18 +56,7 @@ std::string ZoneText(int offsetMinutes) {
     return (offsetMinutes < 0 ? "-" : "") + TwoDigits(magnitude / 60) + TwoDigits(magnitude % 60);
 }
 
-std::string Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return "";
-    const size_t last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
 
-bool SameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // The lines of a text, at CR, LF or CR LF, without the kludge lines some
 // bases keep in the text.
