@@ -35,8 +35,6 @@ DosPath BaseFile(std::string_view area, std::string_view extension) {
     return ResolveDosName(file, FileOp::Open);
 }
 
-void FlushFile(HostFile& file) { file.Flush(); }
-
 // Exactly size bytes at offset, or nothing when the file ends before.
 std::optional<std::string> ReadExactAt(HostFile& file, int64_t offset, size_t size) {
     std::string bytes(size, '\0');
@@ -204,6 +202,11 @@ struct Undo {
 }  // namespace
 
 uint32_t AppendJamMessage(FileSystem& fs, std::string_view area, JamMessage message, std::chrono::milliseconds lockWait) {
+    // The .jhr last: a tosser that finds a .jhr without the other three
+    // makes the base anew, truncating all four.
+    (void)OpenOrCreateShared(fs, BaseFile(area, "JLR"));
+    HostFile index = OpenOrCreateShared(fs, BaseFile(area, "JDX"));
+    HostFile texts = OpenOrCreateShared(fs, BaseFile(area, "JDT"));
     HostFile headers = OpenOrCreateShared(fs, BaseFile(area, "JHR"));
     if (!TakeFirstByteLock(fs, headers.fd(), F_WRLCK, lockWait))
         throw MessageBaseError(kExitMessageBaseBusy,
@@ -211,9 +214,6 @@ uint32_t AppendJamMessage(FileSystem& fs, std::string_view area, JamMessage mess
                                    " stayed locked by another program for " +
                                    std::to_string(std::chrono::duration_cast<std::chrono::seconds>(lockWait).count()) +
                                    " seconds; nothing was posted");
-    HostFile texts = OpenOrCreateShared(fs, BaseFile(area, "JDT"));
-    HostFile index = OpenOrCreateShared(fs, BaseFile(area, "JDX"));
-    (void)OpenOrCreateShared(fs, BaseFile(area, "JLR"));
 
     int64_t headersSize = headers.Size();
     jam::BaseHeader base;
@@ -221,8 +221,14 @@ uint32_t AppendJamMessage(FileSystem& fs, std::string_view area, JamMessage mess
         // A new base, numbered from 1, made under the lock.
         base.dateCreated = message.header.dateWritten;
         const jam::BaseHeader::Bytes bytes = base.Encode();
-        WriteAllAt(headers, bytes, 0);
-        FlushFile(headers);
+        try {
+            WriteAllAt(headers, bytes, 0);
+            headers.Flush();
+        } catch (...) {
+            // Half a header would make the base damaged for good.
+            (void)fs.Truncate(headers.fd(), 0);
+            throw;
+        }
         headersSize = static_cast<int64_t>(bytes.size());
     } else {
         std::optional<std::string> bytes = ReadExactAt(headers, 0, jam::BaseHeader::kSize);
@@ -271,14 +277,14 @@ uint32_t AppendJamMessage(FileSystem& fs, std::string_view area, JamMessage mess
         const jam::MessageHeader::Bytes fixed = h.Encode();
         WriteAllAt(headers, fixed, headersSize);
         WriteAllAt(headers, AsBytes(subfields), headersSize + static_cast<int64_t>(fixed.size()));
-        FlushFile(texts);
-        FlushFile(headers);
+        texts.Flush();
+        headers.Flush();
         undo.indexWritten = true;
         WriteAllAt(index, record, recordAt);
-        FlushFile(index);
+        index.Flush();
         undo.baseWritten = true;
         WriteAllAt(headers, std::span<const uint8_t>(countedBytes).first(jam::BaseHeader::kFieldsSize), 0);
-        FlushFile(headers);
+        headers.Flush();
     } catch (...) {
         undo.Run();
         throw;

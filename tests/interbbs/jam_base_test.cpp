@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "common/le_bytes.h"
 #include "interbbs/jam_records.h"
@@ -204,6 +205,48 @@ TEST_F(JamBaseTest, AFailedPostLeavesTheBaseAsItWas) {
     }
     EXPECT_EQ(AppendJamMessage(posix_, Area(), Message("All", "third\r")), 3u);
     EXPECT_EQ(ReadJamBase(posix_, Area()).messages.size(), 3u);
+}
+
+// The first post makes the base; one that fails there leaves no half
+// header that would spoil the base for good.
+TEST_F(JamBaseTest, AFailedFirstPostLeavesNoHalfBase) {
+    FaultyFileSystem faulty(posix_);
+    faulty.Fail(FileCall::Write, "fsx_dat.jhr", 1, ENOSPC);
+    EXPECT_THROW(AppendJamMessage(faulty, Area(), Message("All", "first\r")), DosError);
+    EXPECT_EQ(fs::file_size(File("jhr")), 0u);
+    EXPECT_EQ(AppendJamMessage(posix_, Area(), Message("All", "first\r")), 1u);
+    EXPECT_EQ(ReadJamBase(posix_, Area()).messages.size(), 1u);
+}
+
+// A writer killed at any moment leaves only whole messages to read, and a
+// base the next post goes on with.
+TEST_F(JamBaseTest, AKilledWriterLeavesOnlyWholeMessages) {
+    constexpr int kKills = 100;
+    uint32_t seed = 12345;
+    for (int round = 0; round < kKills; ++round) {
+        const pid_t writer = fork();
+        if (writer == 0) {
+            PosixFileSystem posix;
+            for (int k = 0;; ++k) AppendJamMessage(posix, Area(), Message("All", "message " + std::to_string(k) + "\r"));
+        }
+        seed = seed * 1103515245 + 12345;
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + seed % 20000));
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+        const JamReading reading = ReadJamBase(posix_, Area());
+        ASSERT_EQ(reading.skipped, 0u) << "round " << round;
+        for (const JamMessage& m : reading.messages) {
+            ASSERT_TRUE(m.text.starts_with("message ") && m.text.ends_with("\r")) << "round " << round << ": " << m.text;
+            ASSERT_EQ(m.text.find('\r'), m.text.size() - 1) << "round " << round;
+        }
+    }
+    const size_t before = ReadJamBase(posix_, Area(), JamReadLimits{1000000}).messages.size();
+    const uint32_t number = AppendJamMessage(posix_, Area(), Message("All", "after\r"));
+    const JamReading after = ReadJamBase(posix_, Area(), JamReadLimits{1000000});
+    EXPECT_GT(before, static_cast<size_t>(kKills));  // the writers got on between the kills
+    EXPECT_EQ(after.messages.size(), before + 1);
+    EXPECT_EQ(after.messages.back().number, number);
+    EXPECT_EQ(after.messages.back().text, "after\r");
 }
 
 TEST_F(JamBaseTest, WritesOverATornIndexRecordOfAKilledWriter) {
