@@ -147,7 +147,8 @@ TEST_F(Package, HoldsTheProgramsTheirPagesTheDocumentationAndTheUnits) {
     auto holds = [&](const std::string& path) { return files.count(path) + files.count(path + ".gz") > 0; };
 
     std::vector<std::string> expected = {"/usr/share/doc/vardo/README.md", "/usr/share/doc/vardo/copyright",
-                                         "/usr/share/doc/vardo/changelog", "/etc/default/vardo"};
+                                         "/usr/share/doc/vardo/changelog", "/etc/default/vardo",
+                                         "/usr/share/doc/vardo/examples/VARDO.INI"};
     for (const std::string& program : kPrograms) {
         expected.push_back("/usr/bin/" + program);
         expected.push_back("/usr/share/man/man1/" + program + ".1");
