@@ -2,7 +2,7 @@
 # make and make demo build the programs and tools alone (preset release, no
 # tests) and install only what that needs; make test installs and builds
 # everything, and checks the package that make deb builds.
-.PHONY: all build deps deps-deb deps-test demo deb build-tests build-clang check-includes test test-sanitize fuzz-build fuzz-smoke bench bench-keys fuzz clean
+.PHONY: all build deps deps-deb deps-test demo deb build-tests build-clang check-includes check test test-sanitize fuzz-build fuzz-smoke bench bench-keys fuzz clean
 
 all: build
 
@@ -29,6 +29,13 @@ deb: deps-deb
 build-tests: deps-test
 	cmake --preset default >/dev/null
 	cmake --build --preset default
+
+# The loop for daily work: the default preset built as make test builds
+# it, then the suites that test the code inside their own process (CTest
+# label "unit": no program started, no browser, no package). make test
+# runs everything.
+check: build-tests
+	ctest --preset unit
 
 # Every target again with clang, warnings as errors: what one compiler lets
 # pass, the other may reject. Built only; the tests run in the other builds.

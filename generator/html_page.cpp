@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "generator/bulletin_layout.h"
+#include "generator/caller_line.h"
 #include "generator/html_text.h"
 #include "generator/pc_colours.h"
 #include "platform/cp437.h"
@@ -43,11 +45,11 @@ constexpr std::array<Accent, 9> kAccents = {{
     {"--square", 12, Fallback::Text},    // the square before the board's name
 }};
 
-std::string SchemeVariables(const Scheme& s, const ColourCodes& colours) {
+std::string SchemeVariables(const Scheme& s, const std::array<uint8_t, 12>& colours) {
     std::string css = "--bg:" + CssHex(s.background) + ";--fg:" + CssHex(s.text) + ";--muted:" + CssHex(s.muted) +
                       ";--line:" + CssHex(s.line);
     for (const Accent& a : kAccents) {
-        Rgb colour = kPcColours[colours.colours[a.slot - 1] & 0x0F];
+        Rgb colour = kPcColours[colours[a.slot - 1] & 0x0F];
         if (ContrastRatio(colour, s.background) < kMinimumContrast)
             colour = a.fallback == Fallback::Text ? s.text : a.fallback == Fallback::Muted ? s.muted : s.line;
         css += ";" + std::string(a.variable) + ":" + CssHex(colour);
@@ -112,7 +114,7 @@ h1{font-size:1.5rem}
 }
 )";
 
-std::string StyleSheet(const ColourCodes& colours) {
+std::string StyleSheet(const std::array<uint8_t, 12>& colours) {
     return ":root{color-scheme:light dark;" + SchemeVariables(kLight, colours) +
            "}\n@media (prefers-color-scheme:dark){:root{" + SchemeVariables(kDark, colours) + "}}\n" + std::string(kStyle);
 }
@@ -142,17 +144,17 @@ void AppendCaller(std::string& out, const CallLogRecord& record, bool useAliases
 }
 
 std::string CallsTable(const WebData& d) {
-    std::vector<size_t> shown = ShownSlots(static_cast<int>(d.calls.Count()), d.bulletin.maxCallers);
-    if (shown.empty()) return "<p>No calls to list.</p>\n";
+    const std::vector<ListedCall>& calls = d.callers.calls;
+    if (calls.empty()) return "<p>No calls to list.</p>\n";
     std::string out =
         "<table class=\"calls\">\n<caption>Last callers, newest first</caption>\n"
         "<thead><tr><th scope=\"col\">Name</th><th scope=\"col\">Location</th><th scope=\"col\">Node</th>"
         "<th scope=\"col\">Baud</th><th scope=\"col\">Did what</th><th scope=\"col\">Log on</th>"
         "<th scope=\"col\">Log off</th></tr></thead>\n";
-    out.reserve(out.size() + shown.size() * 400);
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const ListedCall& call = d.calls.At(shown[i]);
-        if (i == 0 || call.day != d.calls.At(shown[i - 1]).day) {
+    out.reserve(out.size() + calls.size() * 400);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const ListedCall& call = calls[i];
+        if (i == 0 || call.day != calls[i - 1].day) {
             if (i > 0) out += "</tbody>\n";
             bool today = call.day == CallDay::Today;
             const LocalTime& date = today ? d.times.today : d.times.yesterday;
@@ -170,7 +172,7 @@ std::string StatisticsTable(const WebData& d) {
         while (label.ends_with(' ')) label.remove_suffix(1);
         out += "<tr><th scope=\"row\">" + std::string(label) + "</th><td>" + std::to_string(value) + "</td></tr>\n";
     };
-    for (const StatsRow& r : StatisticsRows(d.bulletin.stats, d.bulletin.quickMode)) {
+    for (const StatsRow& r : d.callers.bulletin.statistics) {
         row(r.leftLabel, r.left);
         row(r.rightLabel, r.right);
     }
@@ -187,7 +189,7 @@ std::string Key() {
 }  // namespace
 
 std::string ComposeHtmlPage(const WebData& d) {
-    std::string page = HtmlPageStart(d.title, "light dark", StyleSheet(d.bulletin.colours));
+    std::string page = HtmlPageStart(d.title, "light dark", StyleSheet(d.callers.bulletin.colours));
     page += "<header>\n<h1>";
     AppendHtmlText(page, d.title);
     page += "</h1>\n<p>Updated " +

@@ -139,6 +139,15 @@ bool IsVardoSwitch(std::string_view arg) { return arg == "-A" || arg == "-a" || 
 
 bool IsVardoHelpSwitch(std::string_view arg) { return arg == "-?" || arg == "/?" || arg == "?"; }
 
+VardoSwitches ReadVardoSwitches(const std::vector<std::string>& args) {
+    VardoSwitches switches;
+    for (const std::string& arg : args) {
+        if (arg == "-A" || arg == "-a") switches.useAliases = true;
+        else if (arg == "-Q" || arg == "-q") switches.quickMode = true;
+    }
+    return switches;
+}
+
 std::string TakeTitleVariable(VardoOptions& options, const char* value) {
     if (options.title || value == nullptr || *value == '\0') return std::string();
     return SetTitle(options, value);

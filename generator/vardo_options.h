@@ -65,6 +65,14 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options);
 bool IsVardoSwitch(std::string_view arg);
 bool IsVardoHelpSwitch(std::string_view arg);
 
+// What -A and -Q ask for, wherever they stand; a switch given twice is
+// given once.
+struct VardoSwitches {
+    bool useAliases = false;
+    bool quickMode = false;
+};
+VardoSwitches ReadVardoSwitches(const std::vector<std::string>& args);
+
 // The title from the environment variable VARDO_TITLE (value, or null when
 // it is unset), taken when --title was not given and the value is not
 // empty: a systemd environment file keeps a value's blanks, where the
