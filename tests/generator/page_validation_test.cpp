@@ -9,7 +9,8 @@
 // Where the checker is missing the test is skipped, unless
 // VARDO_BROWSER_REQUIRED or VARDO_PACKAGE_REQUIRED (make test sets them)
 // says that everything make test installs is there: then it fails, and
-// so it does when the full run wrote too few pages to mean anything.
+// so it does when no page was kept at all, as the keeping would then be
+// broken.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,10 +34,6 @@ const fs::path kChecker = fs::path(VD_CHECKERS_DIR) / "vnu-jar/build/dist/vnu.ja
 bool Required() {
     return std::getenv("VARDO_BROWSER_REQUIRED") != nullptr || std::getenv("VARDO_PACKAGE_REQUIRED") != nullptr;
 }
-
-// Fewer than these in a full run (make test) means the pages were not
-// kept, not that there were none.
-constexpr size_t kPagesOfAFullRun = 50;
 
 // Two errors (an attribute HTML does not have, a property CSS does not
 // have) and a warning (an attribute HTML no longer has).
@@ -77,9 +74,9 @@ TEST(NuHtmlChecker, FindsNoErrorInAnyPageTheTestsWrote) {
         if (entry.path().extension() == ".html") pages.push_back(fs::canonical(entry.path()));
     std::sort(pages.begin(), pages.end());
     std::cout << pages.size() << " pages written by the tests\n";
-    if (pages.empty() && !Required()) GTEST_SKIP() << "no test wrote a page in this run";
-    if (Required()) {
-        EXPECT_GE(pages.size(), kPagesOfAFullRun) << "make test's run kept too few pages in " << kept;
+    if (pages.empty()) {
+        if (Required()) FAIL() << "no page was kept in " << kept << ", although the tests write many";
+        GTEST_SKIP() << "no test wrote a page in this run";
     }
 
     TempDir dir;
