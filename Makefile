@@ -42,9 +42,9 @@ check-includes: deps-test
 	@scripts/check-includes.sh
 
 # The package tests skip without a package, the browser test without a
-# browser; here there always are both.
+# browser, the FTN tests without crashmail and binkd; here there always are.
 test: check-includes build-tests deb
-	VARDO_PACKAGE_REQUIRED=1 VARDO_BROWSER_REQUIRED=1 ctest --preset default
+	VARDO_PACKAGE_REQUIRED=1 VARDO_BROWSER_REQUIRED=1 VARDO_FTN_REQUIRED=1 ctest --preset default
 	$(MAKE) --no-print-directory build-clang
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz-smoke
@@ -52,7 +52,7 @@ test: check-includes build-tests deb
 test-sanitize: deps-test
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
-	VARDO_BROWSER_REQUIRED=1 ctest --preset sanitize
+	VARDO_BROWSER_REQUIRED=1 VARDO_FTN_REQUIRED=1 ctest --preset sanitize
 
 # The libFuzzer targets (clang): a few seconds each in `make test`, as long
 # as you like with `make fuzz FUZZ_SECONDS=600` (seconds per target).

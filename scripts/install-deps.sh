@@ -9,19 +9,28 @@
 # install. Elsewhere than on Debian it names them and leaves the rest to you.
 set -euo pipefail
 
-build=(cmake ninja-build g++ libncurses-dev)
+# libinih-dev and pkg-config: VARDO.INI is read with Debian's inih.
+build=(cmake ninja-build g++ libncurses-dev libinih-dev pkg-config)
 deb=("${build[@]}" build-essential debhelper)
 # python3-html5lib: the tests read the web page back with a strict HTML5 parser;
 # chromium, chromium-driver, python3-selenium: and look at it in a real browser.
 # python3-fitz: and read its print (PDF); default-jre-headless: runs the Nu
 # HTML Checker over every page the tests write.
 # clang-format: the include order of every source (scripts/check-includes.sh).
+# crashmail, binkd, qemu-user-static, libc6-armhf-cross: the InterBBS tests talk
+# to a real tosser and mailer; the tosser's armhf build (see below) runs emulated.
 test=("${deb[@]}" clang clang-format libclang-rt-14-dev libgtest-dev tmux ncurses-term
       lintian man-db systemd python3 python3-html5lib locales
-      chromium chromium-driver python3-selenium python3-fitz default-jre-headless)
+      chromium chromium-driver python3-selenium python3-fitz default-jre-headless
+      crashmail binkd qemu-user-static libc6-armhf-cross)
 # npm, for the checkers below: Debian's, where no other is installed.
 command -v npm >/dev/null || test+=(npm)
 latin1_locale=de_DE.ISO-8859-1
+# Debian's amd64 crashmail reads JAM header numbers as signed bytes; its armhf
+# build reads and writes bases as the JAM document lays them out, so the tests
+# unpack that one (never installed: only its files, run under qemu-arm-static).
+armhf_root=/opt/vardo-test-tools/armhf
+armhf_packages=(crashmail:armhf)
 # The checkers of the web pages, at the versions tests/checkers/package-lock.json
 # pins (axe-core, injected into Chromium; vnu-jar, the Nu HTML Checker), go
 # into tests/checkers/node_modules, for no other program to use. Their own
@@ -67,7 +76,9 @@ if [ "${1:-build}" = test ]; then
   need_locale=1
   if command -v locale >/dev/null && locale -a 2>/dev/null | grep -qix 'de_DE\.iso88591'; then need_locale=0; fi
 fi
-if [ ${#missing[@]} -eq 0 ] && [ $need_locale -eq 0 ]; then
+need_armhf=0
+if [ "${1:-build}" = test ] && [ ! -x "$armhf_root/usr/bin/crashmail" ]; then need_armhf=1; fi
+if [ ${#missing[@]} -eq 0 ] && [ $need_locale -eq 0 ] && [ $need_armhf -eq 0 ]; then
   install_checkers "${1:-build}"
   exit
 fi
@@ -78,6 +89,7 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "Install them with: sudo apt-get install ${missing[*]}" >&2
   }
   [ $need_locale -eq 1 ] && echo "Missing locale: make it with: sudo localedef -i de_DE -f ISO-8859-1 $latin1_locale" >&2
+  [ $need_armhf -eq 1 ] && echo "Missing the armhf crashmail in $armhf_root: run this script as root" >&2
   exit 1
 fi
 if [ ${#missing[@]} -gt 0 ]; then
@@ -87,5 +99,21 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 if [ $need_locale -eq 1 ]; then
   localedef -i de_DE -f ISO-8859-1 "$latin1_locale"
+fi
+if [ $need_armhf -eq 1 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+    dpkg --add-architecture armhf
+    apt-get update -qq
+  fi
+  debs=$(mktemp -d)
+  chmod a+rwx "$debs"  # apt downloads as its own user
+  if ! (cd "$debs" && apt-get download -qq "${armhf_packages[@]}"); then
+    apt-get update -qq
+    (cd "$debs" && apt-get download -qq "${armhf_packages[@]}")
+  fi
+  mkdir -p "$armhf_root"
+  for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$armhf_root"; done
+  rm -rf "$debs"
 fi
 install_checkers "${1:-build}"

@@ -267,15 +267,18 @@ def check_screen(driver, case, checks, note, lowest):
 def check_names(driver, note):
     from selenium.webdriver.common.by import By
 
-    set_size(driver, 1280, 800)
-    named = [(h, h) for h in driver.find_elements(By.CSS_SELECTOR, "h1, h2, h3, h4, h5, h6")]
-    for table in driver.find_elements(By.CSS_SELECTOR, "table"):
-        named += [(table, caption) for caption in table.find_elements(By.CSS_SELECTOR, ":scope > caption")]
-    for element, text_of in named:
-        text = " ".join(text_of.get_attribute("textContent").split())
-        name = " ".join(element.accessible_name.split())
-        if name != text:
-            note("name", "name: the %s %r is read as %r" % (element.tag_name, text, name))
+    # On a phone the tables are laid out as blocks: they must still be
+    # read as tables with their captions.
+    for width in (390, 1280):
+        set_size(driver, width, 800)
+        named = [(h, h) for h in driver.find_elements(By.CSS_SELECTOR, "h1, h2, h3, h4, h5, h6")]
+        for table in driver.find_elements(By.CSS_SELECTOR, "table"):
+            named += [(table, caption) for caption in table.find_elements(By.CSS_SELECTOR, ":scope > caption")]
+        for element, text_of in named:
+            text = " ".join(text_of.get_attribute("textContent").split())
+            name = " ".join(element.accessible_name.split())
+            if name != text:
+                note("name", "name: the %s %r is read as %r (%d pixels)" % (element.tag_name, text, name, width))
 
 
 def check_axe(driver, axe, note):
