@@ -73,8 +73,8 @@ h1::before{content:"\25A0"}</style></head>
 // makes the page smaller), and sheets where one is allowed.
 const char* kFaultyPrint = R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>Faulty print</title>
-<style>abbr{background:#222;color:#fcfbf8}.faint{color:#ddd;print-color-adjust:exact}.tall{height:600mm}
-pre{white-space:pre}</style></head>
+<style>abbr{background:#222;color:#fcfbf8;font-weight:700}.faint{color:#ddd;print-color-adjust:exact}.tall{height:600mm}
+th,td{padding:0 1em}pre{white-space:pre}</style></head>
 <body><p class="faint">Faint on paper</p>
 <table><thead><tr><th>NAME</th><th>LOCATION</th><th>NODE</th><th>BAUD</th><th>DID WHAT</th><th>LOG ON</th><th>LOG OFF</th></tr></thead>
 <tbody><tr><td>Ann</td><td>Kiel</td><td>1</td><td>2400</td><td><abbr>N</abbr>-<abbr>D</abbr>-----</td><td>10:00</td><td>10:05</td></tr></tbody></table>

@@ -27,8 +27,8 @@ and the dark scheme, at the text sizes a reader may set:
                       than every dash;
             head      a sheet with calls but without the table's head;
             edge      a text past the paper's edge, or the page made smaller
-                      to fit the paper (its text smaller than on a sheet a
-                      metre wide);
+                      to fit the paper (its largest text smaller on paper than
+                      its style sheet for print makes it);
             calls     not as many calls on paper as the bulletin lists;
             sheets    more sheets than the case allows.
 
@@ -72,7 +72,9 @@ AXE_WIDTHS = [320, 390, 1280]
 AXE_TEXT_SIZES = [100, 200]
 PAGE_CHECKS = ["overflow", "hidden", "contrast", "cells", "name", "axe"]
 A4_INCHES = (8.27, 11.69)
-WIDE_INCHES = (40, 11.69)
+# A4 less margins of a centimetre, in CSS pixels: the width a page is laid
+# out at for print.
+A4_PRINT_WIDTH = 718
 # How long a page that shows no icon has to ask for /favicon.ico: the
 # browser asks right after the page has loaded.
 ICON_WAIT = 1.0
@@ -342,7 +344,7 @@ def on_paper(rgb):
 def print_lines(page):
     """The lines of a PDF page, top to bottom, nothing clipped at the page's
     edge: each a list of its characters (x0, x1, char, rgb, bold), left to
-    right."""
+    right, blanks included."""
     import fitz
 
     rows = {}
@@ -354,27 +356,40 @@ def print_lines(page):
                 rgb = (colour >> 16 & 255, colour >> 8 & 255, colour & 255)
                 bold = bool(span["flags"] & 16) or "Bold" in span["font"]
                 for char in span["chars"]:
-                    if not char["c"].isspace():
-                        rows.setdefault(round(char["origin"][1]), []).append(
-                            (char["bbox"][0], char["bbox"][2], char["c"], rgb, bold))
+                    rows.setdefault(round(char["origin"][1]), []).append(
+                        (char["bbox"][0], char["bbox"][2], char["c"], rgb, bold))
     return [sorted(rows[y]) for y in sorted(rows)]
 
 
 def words(chars):
-    """The words of a line: (x0, text), split where the characters leave a
-    gap."""
-    out = []
+    """The words of a line: (x0, text), split at blanks and where the
+    characters leave a gap (between the cells of a table)."""
+    out, blank = [], True
     for x0, x1, c, _, _ in chars:
-        if out and x0 - out[-1][2] <= 2.5:
+        if c.isspace():
+            blank = True
+        elif not blank and x0 - out[-1][2] <= 2.5:
             out[-1][1] += c
             out[-1][2] = x1
         else:
             out.append([x0, c, x1])
+            blank = False
     return [(x0, text) for x0, text, _ in out]
 
 
+# Runs in the page: the font size, in CSS pixels, of its largest text.
+LARGEST_TEXT_SCRIPT = r"""
+let largest = 0;
+for (const element of document.body.querySelectorAll("*"))
+  for (const node of element.childNodes)
+    if (node.nodeType === Node.TEXT_NODE && node.textContent.trim() && element.checkVisibility())
+      largest = Math.max(largest, parseFloat(getComputedStyle(element).fontSize));
+return largest;
+"""
+
+
 def largest_text(pdf):
-    """The size of the largest text in a print (PDF bytes)."""
+    """The size, in points, of the largest text in a print (PDF bytes)."""
     import fitz
 
     sizes = [span["size"] for page in fitz.open(stream=pdf, filetype="pdf")
@@ -384,14 +399,14 @@ def largest_text(pdf):
 
 def print_faults(pdf, calls, most_sheets, unshrunk):
     """What is wrong with a print (PDF bytes) of a page of calls: a line
-    with a log-on and a log-off time is a call. unshrunk: the size of the
-    largest text where the paper is wide enough for the page."""
+    with a log-on and a log-off time is a call. unshrunk: the size, in
+    points, of the largest text as the style sheet for print sets it."""
     import fitz
 
     faults = []
     document = fitz.open(stream=pdf, filetype="pdf")
     if largest_text(pdf) < unshrunk * 0.99:
-        faults.append(("print:edge", "made smaller to fit the paper: its largest text %.1f points, on wide paper %.1f" % (
+        faults.append(("print:edge", "made smaller to fit the paper: its largest text %.1f points, not %.1f" % (
             largest_text(pdf), unshrunk)))
     done, dashes, printed = [], [], 0
     for number, page in enumerate(document, 1):
@@ -400,6 +415,7 @@ def print_faults(pdf, calls, most_sheets, unshrunk):
             line = words(chars)
             if " ".join(text for _, text in line) == PRINT_HEAD:
                 activities = (line[4][0] - 2, line[6][0] - 2)
+            chars = [char for char in chars if not char[2].isspace()]
             for x0, x1, c, rgb, bold in chars:
                 if x1 > page.rect.width + 0.5 or x0 < -0.5:
                     faults.append(("print:edge", "%r past the edge of sheet %d" % (c, number)))
@@ -441,8 +457,17 @@ def check_print(driver, case, note, sheets):
     driver.get("file://" + os.path.abspath(case["page"]))
     for scheme in SCHEMES:
         set_scheme(driver, scheme)
-        unshrunk = largest_text(print_pdf(driver, WIDE_INCHES))
-        faults, count = print_faults(print_pdf(driver, A4_INCHES), calls, case.get("pages"), unshrunk)
+        pdf = print_pdf(driver, A4_INCHES)
+        # The page laid out for print on A4 as the browser would lay it out
+        # without making it smaller.
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "media": "print", "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": A4_PRINT_WIDTH, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
+        unshrunk = driver.execute_script(LARGEST_TEXT_SCRIPT) * 0.75
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        set_size(driver, 1280, 800)
+        faults, count = print_faults(pdf, calls, case.get("pages"), unshrunk)
         for kind, fault in faults:
             note(kind, "%s: %s (%s)" % (kind, fault, scheme))
         sheets.append("%s %s %d" % (case["name"], scheme, count))
