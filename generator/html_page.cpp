@@ -152,6 +152,8 @@ std::string StyleSheet(const ColourCodes& colours) {
            "}\n@media (prefers-color-scheme:dark){:root{" + SchemeVariables(kDark, colours) + "}}\n" + std::string(kStyle);
 }
 
+// Base64 (RFC 4648): the icon's SVG in an attribute, with no quote, angle
+// bracket or address left in the page's text.
 std::string Base64(std::string_view bytes) {
     static constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -254,6 +256,7 @@ std::string Key() {
 
 std::string ComposeHtmlPage(const WebData& d) {
     std::string page = HtmlPageStart(d.title, "light dark", StyleSheet(d.bulletin.colours));
+    // This page's own lines of the head, after those every page has.
     page.insert(page.rfind("</head>"), Description(d.title) + Icon(d.bulletin.colours));
     page += "<header>\n<h1>";
     AppendHtmlText(page, d.title);
