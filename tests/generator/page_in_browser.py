@@ -76,8 +76,9 @@ A4_INCHES = (8.27, 11.69)
 # out at for print.
 A4_PRINT_WIDTH = 718
 # How long a page that shows no icon has to ask for /favicon.ico: the
-# browser asks right after the page has loaded.
-ICON_WAIT = 1.0
+# browser asks within some 20 milliseconds of the page's load, here; a
+# loaded machine is slow, never wrong.
+ICON_WAIT = 2.0
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
