@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Converter, Failure, testing::ValuesIn(FailureCases()),
                          CaseName<FailureCase>);
 
 // A second run finds the record of the first: nothing is converted again,
-// and every file stays as the first run left it.
+// every file stays as the first run left it, and the run succeeds, as an
+// upgrade script that runs vdconv twice expects.
 TEST(Converter, SecondRunLeavesTheConvertedFileAlone) {
     TempDir dir;
     WriteFile(dir / kOld, kOldText);
@@ -138,7 +139,7 @@ TEST(Converter, SecondRunLeavesTheConvertedFileAlone) {
     const std::map<std::string, Bytes> converted = Contents(dir.path());
 
     RunResult result = RunConverterIn(dir.path());
-    EXPECT_EQ(result.exitCode, 65);
+    EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, kBanner);
     EXPECT_EQ(result.err,
               "\xE2\x96\xA0 VARDO.CFG is already a 0.40 configuration record; nothing was converted or changed. "
@@ -178,14 +179,14 @@ std::vector<RecordCase> RecordCases() {
 class AlreadyConverted : public testing::TestWithParam<RecordCase> {};
 
 // No backup, no temporary: without the check the record would be read as
-// text and turned into junk.
+// text and turned into junk. Nothing is wrong, so the exit status is 0.
 TEST_P(AlreadyConverted, StopsAndWritesNothing) {
     TempDir dir;
     WriteFile(dir / kOld, GetParam().record);
     RunOptions options;
     options.args = {"--quiet"};
     RunResult result = RunConverterIn(dir.path(), options);
-    EXPECT_EQ(result.exitCode, 65);
+    EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("already a 0.40 configuration record"), std::string::npos) << result.err;
     std::map<std::string, Bytes> wanted = {{kOld, GetParam().record}};
@@ -215,7 +216,7 @@ TEST(Converter, ARecordWithBytesAfterItIsLeftAlone) {
     const Bytes longer = Encoded(WellFormedRecord()) + "more";
     WriteFile(dir / kOld, longer);
     RunResult result = RunConverterIn(dir.path());
-    EXPECT_EQ(result.exitCode, 65);
+    EXPECT_EQ(result.exitCode, 0);
     std::map<std::string, Bytes> wanted = {{kOld, longer}};
     EXPECT_EQ(Contents(dir.path()), wanted);
 }
