@@ -75,6 +75,7 @@ const ProgramUsage& VardoUsage() {
          "  65                VARDO.CFG is the text of release 0.31: convert it with vdconv",
          "  70                an internal error, named on standard error",
          "  75                another run used VARDO.CFG for 60 seconds; nothing was done",
+         "  78                a line of VARDO.INI cannot be used; nothing was done",
          "  249               the short help was shown",
          "  255               VARDO.CFG was not found"},
     };

@@ -182,7 +182,7 @@ TEST_F(Package, ControlNamesThePackageItsVersionAndTheLibrariesItLinks) {
     // Worked out from the programs by dpkg-shlibdeps: the C and C++
     // runtime, and the terminfo library vdconfig draws through.
     std::string depends = field("Depends");
-    for (const char* library : {"libc6", "libstdc++6", "libtinfo6"})
+    for (const char* library : {"libc6", "libstdc++6", "libtinfo6", "libinih1"})
         EXPECT_NE(depends.find(library), std::string::npos) << "Depends: " << depends;
     EXPECT_EQ(depends.find("libgtest"), std::string::npos) << "Depends: " << depends;
 }
