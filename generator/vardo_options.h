@@ -8,8 +8,23 @@
 #include "common/command_line.h"
 #include "common/host_release.h"
 #include "generator/call_filters.h"
+#include "platform/host_path.h"
 
 namespace vd {
+
+// The history's file when --history names none: beside VARDO.CFG.
+inline constexpr std::string_view kHistoryFileName = "VARDO.DB";
+inline constexpr int kMaxHistoryDays = 36500;
+
+// What the options ask of the board's history (generator/history/).
+struct HistoryOptions {
+    bool on = false;                  // --history, --history-days or --forget given
+    std::optional<std::string> file;  // --history FILE, as given; otherwise kHistoryFileName
+    std::optional<int> keepDays;      // --history-days
+    std::vector<std::string> forget;  // --forget NAME, in CP437: forget these and do nothing else
+
+    DosPath Path() const;
+};
 
 // What vardo's long options ask for, beside the switches of its own
 // (-A, -Q, -?), which the generator reads from the remaining parameters.
@@ -23,6 +38,7 @@ struct VardoOptions {
     CallFilters filters;               // names converted to CP437
     std::optional<HostRelease> hostRelease;  // as stated; otherwise recognised from the files
     std::optional<std::string> user;         // --user: the account whose rights the run uses
+    HistoryOptions history;
 };
 
 // vardo's --help text apart from the option lines.

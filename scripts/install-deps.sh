@@ -8,13 +8,15 @@
 # install. Elsewhere than on Debian it names them and leaves the rest to you.
 set -euo pipefail
 
-build=(cmake ninja-build g++ libncurses-dev)
+# libsqlite3-dev: the call history (VARDO.DB).
+build=(cmake ninja-build g++ libncurses-dev libsqlite3-dev)
 deb=("${build[@]}" build-essential debhelper)
 # python3-html5lib: the tests read the web page back with a strict HTML5 parser;
 # chromium, chromium-driver, python3-selenium: and look at it in a real browser.
 # clang-format: the include order of every source (scripts/check-includes.sh).
+# sqlite3: the history tests read and lock VARDO.DB as a sysop's own reader would.
 test=("${deb[@]}" clang clang-format libclang-rt-14-dev libgtest-dev tmux ncurses-term
-      lintian man-db systemd python3 python3-html5lib locales
+      lintian man-db systemd python3 python3-html5lib locales sqlite3
       chromium chromium-driver python3-selenium)
 latin1_locale=de_DE.ISO-8859-1
 
