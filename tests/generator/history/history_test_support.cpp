@@ -71,11 +71,13 @@ ScopedTimeZone::~ScopedTimeZone() {
 
 namespace {
 
-// The database opened read-only by the test's own reader.
+// The database opened by the test's own reader: read-only, or able to
+// undo a write that was cut short, as the next run or any reader with
+// the right to write does.
 class Reader {
 public:
-    explicit Reader(const std::filesystem::path& db) {
-        if (sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    explicit Reader(const std::filesystem::path& db, bool undo = false) {
+        if (sqlite3_open_v2(db.c_str(), &db_, undo ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             ADD_FAILURE() << db << ": " << sqlite3_errmsg(db_);
     }
     ~Reader() { sqlite3_close(db_); }
@@ -139,7 +141,11 @@ std::vector<std::string> StoredCalls(const std::filesystem::path& db) {
     return calls;
 }
 
-std::string IntegrityCheck(const std::filesystem::path& db) { return QueryText(db, "PRAGMA integrity_check"); }
+std::string IntegrityCheck(const std::filesystem::path& db) {
+    std::string value;
+    Reader(db, true).Each("PRAGMA integrity_check", [&](sqlite3_stmt* s) { value += (value.empty() ? "" : "\n") + Text(s, 0); });
+    return value;
+}
 
 std::string QueryText(const std::filesystem::path& db, const std::string& sql) {
     std::string value;

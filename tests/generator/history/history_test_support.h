@@ -56,7 +56,8 @@ std::vector<Row> StoredRows(const std::filesystem::path& db);
 // multiset, to compare with what a test expects.
 std::vector<std::string> StoredCalls(const std::filesystem::path& db);
 std::string Described(const std::string& day, const CallLogRecord& call);
-// What PRAGMA integrity_check says ("ok" when all is well).
+// What PRAGMA integrity_check says ("ok" when all is well), after undoing a
+// write cut short, as whoever opens the database next to write does.
 std::string IntegrityCheck(const std::filesystem::path& db);
 // One value of SQL run by the test's reader.
 std::string QueryText(const std::filesystem::path& db, const std::string& sql);
