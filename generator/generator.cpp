@@ -125,6 +125,16 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     for (const BulletinKind& bulletin : kBulletinKinds) WriteBulletin(bulletin);
     WriteModernOutputs();
 
+    // History hook (--history): the calls are kept once everything else is
+    // written, so that no failure of the history keeps a bulletin back.
+    if (options_.history.on) {
+        if (auto failure = KeepHistory(fs_, options_.history, history_)) {
+            console_.ReturnToColumnOne();
+            console_.ErrorText(failure->message);
+            return failure->exitCode;
+        }
+    }
+
     console_.ReturnToColumnOne();
     console_.Line("\xFE Processing successful - Vardo finished");
     return 0;
@@ -228,6 +238,8 @@ void Generator::ReadCallLogs() {
         RelookAtCallLog(yesterdayLog, releases.yesterday);
         RelookAtCallLog(todayLog, releases.today);
     }
+    // History hook (--history): every call of both logs, not only the shown.
+    if (options_.history.on) history_ = ReadForHistory(yesterdayLog, todayLog);
     // The day's calls are the log's whole records, counted in 16 bits as
     // they always were.
     stats_.YesterdayCalls = static_cast<int16_t>(yesterdayLog.Records());

@@ -16,6 +16,7 @@
 #include "generator/caller_table.h"
 #include "generator/colour_codes.h"
 #include "generator/console.h"
+#include "generator/history/history_run.h"
 #include "generator/vardo_options.h"
 #include "platform/file_system.h"
 #include "platform/host_file.h"
@@ -69,6 +70,7 @@ private:
     CallerTable callers_;
     CallStats stats_;
     std::time_t yesterdayChanged_ = 0, todayChanged_ = 0;  // when the logs last changed
+    HistoryReading history_;  // --history: every call of both logs, kept after the outputs
 };
 
 }  // namespace vd

@@ -10,6 +10,7 @@
 #include "common/command_line.h"
 #include "generator/console.h"
 #include "generator/generator.h"
+#include "generator/history/history_run.h"
 #include "generator/vardo_options.h"
 #include "platform/file_system.h"
 #include "platform/program_guard.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
         // The short help touches no file of the board.
         std::optional<vd::BoardRun> board;
         if (!vd::AsksForHelp(commandLine.rest)) board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user});
+        // History hook: --forget forgets and does nothing else.
+        if (!options.history.forget.empty() && board)
+            return vd::ForgetCallers(fileSystem, options.history, options.quiet, std::cout, std::cerr);
         vd::Generator generator(console, fileSystem, options);
         try {
             return generator.Run(commandLine.rest, warnings);
