@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,8 +90,32 @@ inline constexpr size_t kTopCallers = 10;
 // is known: what to read from the store.
 CallDate SeriesReadFrom(const SeriesRequest& request);
 
-// The series of facts read for the days from SeriesReadFrom to the anchor;
-// nothing when the history holds no call up to the anchor.
+// Counts the series call by call, as the store reads them, so that what
+// it holds is the buckets and one entry for each caller, whatever the
+// length of the history.
+class SeriesCounter : public HistoryVisitor {
+public:
+    explicit SeriesCounter(SeriesRequest request);
+    ~SeriesCounter() override;
+    SeriesCounter(const SeriesCounter&) = delete;
+    SeriesCounter& operator=(const SeriesCounter&) = delete;
+
+    void Begin(std::optional<CallDate> firstDay) override;
+    void Take(const StoredCall& call) override;
+    // Nothing when the history holds no call up to the anchor.
+    std::optional<HistorySeries> Finish();
+
+private:
+    struct Callers;
+    SeriesRequest request_;
+    std::optional<HistorySeries> series_;
+    CallDate dayFrom_{}, hourFrom_{}, monthStart_{};
+    CallMonth monthFrom_{};
+    std::unique_ptr<Callers> callers_;
+    size_t taken_ = 0;
+};
+
+// The series of facts read for the days from SeriesReadFrom to the anchor.
 std::optional<HistorySeries> ComputeSeries(const HistoryFacts& facts, const SeriesRequest& request);
 
 struct SeriesOutcome {

@@ -161,15 +161,17 @@ HistoryStore::Connection* HistoryStore::Connect(bool create) {
     const bool exists = place->exists();
     auto connection = std::make_unique<Connection>(std::move(*place), std::move(ownDir));
     failures_.FoundAt(connection->dirFd(), connection->place().name(), connection->place().where());
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (exists ? 0 : SQLITE_OPEN_CREATE);
+    // One connection, used by one thread: no locks of SQLite's own around each call.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
     connection->db.emplace(PathThroughDirectory(connection->dirFd(), connection->place().name()), flags, DirectoryVfsName(),
                            settings_.busyWait);
     connection->created = !exists;
     Database& db = *connection->db;
     // None of these touches the file: temporary tables stay in memory,
-    // SQL in the file is not trusted to call functions, and deleted rows
-    // are overwritten.
-    db.Execute("PRAGMA trusted_schema = OFF; PRAGMA temp_store = MEMORY; PRAGMA secure_delete = ON");
+    // SQL in the file is not trusted to call functions, deleted rows are
+    // overwritten, and the page cache is 512 KB (a run looks at two days'
+    // calls, the series read a year's once).
+    db.Execute("PRAGMA trusted_schema = OFF; PRAGMA temp_store = MEMORY; PRAGMA secure_delete = ON; PRAGMA cache_size = -512");
     if (sqlite3_create_function_v2(db.get(), "vardo_name_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
                                    nullptr, NameKeyFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
         Database::Fail(db.get());
@@ -381,37 +383,88 @@ ForgetOutcome HistoryStore::Forget(std::string_view cp437Name) {
     });
 }
 
+namespace {
+
+// Names repeat from call to call: each is converted once, and looked up
+// without a copy.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+class Converted {
+public:
+    const std::string& operator()(std::string_view utf8) {
+        auto found = cp437_.find(utf8);
+        if (found == cp437_.end()) found = cp437_.emplace(std::string(utf8), Utf8ToCp437(utf8)).first;
+        return found->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> cp437_;
+};
+
+std::string_view TextOf(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string_view();
+}
+
+class Collected : public HistoryVisitor {
+public:
+    explicit Collected(HistoryFacts& facts) : facts_(facts) {}
+    void Begin(std::optional<CallDate> firstDay) override { facts_.firstDay = firstDay; }
+    void Take(const StoredCall& call) override { facts_.calls.push_back(call); }
+
+private:
+    HistoryFacts& facts_;
+};
+
+}  // namespace
+
+std::optional<HistoryFailure> HistoryStore::Visit(CallDate from, CallDate to, HistoryVisitor& visitor) {
+    return Attempt<FactsOutcome>("read the history in", "It is left as it is.", [&](FactsOutcome&) {
+               Connection* c = Connect(false);
+               if (!c || c->format != Format::Current) {
+                   visitor.Begin(std::nullopt);
+                   return;
+               }
+               Database& db = *c->db;
+               Transaction read(db, Transaction::Kind::Read);
+               Statement first = db.Prepare("SELECT min(day) FROM calls");
+               visitor.Begin(first.Step() && !first.IsNull(0) ? ParseDateText(first.Text(0)) : std::nullopt);
+               Statement calls = db.Prepare(
+                   "SELECT day, logon, name, alias, baud, first_call FROM calls WHERE day >= ?1 AND day <= ?2 ORDER BY day, id");
+               calls.Bind(1, DateText(from)).Bind(2, DateText(to));
+               Converted converted;
+               std::string day;
+               std::optional<CallDate> date;
+               // One call, its texts refilled row by row.
+               StoredCall call;
+               while (calls.Step()) {
+                   sqlite3_stmt* row = calls.get();
+                   if (const std::string_view text = TextOf(row, 0); text != day) {
+                       day = text;
+                       date = ParseDateText(day);
+                   }
+                   if (!date) continue;
+                   call.day = *date;
+                   call.logon = static_cast<uint16_t>(calls.Int(1));
+                   call.name = converted(TextOf(row, 2));
+                   call.alias = converted(TextOf(row, 3));
+                   call.baud = static_cast<int32_t>(calls.Int(4));
+                   call.firstCall = calls.Int(5) != 0;
+                   visitor.Take(call);
+               }
+               read.Commit();
+           })
+        .failure;
+}
+
 FactsOutcome HistoryStore::Read(CallDate from, CallDate to) {
-    return Attempt<FactsOutcome>("read the history in", "It is left as it is.", [&](FactsOutcome& outcome) {
-        Connection* c = Connect(false);
-        if (!c || c->format != Format::Current) return;
-        Database& db = *c->db;
-        Transaction read(db, Transaction::Kind::Read);
-        Statement first = db.Prepare("SELECT min(day) FROM calls");
-        if (first.Step() && !first.IsNull(0)) outcome.facts.firstDay = ParseDateText(first.Text(0));
-        Statement calls = db.Prepare(
-            "SELECT day, logon, name, alias, baud, first_call FROM calls WHERE day >= ?1 AND day <= ?2 ORDER BY day, id");
-        calls.Bind(1, DateText(from)).Bind(2, DateText(to));
-        // Names repeat from call to call; each is converted once.
-        std::unordered_map<std::string, std::string> cp437;
-        auto converted = [&](std::string utf8) -> const std::string& {
-            auto [at, added] = cp437.try_emplace(std::move(utf8));
-            if (added) at->second = Utf8ToCp437(at->first);
-            return at->second;
-        };
-        std::string day;
-        std::optional<CallDate> date;
-        while (calls.Step()) {
-            if (std::string text = calls.Text(0); text != day) {
-                day = std::move(text);
-                date = ParseDateText(day);
-            }
-            if (!date) continue;
-            outcome.facts.calls.push_back({*date, static_cast<uint16_t>(calls.Int(1)), converted(calls.Text(2)),
-                                           converted(calls.Text(3)), static_cast<int32_t>(calls.Int(4)), calls.Int(5) != 0});
-        }
-        read.Commit();
-    });
+    FactsOutcome outcome;
+    Collected collected(outcome.facts);
+    if (auto failure = Visit(from, to, collected)) return {HistoryFacts{}, failure};
+    return outcome;
 }
 
 }  // namespace vd

@@ -92,6 +92,18 @@ struct FactsOutcome {
     std::optional<HistoryFailure> failure;
 };
 
+// What takes the stored calls as they are read, one at a time, so that a
+// history of years is never held in memory at once.
+class HistoryVisitor {
+public:
+    virtual ~HistoryVisitor() = default;
+    // First, the day the whole history begins (none when it is empty).
+    virtual void Begin(std::optional<CallDate> firstDay) = 0;
+    // Then each call, by day and in the order stored; the call is valid
+    // only during the visit.
+    virtual void Take(const StoredCall& call) = 0;
+};
+
 class HistoryStore {
 public:
     // Nothing is opened yet. fs and the store's file outlive the store.
@@ -111,7 +123,9 @@ public:
     // stored again.
     ForgetOutcome Forget(std::string_view cp437Name);
 
-    // The stored calls of the days from `from` to `to`, both included.
+    // The stored calls of the days from `from` to `to`, both included,
+    // handed to the visitor; or all at once.
+    std::optional<HistoryFailure> Visit(CallDate from, CallDate to, HistoryVisitor& visitor);
     FactsOutcome Read(CallDate from, CallDate to);
 
     const DosPath& file() const { return file_; }

@@ -52,6 +52,7 @@ public:
     int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
     bool IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
     std::string Text(int column) const;
+    sqlite3_stmt* get() const { return statement_; }
 
 private:
     [[noreturn]] void Fail() const;
