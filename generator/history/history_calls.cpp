@@ -84,21 +84,7 @@ std::vector<size_t> CallsToStore(const HistoryLog& log, const CallCopies& held) 
     return chosen;
 }
 
-ZoneRule HostZone() {
-    return [](CallDate day, int minutes) {
-        const std::chrono::year_month_day date{day};
-        std::tm tm{};
-        tm.tm_year = static_cast<int>(date.year()) - 1900;
-        tm.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
-        tm.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
-        tm.tm_min = minutes;
-        // Whether summer time is in force is the zone's to say; a time the
-        // clock skips (spring forward) comes out as the moment after.
-        tm.tm_isdst = -1;
-        const std::time_t instant = std::mktime(&tm);
-        return ZonedTime{instant, tm.tm_gmtoff};
-    };
-}
+ZoneRule HostZone() { return OnLocalClock; }
 
 CallTimes TimesOf(const CallLogRecord& record, CallDate day, const ZoneRule& zone) {
     // The call's length as the bulletins take it: a log-on later in the day

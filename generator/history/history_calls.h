@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "common/bbs_records.h"
+#include "common/local_clock.h"
 #include "generator/log_times.h"
 
 namespace vd {
@@ -70,12 +71,6 @@ using CallCopies = std::unordered_map<std::string, int64_t>;
 // in the log's order.
 std::vector<size_t> CallsToStore(const HistoryLog& log, const CallCopies& held);
 
-// A moment of the host's local clock as an instant, with the offset from
-// UTC then in force.
-struct ZonedTime {
-    std::time_t instant = 0;
-    long utcOffset = 0;  // seconds east of UTC
-};
 // The clock's rule: the day and the minutes since its midnight (which may
 // run past the day's end) to an instant. HostZone() is the host's own
 // (the time zone the bulletins' dates are in).

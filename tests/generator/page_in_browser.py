@@ -211,7 +211,10 @@ def check_case(driver, case, lowest):
     return found
 
 
-def run_manifest(path):
+def run_manifest(path, check=None):
+    """Each case of the manifest checked by check (check_case unless
+    given); check notes the lowest contrasts it finds in its last argument."""
+    check = check or check_case
     manifest = json.load(open(path))
     started = time.monotonic()
     try:
@@ -223,7 +226,7 @@ def run_manifest(path):
     lowest = {}
     try:
         for case in manifest["cases"]:
-            found = check_case(driver, case, lowest)
+            found = check(driver, case, lowest)
             expected = set(case.get("expect", []))
             good = set(found) == expected
             ok = ok and good
@@ -237,9 +240,8 @@ def run_manifest(path):
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
-    for scheme in SCHEMES:
-        if scheme in lowest:
-            print("LOWEST CONTRAST %s %.2f (%s)" % (scheme, lowest[scheme][0], lowest[scheme][1]))
+    for what in sorted(lowest):
+        print("LOWEST CONTRAST %s %.2f (%s)" % (what, lowest[what][0], lowest[what][1]))
     print("SECONDS %.1f" % (time.monotonic() - started))
     return 0 if ok else 1
 

@@ -178,22 +178,6 @@ TEST(HistoryFailures, AReaderThatHoldsTheDatabaseIsWaitedForAWhileOnly) {
     EXPECT_EQ(StoredRows(db).size(), 7u);
 }
 
-// Up to `most` rounds, as many as fit in the time (the sanitizer builds run
-// several times slower), never fewer than `least`.
-class Rounds {
-public:
-    Rounds(int least, int most, std::chrono::seconds time) : least_(least), most_(most), end_(steady_clock::now() + time) {}
-    bool Next() {
-        if (done_ >= most_ || (done_ >= least_ && steady_clock::now() >= end_)) return false;
-        ++done_;
-        return true;
-    }
-    int done() const { return done_; }
-
-private:
-    int least_, most_, done_ = 0;
-    steady_clock::time_point end_;
-};
 
 TEST(HistoryKills, KilledAtAnyMomentOfAWriteTheHistoryStaysWholeAndEachCallIsStoredOnce) {
     TempDir dir;

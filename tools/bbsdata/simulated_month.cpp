@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/local_clock.h"
 #include "platform/cp437.h"
 
 namespace vd {
@@ -81,16 +82,7 @@ sys_days DayOf(std::time_t t) {
 
 }  // namespace
 
-std::time_t LocalMoment(sys_days day, int minutes) {
-    const std::chrono::year_month_day date{day};
-    std::tm tm{};
-    tm.tm_year = static_cast<int>(date.year()) - 1900;
-    tm.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
-    tm.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
-    tm.tm_min = minutes;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
+std::time_t LocalMoment(sys_days day, int minutes) { return OnLocalClock(day, minutes).instant; }
 
 SimulatedMonth::SimulatedMonth(fs::path dir, MonthPlan plan) : dir_(std::move(dir)), plan_(std::move(plan)), random_(plan_.seed) {
     Plan();

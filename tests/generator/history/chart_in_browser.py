@@ -15,7 +15,6 @@ size at 100, 150 and 200 %:
 Prints one line per case; exits 0 when every case shows exactly the faults
 expected, 1 otherwise, 2 when no browser could be started.
 """
-import json
 import os
 import shutil
 import sys
@@ -81,8 +80,9 @@ def check_case(driver, case, lowest):
                 if bars["bars"] == 0:
                     note("bars: no bar found (%s)" % where)
                 if not case.get("expect"):
-                    lowest["text"] = min(lowest.get("text", 21), texts["lowest"])
-                    lowest["bars"] = min(lowest.get("bars", 21), bars["lowest"])
+                    for what, value in (("text", texts["lowest"]), ("bars", bars["lowest"])):
+                        if value < lowest.get(what, (21, ""))[0]:
+                            lowest[what] = (value, "%s, %s" % (case["name"], where))
         browser.set_scheme(driver, "light")
         for width in browser.SWEEP:
             browser.set_size(driver, width, 800)
@@ -90,36 +90,6 @@ def check_case(driver, case, lowest):
             if wide > width:
                 note("overflow: %d pixels wide in a viewport of %d at %d %%" % (wide, width, percent))
     return found
-
-
-def run_manifest(path):
-    manifest = json.load(open(path))
-    try:
-        driver, profile = browser.start_browser()
-    except Exception as error:  # the browser, its driver or selenium missing
-        print("NO BROWSER %s" % (str(error).strip().splitlines() or [type(error).__name__])[0])
-        return 2
-    ok = True
-    lowest = {}
-    try:
-        for case in manifest["cases"]:
-            found = check_case(driver, case, lowest)
-            expected = set(case.get("expect", []))
-            good = set(found) == expected
-            ok = ok and good
-            print("%s %s: %s" % ("PASS" if good else "FAIL", case["name"],
-                                 "no fault" if not found else "found " + ", ".join(sorted(found))))
-            if not good:
-                for kind in sorted(set(found) - expected):
-                    print("  unexpected: " + found[kind])
-                for kind in sorted(expected - set(found)):
-                    print("  not found: " + kind)
-    finally:
-        driver.quit()
-        shutil.rmtree(profile, ignore_errors=True)
-    for what in sorted(lowest):
-        print("LOWEST CONTRAST %s %.2f" % (what, lowest[what]))
-    return 0 if ok else 1
 
 
 def shots(page, directory):
@@ -143,7 +113,7 @@ if __name__ == "__main__":
     if len(sys.argv) == 4 and sys.argv[1] == "--shots":
         shots(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 2:
-        sys.exit(run_manifest(sys.argv[1]))
+        sys.exit(browser.run_manifest(sys.argv[1], check_case))
     else:
         print(__doc__)
         sys.exit(64)

@@ -28,8 +28,6 @@ void WriteLog(const std::filesystem::path& file, const std::vector<CallLogRecord
               HostRelease release = HostRelease::V1_02);
 
 CallDate Day(int year, int month, int day);
-// The local moment of a day and time (TZ).
-std::time_t At(CallDate day, int hour, int minute);
 
 // TZ for as long as the object lives.
 class ScopedTimeZone {
