@@ -105,9 +105,9 @@ void ExpectTopTen(const std::string& printed, std::map<std::string, int64_t>& co
             EXPECT_LE(top[k].second, top[k - 1].second);
         }
     }
-    for (const auto& [name, n] : callers)
-        if (std::none_of(top.begin(), top.end(), [&](const auto& t) { return t.first == name; })) {
-            EXPECT_LE(n, top.back().second) << name << " is missing from the top ten";
+    for (const auto& caller : callers)
+        if (std::none_of(top.begin(), top.end(), [&](const auto& t) { return t.first == caller.first; })) {
+            EXPECT_LE(caller.second, top.back().second) << caller.first << " is missing from the top ten";
         }
 }
 
