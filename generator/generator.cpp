@@ -238,12 +238,12 @@ void Generator::ReadCallLogs() {
         RelookAtCallLog(yesterdayLog, releases.yesterday);
         RelookAtCallLog(todayLog, releases.today);
     }
-    // History hook (--history): every call of both logs, not only the shown.
-    if (options_.history.on) history_ = ReadForHistory(yesterdayLog, todayLog);
     // The day's calls are the log's whole records, counted in 16 bits as
     // they always were.
     stats_.YesterdayCalls = static_cast<int16_t>(yesterdayLog.Records());
     stats_.TodayCalls = static_cast<int16_t>(todayLog.Records());
+    // History hook (--history): every call of both logs, not only the shown.
+    if (options_.history.on) history_ = ReadForHistory(yesterdayLog, todayLog);
     // Only the page and the JSON show when the logs changed.
     if (options_.htmlFile || options_.jsonFile) {
         yesterdayChanged_ = LastChange(yesterdayLog.file());

@@ -16,6 +16,7 @@
 
 #include "tests/generator/history/history_test_support.h"
 #include "tests/reliability/reliability_support.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 namespace {
@@ -89,6 +90,24 @@ TEST(HistoryFailures, AFileOrDirectoryTheRunMayNotWriteIsNamedWithItsOwner) {
         series.args = {"series", db.string(), "2030-01-01"};
         EXPECT_EQ(test::Run(HistoryDriver().string(), series).exitCode, 0) << c.name;
     }
+}
+
+// A root run (cron's) takes the board owner's rights before anything else;
+// SQLite, opening the database through the directory the run holds, works
+// with them all the same, and the history is the owner's file.
+TEST(HistoryRights, ARootRunKeepsTheHistoryAsTheBoardsOwner) {
+    if (std::string why = WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+    BbsFixture bbs(FixtureText("three"));
+    ShareWithEveryone(bbs.root());
+    for (const auto& entry : fs::recursive_directory_iterator(bbs.root()))
+        ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNogroup), 0) << entry.path();
+    ASSERT_EQ(chown(bbs.root().c_str(), kNobody, kNogroup), 0);
+    RunResult run = bbs.RunVardo({"--history"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    struct stat st {};
+    ASSERT_EQ(stat((bbs / "VARDO.DB").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(StoredRows(bbs / "VARDO.DB").size(), 3u);
 }
 
 TEST(HistoryFailures, AFullDiskLeavesTheHistoryAsItWasUntilThereIsRoom) {
