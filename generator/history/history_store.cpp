@@ -117,6 +117,8 @@ Format FormatOf(const Database& db) {
 class HistoryStore::Connection {
 public:
     Connection(Place place, Descriptor ownDir) : place_(std::move(place)), ownDir_(std::move(ownDir)) {}
+    // The database is closed before the directory it was opened through.
+    ~Connection() { db.reset(); }
 
     int dirFd() const { return ownDir_.valid() ? ownDir_.get() : place_.dirFd(); }
     const Place& place() const { return place_; }
@@ -199,16 +201,14 @@ Outcome HistoryStore::Attempt(const std::string& doing, const std::string& left,
     // A file this run made and could not fill is taken away again (it
     // holds nothing: the failed transaction left it empty).
     if (connection_ && connection_->created && connection_->format == Format::Empty) {
-        const Place& place = connection_->place();
-        struct stat st {};
+        connection_->db.reset();
         const int dirFd = connection_->dirFd();
-        const std::string name = place.name();
-        connection_.reset();
-        if (fs_.StatusAt(dirFd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-            (void)fs_.UnlinkAt(dirFd, name.c_str(), 0);
-    } else {
-        connection_.reset();
+        const char* name = connection_->place().name().c_str();
+        struct stat st {};
+        if (fs_.StatusAt(dirFd, name, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+            (void)fs_.UnlinkAt(dirFd, name, 0);
     }
+    connection_.reset();
     return outcome;
 }
 

@@ -116,8 +116,14 @@ TEST(HistoryFailures, AFullDiskLeavesTheHistoryAsItWasUntilThereIsRoom) {
     const fs::path dir = top / "board";
     SmallFileSystem disk(dir, 1024 * 1024);
     Logs(dir, 20);
-    ASSERT_EQ(Store(dir).out, "stored 20\n");
     const fs::path db = dir / "VARDO.DB";
+    // No room for a new history: none is left behind, not even empty.
+    disk.Fill();
+    ExpectRefused(Store(dir), db, "the disk is full");
+    EXPECT_FALSE(fs::exists(db));
+    EXPECT_FALSE(fs::exists(dir / "VARDO.DB-journal"));
+    fs::remove(dir / "filler");
+    ASSERT_EQ(Store(dir).out, "stored 20\n");
     const Bytes before = ReadFile(db);
     // Enough new calls to need new pages, and no room for them.
     Logs(dir, 1500);
