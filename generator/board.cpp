@@ -169,6 +169,8 @@ private:
         // as they always were.
         stats.YesterdayCalls = static_cast<int16_t>(yesterdayLog.Records());
         stats.TodayCalls = static_cast<int16_t>(todayLog.Records());
+        // Every call of both logs, not only the listed ones.
+        if (reading_.history) board_.history = ReadForHistory(yesterdayLog, todayLog);
         if (reading_.logTimes) {
             const std::time_t yesterdayChanged = LastChange(yesterdayLog.file());
             board_.times = MakeLogTimes(yesterdayChanged, LastChange(todayLog.file()));

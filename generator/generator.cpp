@@ -7,6 +7,7 @@
 #include "generator/board.h"
 #include "generator/compose.h"
 #include "generator/console.h"
+#include "generator/history/history_run.h"
 #include "generator/output_files.h"
 #include "platform/file_system.h"
 #include "platform/host_file.h"
@@ -84,10 +85,19 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     console_.Line(switches.useAliases ? "\xFE Using aliases   " : "\xFE Using real names");
 
     const BoardReading reading{switches.quickMode, options_.hostRelease, options_.filters,
-                               options_.htmlFile || options_.jsonFile};  // only they show when the logs changed
+                               options_.htmlFile || options_.jsonFile,  // only they show when the logs changed
+                               options_.history.on};
     const Board board = ReadBoard(fs_, console_, config, reading);
     console_.InPlace("\xFE Writing text files");
     WriteOutputs(fs_, Compose(board, config, options_, switches));
+    // The calls are kept once every output is written, so that no failure
+    // of the history keeps a bulletin back.
+    if (options_.history.on)
+        if (const std::optional<HistoryFailure> failure = KeepHistory(fs_, options_.history, board.history)) {
+            console_.ReturnToColumnOne();
+            console_.ErrorText(failure->message);
+            return failure->exitCode;
+        }
 
     console_.ReturnToColumnOne();
     console_.Line("\xFE Processing successful - Vardo finished");

@@ -10,6 +10,7 @@
 #include "common/command_line.h"
 #include "generator/console.h"
 #include "generator/generator.h"
+#include "generator/history/history_run.h"
 #include "generator/vardo_ini.h"
 #include "generator/vardo_options.h"
 #include "platform/file_system.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
             // Read with the rights and under the lock the run has taken,
             // before anything is written.
             vd::LoadVardoIni(fileSystem, args, longOptions, options);
+            // --forget forgets and does nothing else.
+            if (!options.history.forget.empty())
+                return vd::ForgetCallers(fileSystem, options.history, options.quiet, std::cout, std::cerr);
         }
         vd::Generator generator(console, fileSystem, options);
         try {

@@ -9,6 +9,7 @@
 #include "common/host_release.h"
 #include "generator/call_filters.h"
 #include "interbbs/ftn_address.h"
+#include "platform/host_path.h"
 
 namespace vd {
 
@@ -34,6 +35,20 @@ struct InterBbsSettings {
     Names names = Names::Alias;           // what a posted call names the caller by
 };
 
+// The history's file when --history names none: beside VARDO.CFG.
+inline constexpr std::string_view kHistoryFileName = "VARDO.DB";
+inline constexpr int kMaxHistoryDays = 36500;
+
+// What the options ask of the board's history (generator/history/).
+struct HistoryOptions {
+    bool on = false;                  // --history, --history-days or --forget given
+    std::optional<std::string> file;  // --history FILE, as given; otherwise kHistoryFileName
+    std::optional<int> keepDays;      // --history-days
+    std::vector<std::string> forget;  // --forget NAME, in CP437: forget these and do nothing else
+
+    DosPath Path() const;
+};
+
 // What vardo's long options ask for, beside the switches of its own
 // (-A, -Q, -?), which the generator reads from the remaining parameters.
 struct VardoOptions {
@@ -48,6 +63,7 @@ struct VardoOptions {
     std::optional<std::string> user;         // --user: the account whose rights the run uses
     BoardSettings board;                     // from VARDO.INI
     InterBbsSettings interbbs;               // from VARDO.INI
+    HistoryOptions history;
 };
 
 // vardo's --help text apart from the option lines.

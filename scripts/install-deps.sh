@@ -9,8 +9,9 @@
 # install. Elsewhere than on Debian it names them and leaves the rest to you.
 set -euo pipefail
 
-# libinih-dev and pkg-config: VARDO.INI is read with Debian's inih.
-build=(cmake ninja-build g++ libncurses-dev libinih-dev pkg-config)
+# libinih-dev and pkg-config: VARDO.INI is read with Debian's inih;
+# libsqlite3-dev: the call history (VARDO.DB).
+build=(cmake ninja-build g++ libncurses-dev libinih-dev pkg-config libsqlite3-dev)
 deb=("${build[@]}" build-essential debhelper)
 # python3-html5lib: the tests read the web page back with a strict HTML5 parser;
 # chromium, chromium-driver, python3-selenium: and look at it in a real browser.
@@ -19,8 +20,9 @@ deb=("${build[@]}" build-essential debhelper)
 # clang-format: the include order of every source (scripts/check-includes.sh).
 # crashmail, binkd, qemu-user-static, libc6-armhf-cross: the InterBBS tests talk
 # to a real tosser and mailer; the tosser's armhf build (see below) runs emulated.
+# sqlite3: the history tests read and lock VARDO.DB as a sysop's own reader would.
 test=("${deb[@]}" clang clang-format libclang-rt-14-dev libgtest-dev tmux ncurses-term
-      lintian man-db systemd python3 python3-html5lib locales
+      lintian man-db systemd python3 python3-html5lib locales sqlite3
       chromium chromium-driver python3-selenium python3-fitz default-jre-headless
       crashmail binkd qemu-user-static libc6-armhf-cross)
 # npm, for the checkers below: Debian's, where no other is installed.
