@@ -7,6 +7,7 @@
 #include "generator/html_page.h"
 #include "generator/json_bulletin.h"
 #include "generator/last_callers.h"
+#include "generator/network_bulletin.h"
 #include "platform/cp437.h"
 
 namespace vd {
@@ -18,16 +19,23 @@ std::vector<Output> Compose(const Board& board, const ConfigRecord& config, cons
     // needs a title that says something, so a blank one gives ours.
     const bool ownTitle = options.title && options.title->find_first_not_of(' ') != std::string::npos;
     const std::string title = ownTitle ? *options.title : Cp437ToUtf8(kTitleText.substr(1, kTitleText.size() - 2));
-    const WebData web{callers, board.stats, switches.quickMode, switches.useAliases, title, board.times};
+    const NetworkReading* network = board.network ? &*board.network : nullptr;
+    const WebData web{callers, board.stats, switches.quickMode, switches.useAliases, title, board.times, network};
+    const bool networkShown = network && !network->failure;
+    const BulletinModel networkModel = networkShown ? BuildNetworkBulletin(*network, config, options) : BulletinModel{};
 
     std::vector<Output> outputs;
     for (const OutputFile& file : OutputFiles(config, options)) {
+        if (IsNetworkBulletin(file.kind) && !networkShown) continue;
         const BulletinModel& model = callers.bulletin;
         std::string bytes;
         switch (file.kind) {
             case OutputKind::Ascii: bytes = ComposeAsciiBulletin(model); break;
             case OutputKind::Ansi: bytes = ComposeAnsiBulletin(model); break;
             case OutputKind::Avatar: bytes = ComposeAvatarBulletin(model); break;
+            case OutputKind::NetworkAscii: bytes = ComposeAsciiBulletin(networkModel); break;
+            case OutputKind::NetworkAnsi: bytes = ComposeAnsiBulletin(networkModel); break;
+            case OutputKind::NetworkAvatar: bytes = ComposeAvatarBulletin(networkModel); break;
             case OutputKind::Text: bytes = ComposeUtf8TextBulletin(model); break;
             case OutputKind::Html: bytes = ComposeHtmlPage(web); break;
             case OutputKind::HtmlTerminal: bytes = ComposeHtmlTerminal(model, title); break;

@@ -13,7 +13,9 @@
 
 namespace vd {
 
-// One output for each of OutputFiles(config, options), in that order.
+// One output for each of OutputFiles(config, options), in that order; the
+// network's bulletins only when the board's network was read: a base that
+// could not be read leaves them as they were.
 std::vector<Output> Compose(const Board& board, const ConfigRecord& config, const VardoOptions& options,
                             VardoSwitches switches);
 

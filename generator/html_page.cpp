@@ -4,6 +4,7 @@
 
 #include "generator/bulletin_layout.h"
 #include "generator/caller_line.h"
+#include "generator/html_network.h"
 #include "generator/html_text.h"
 #include "generator/pc_colours.h"
 #include "platform/cp437.h"
@@ -257,7 +258,9 @@ std::string Key() {
 }  // namespace
 
 std::string ComposeHtmlPage(const WebData& d) {
-    std::string page = HtmlPageStart(d.title, "light dark", StyleSheet(d.callers.bulletin.colours));
+    std::string style = StyleSheet(d.callers.bulletin.colours);
+    if (d.network) style += NetworkStyle();
+    std::string page = HtmlPageStart(d.title, "light dark", style);
     // This page's own lines of the head, after those every page has.
     page.insert(page.rfind("</head>"), Description(d.title) + Icon(d.callers.bulletin.colours));
     page += "<header>\n<h1>";
@@ -266,7 +269,9 @@ std::string ComposeHtmlPage(const WebData& d) {
             Time(IsoDateTime(d.times.updated), LongDate(d.times.updated) + " at " + ClockTime(d.times.updated)) +
             "</p>\n</header>\n<main>\n";
     page += CallsTable(d);
-    page += "<div class=\"more\">\n" + StatisticsTable(d) + Key() + "</div>\n</main>\n</body>\n</html>\n";
+    page += "<div class=\"more\">\n" + StatisticsTable(d) + Key() + "</div>\n";
+    if (d.network) page += NetworkSection(*d.network);
+    page += "</main>\n</body>\n</html>\n";
     return page;
 }
 

@@ -1,9 +1,9 @@
 #include "generator/json_bulletin.h"
 
-#include <cstdio>
-
 #include "generator/bulletin_layout.h"
 #include "generator/caller_line.h"
+#include "generator/json_network.h"
+#include "generator/json_text.h"
 #include "platform/cp437.h"
 
 namespace vd {
@@ -12,27 +12,8 @@ namespace {
 
 constexpr int kFormatVersion = 1;
 
-// A JSON string of UTF-8 text.
-std::string Quoted(std::string_view utf8) {
-    std::string out = "\"";
-    for (char c : utf8) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 // A caller's text, whole, with its control bytes as the bulletins show them.
-std::string QuotedCp437(std::string_view cp437) { return Quoted(Cp437ToUtf8(ShownText(cp437))); }
+std::string QuotedCp437(std::string_view cp437) { return JsonString(Cp437ToUtf8(ShownText(cp437))); }
 
 std::string Caller(const ListedCall& call, bool useAliases, const LogTimes& times) {
     const CallLogRecord& r = call.record;
@@ -45,15 +26,15 @@ std::string Caller(const ListedCall& call, bool useAliases, const LogTimes& time
     bool first = true;
     for (size_t bit = 0; bit < kLegendEntries.size(); ++bit) {
         if (!((r.Activity >> bit) & 1)) continue;
-        out += (first ? "" : ", ") + Quoted(ActivityName(bit));
+        out += (first ? "" : ", ") + JsonString(ActivityName(bit));
         first = false;
     }
     out += "],\n";
-    out += "      \"logon\": " + Quoted(TimeText(r.LogonTime)) + ",\n";
-    out += "      \"logoff\": " + Quoted(TimeText(r.LogoffTime)) + ",\n";
+    out += "      \"logon\": " + JsonString(TimeText(r.LogonTime)) + ",\n";
+    out += "      \"logoff\": " + JsonString(TimeText(r.LogoffTime)) + ",\n";
     bool today = call.day == CallDay::Today;
-    out += "      \"day\": " + Quoted(today ? "today" : "yesterday") + ",\n";
-    out += "      \"date\": " + Quoted(IsoDate(today ? times.today : times.yesterday)) + ",\n";
+    out += "      \"day\": " + JsonString(today ? "today" : "yesterday") + ",\n";
+    out += "      \"date\": " + JsonString(IsoDate(today ? times.today : times.yesterday)) + ",\n";
     out += "      \"calls\": " + std::to_string(call.calls) + "\n";
     out += "    }";
     return out;
@@ -65,9 +46,9 @@ std::string ComposeJsonBulletin(const WebData& w) {
     std::string out = "{\n";
     out += "  \"format\": \"vardo-last-callers\",\n";
     out += "  \"version\": " + std::to_string(kFormatVersion) + ",\n";
-    out += "  \"title\": " + Quoted(ShownText(w.title)) + ",\n";
+    out += "  \"title\": " + JsonString(ShownText(w.title)) + ",\n";
     out += std::string("  \"names\": ") + (w.useAliases ? "\"aliases\"" : "\"real\"") + ",\n";
-    out += "  \"updated\": " + Quoted(IsoDateTime(w.times.updated)) + ",\n";
+    out += "  \"updated\": " + JsonString(IsoDateTime(w.times.updated)) + ",\n";
     out += "  \"callers\": [";
     const std::vector<ListedCall>& calls = w.callers.calls;
     for (size_t i = 0; i < calls.size(); ++i) out += (i ? ",\n" : "\n") + Caller(calls[i], w.useAliases, w.times);
@@ -85,7 +66,9 @@ std::string ComposeJsonBulletin(const WebData& w) {
     out += "    \"downloads\": " + extended(s.Downloads) + ",\n";
     out += "    \"uploadsKB\": " + extended(s.UploadsKB) + ",\n";
     out += "    \"downloadsKB\": " + extended(s.DownloadsKB) + "\n";
-    out += "  }\n}\n";
+    out += "  }";
+    if (w.network) out += ",\n" + JsonNetworkMember(*w.network);
+    out += "\n}\n";
     return out;
 }
 

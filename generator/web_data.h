@@ -5,11 +5,13 @@
 #include "generator/call_stats.h"
 #include "generator/last_callers.h"
 #include "generator/log_times.h"
+#include "generator/network_callers.h"
 
 namespace vd {
 
 // What the web page and the JSON are made from: the bulletin's rows and
-// the calls behind them, with their days, and the statistics.
+// the calls behind them, with their days, the statistics, and the
+// network's callers where they were read.
 struct WebData {
     const LastCallers& callers;
     const CallStats& stats;
@@ -17,6 +19,7 @@ struct WebData {
     bool useAliases;
     std::string_view title;  // UTF-8, never blank
     LogTimes times;
+    const NetworkReading* network = nullptr;  // read for this run ([interbbs] read = yes), or none
 };
 
 }  // namespace vd

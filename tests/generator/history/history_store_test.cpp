@@ -155,7 +155,7 @@ TEST(HistoryStore, KeepsEveryFieldOfTheCallAndItsInstant) {
     EXPECT_EQ(r.logoffAt, r.logonAt + 25 * 60);
     EXPECT_EQ(r.caller, "ÅSA ÖBERG");
     EXPECT_EQ(r.firstCall, 1);
-    EXPECT_EQ(QueryText(dir / "VARDO.DB", "PRAGMA user_version"), "1");
+    EXPECT_EQ(QueryText(dir / "VARDO.DB", "PRAGMA user_version"), "2");
     EXPECT_EQ(QueryText(dir / "VARDO.DB", "PRAGMA application_id"), "1450337391");
     EXPECT_EQ(QueryText(dir / "VARDO.DB", "PRAGMA journal_mode"), "delete");
 }
@@ -321,9 +321,9 @@ TEST(HistoryStore, RefusesWhatIsNotItsHistoryAndLeavesItAlone) {
              PosixFileSystem fs;
              HistoryStore store(fs, DosPath{db.string(), db});
              ASSERT_FALSE(store.Store({Log(kD1, {kA})}).failure);
-             Sql(db, "PRAGMA user_version = 2; CREATE TABLE later (x)");
+             Sql(db, "PRAGMA user_version = 3; CREATE TABLE later (x)");
          },
-         "it holds the history in format 2, which a newer vardo wrote; this one reads format 1"},
+         "it holds the history in format 3, which a newer vardo wrote; this one reads format 2"},
         {"a directory", [](const fs::path& db) { fs::create_directory(db); }, "Is a directory"},
     };
     for (const RefusedCase& c : cases) {
