@@ -1,0 +1,102 @@
+#include "tests/generator/network/network_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "interbbs/jam_records.h"
+#include "interbbs/last_call_message.h"
+#include "platform/file_system.h"
+
+namespace vd::test {
+
+std::string FirstFormText(const FirstFormCall& c, std::string_view lineEnd) {
+    const std::string end(lineEnd);
+    std::string text = ">>> BEGIN" + end;
+    for (const std::string* line : {&c.alias, &c.board, &c.date, &c.time, &c.location, &c.system, &c.address})
+        text += Rot47(*line) + end;
+    return text + ">>> END" + end + "--- a test's program" + end + " * Origin: " + c.board + " (21:1/101)" + end;
+}
+
+std::string SecondFormText(const std::vector<std::string>& records, std::string_view lineEnd) {
+    const std::string end(lineEnd);
+    std::string text = "BEGIN" + end + Rot47("epoch|alias|city|country|client|door|bbs|url|system") + end;
+    for (const std::string& record : records) text += Rot47(record) + end;
+    return text + "END" + end;
+}
+
+JamMessage AsJam(const ForeignMessage& m) {
+    JamMessage jam;
+    jam.subfields = {{jam::kFieldSenderName, m.from}, {jam::kFieldReceiverName, "All"}, {jam::kFieldSubject, m.subject}};
+    if (!m.msgId.empty()) jam.subfields.push_back({jam::kFieldMsgId, m.msgId});
+    if (m.tzutc) jam.subfields.push_back({jam::kFieldFtsKludge, "TZUTC: " + *m.tzutc});
+    if (!m.chrs.empty()) jam.subfields.push_back({jam::kFieldFtsKludge, "CHRS: " + m.chrs});
+    jam.header.attribute = jam::kMsgTypeEcho;
+    jam.header.dateWritten = static_cast<uint32_t>(m.written);
+    jam.header.dateReceived = static_cast<uint32_t>(m.written);
+    jam.text = m.text;
+    return jam;
+}
+
+void Toss(const std::string& area, const std::vector<ForeignMessage>& messages) {
+    PosixFileSystem posix;
+    for (const ForeignMessage& m : messages) AppendJamMessage(posix, area, AsJam(m));
+}
+
+int64_t ClockSeconds(int year, int month, int day, int hour, int minute) {
+    using namespace std::chrono;
+    const sys_days date{std::chrono::year{year} / static_cast<unsigned>(month) / static_cast<unsigned>(day)};
+    return date.time_since_epoch().count() * 86400 + hour * 3600 + minute * 60;
+}
+
+std::string NetworkIni(const TakingPart& p) {
+    std::string ini =
+        "[board]\n"
+        "name = The Cellar BBS\n"
+        "address = cellar.example:2323\n"
+        "system = Ezycom 1.48/Linux\n"
+        "[interbbs]\n"
+        "area = " + p.area + "\n"
+        "address = " + p.address + "\n"
+        "post = " + (p.post ? "yes" : "no") + "\n"
+        "read = " + (p.read ? "yes" : "no") + "\n"
+        "show = " + std::to_string(p.show) + "\n";
+    if (!p.echotoss.empty()) ini += "echotoss = " + p.echotoss + "\n";
+    return ini + p.more;
+}
+
+std::vector<PostedMessage> PostedMessages(const std::string& area) {
+    PosixFileSystem posix;
+    const JamReading base = ReadJamBase(posix, area);
+    EXPECT_EQ(base.skipped, 0u) << area;
+    EXPECT_EQ(base.problem, "") << area;
+    std::vector<PostedMessage> posted;
+    for (const JamMessage& m : base.messages) {
+        PostedMessage p;
+        auto field = [&](uint16_t id) { return m.Field(id) ? *m.Field(id) : std::string(); };
+        p.from = field(jam::kFieldSenderName);
+        p.to = field(jam::kFieldReceiverName);
+        p.subject = field(jam::kFieldSubject);
+        p.msgId = field(jam::kFieldMsgId);
+        p.pid = field(jam::kFieldPid);
+        for (const JamSubfield& f : m.subfields)
+            if (f.id == jam::kFieldFtsKludge) p.kludges.push_back(f.data);
+        p.text = m.text;
+        p.dateWritten = m.header.dateWritten;
+        p.attribute = m.header.attribute;
+        std::vector<std::string> lines;
+        for (size_t at = 0; at < m.text.size();) {
+            const size_t end = std::min(m.text.find('\r', at), m.text.size());
+            lines.push_back(m.text.substr(at, end - at));
+            at = end + 1;
+        }
+        auto begin = std::find(lines.begin(), lines.end(), ">>> BEGIN");
+        if (lines.end() - begin >= 9 && begin[8] == ">>> END")
+            for (int k = 1; k <= 7; ++k) p.lines.push_back(Rot47(begin[k]));
+        posted.push_back(std::move(p));
+    }
+    return posted;
+}
+
+}  // namespace vd::test

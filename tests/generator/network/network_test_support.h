@@ -1,0 +1,76 @@
+#pragma once
+
+// What the network's tests share: the messages other boards' programs post
+// to the data echo, made here from their published format (both forms, as
+// a tosser stores them in JAM), tossed into a base; and the VARDO.INI of
+// a board that takes part.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interbbs/jam_base.h"
+
+namespace vd::test {
+
+// The seven lines of the first form, in the clear.
+struct FirstFormCall {
+    std::string alias, board, date, time, location, system, address;
+};
+
+// ">>> BEGIN", the seven lines in ROT47, ">>> END", a tear line and an
+// origin line, each ended with lineEnd.
+std::string FirstFormText(const FirstFormCall& call, std::string_view lineEnd = "\r");
+// "BEGIN", the field names (epoch|alias|city|country|client|door|bbs|url|
+// system) and each record, both in ROT47, "END".
+std::string SecondFormText(const std::vector<std::string>& records, std::string_view lineEnd = "\r");
+
+struct ForeignMessage {
+    std::string from = "ibbslastcall", subject = "ibbslastcall-data";
+    std::string text;
+    int64_t written = 0;               // the date on the sender's clock (JAM keeps local time)
+    std::optional<std::string> tzutc;  // the TZUTC kludge's value, "1300"
+    std::string msgId;                 // empty: none
+    std::string chrs;                  // the CHRS kludge's value; empty: none
+};
+
+// As a tosser stores it: the names, subject and MSGID as subfields, the
+// kludges as FTS kludge subfields, an echomail message from elsewhere.
+JamMessage AsJam(const ForeignMessage& message);
+
+// Added to the base through our writer, as a toss adds them.
+void Toss(const std::string& area, const std::vector<ForeignMessage>& messages);
+
+// Seconds since 1970 of a date and time as if it were UTC: a sender's clock.
+int64_t ClockSeconds(int year, int month, int day, int hour, int minute);
+
+struct TakingPart {
+    std::string area;        // the JAM base (without .jhr)
+    std::string address = "21:4/107";
+    bool post = false, read = true;
+    std::string echotoss;    // empty: none
+    int show = 15;
+    std::string more;        // further lines, of any section
+};
+
+// VARDO.INI of the Cellar board, taking part as said.
+std::string NetworkIni(const TakingPart& part);
+
+// A message of the first form as this board posts it, read back from the
+// base: the fields of its header and its seven lines decoded.
+struct PostedMessage {
+    std::string from, to, subject, msgId, pid;
+    std::vector<std::string> kludges;  // the FTS kludge subfields: "TZUTC: 0200", "CHRS: CP437 2"
+    std::vector<std::string> lines;    // the seven lines between ">>> BEGIN" and ">>> END", out of ROT47
+    std::string text;
+    uint32_t dateWritten = 0;
+    uint32_t attribute = 0;
+};
+
+// Every message of the base, oldest first; fails the test when a message
+// could not be read, or the base is damaged.
+std::vector<PostedMessage> PostedMessages(const std::string& area);
+
+}  // namespace vd::test
