@@ -26,52 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 4 June 2024: yesterday's log last written at 23:00, today's at noon (UTC).
-const std::time_t kYesterdayWritten = UtcTime(2024, 6, 3, 23, 0);
-const std::time_t kTodayWritten = UtcTime(2024, 6, 4, 12, 0);
-
-class Poster {
-public:
-    explicit Poster(TakingPart part = Posting()) : bbs_(std::make_unique<BbsFixture>(FixtureText("three"))) {
-        fs::create_directories(*bbs_ / "msgs");
-        WriteFile(*bbs_ / "VARDO.INI", NetworkIni(part));
-    }
-
-    static TakingPart Posting() {
-        TakingPart part;
-        part.area = "msgs/fsx_dat";
-        part.post = true;
-        part.read = false;
-        part.echotoss = "echotoss.log";
-        return part;
-    }
-
-    void Logs(const std::vector<CallLogRecord>& yesterday, const std::vector<CallLogRecord>& today,
-              std::time_t yesterdayWritten = kYesterdayWritten, std::time_t todayWritten = kTodayWritten) const {
-        WriteLog(*bbs_ / "ezy/YESTER.BBS", yesterday, yesterdayWritten);
-        WriteLog(*bbs_ / "ezy/TODAY.BBS", today, todayWritten);
-    }
-
-    RunResult Run(const std::vector<std::string>& args = {}, const char* zone = "UTC") const {
-        RunOptions options;
-        options.env["TZ"] = zone;
-        return bbs_->RunVardo(args, options);
-    }
-
-    std::vector<PostedMessage> Posted() const { return PostedMessages(Area()); }
-    std::vector<std::string> Aliases() const {
-        std::vector<std::string> aliases;
-        for (const PostedMessage& m : Posted()) aliases.push_back(m.lines.empty() ? "?" : m.lines[0]);
-        return aliases;
-    }
-    std::string Area() const { return (*bbs_ / "msgs/fsx_dat").string(); }
-    const BbsFixture& bbs() const { return *bbs_; }
-    fs::path operator/(const std::string& relative) const { return *bbs_ / relative; }
-
-private:
-    std::unique_ptr<BbsFixture> bbs_;
-};
-
 const CallLogRecord kAnn = Call("Ann Lindqvist", 2215, 2250, 1, 2400, "Annie");
 const CallLogRecord kBert = Call("Bert Olsen", 815, 840, 2, 14400, "Bo");
 const CallLogRecord kClara = Call("Clara Meyer", 1201, 1230, 1, 9600, "Cee");
@@ -90,7 +44,7 @@ std::string Line(const RunResult& run, const std::string& start) {
 }
 
 TEST(VardoPosting, TheFirstRunPassesOverTheLogsThenEachNewCallIsPostedOnce) {
-    Poster board;
+    NetworkBoard board;
     board.Logs({kAnn}, {kBert});
     RunResult first = board.Run();
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
@@ -132,12 +86,12 @@ TEST(VardoPosting, TheFirstRunPassesOverTheLogsThenEachNewCallIsPostedOnce) {
 
     // Midnight: the host renames TODAY.BBS to YESTER.BBS (its time kept)
     // and begins a new one. Nothing of it is posted again.
-    board.Logs({kBert, kClara}, {}, kTodayWritten, UtcTime(2024, 6, 5, 0, 5));
+    board.Logs({kBert, kClara}, {}, UtcTime(2024, 6, 4, 12, 0), UtcTime(2024, 6, 5, 0, 5));
     RunResult renamed = board.Run();
     ASSERT_EQ(renamed.exitCode, 0) << renamed.err;
     EXPECT_EQ(Snapshot(board / "msgs"), msgs);
     // The same caller the next day, with the same record: a call of its own.
-    board.Logs({kBert, kClara}, {kClara}, kTodayWritten, UtcTime(2024, 6, 5, 12, 40));
+    board.Logs({kBert, kClara}, {kClara}, UtcTime(2024, 6, 4, 12, 0), UtcTime(2024, 6, 5, 12, 40));
     RunResult nextDay = board.Run();
     ASSERT_EQ(nextDay.exitCode, 0) << nextDay.err;
     posted = board.Posted();
@@ -145,7 +99,7 @@ TEST(VardoPosting, TheFirstRunPassesOverTheLogsThenEachNewCallIsPostedOnce) {
     EXPECT_EQ(posted[1].lines[2], "06/05/24");
     EXPECT_NE(posted[1].msgId, posted[0].msgId);
     // Two identical records of a day are two calls.
-    board.Logs({kBert, kClara}, {kClara, kClara}, kTodayWritten, UtcTime(2024, 6, 5, 12, 45));
+    board.Logs({kBert, kClara}, {kClara, kClara}, UtcTime(2024, 6, 4, 12, 0), UtcTime(2024, 6, 5, 12, 45));
     ASSERT_EQ(board.Run().exitCode, 0);
     EXPECT_EQ(board.Aliases(), (std::vector<std::string>{"Cee", "Cee", "Cee"}));
     std::set<std::string> ids;
@@ -154,7 +108,7 @@ TEST(VardoPosting, TheFirstRunPassesOverTheLogsThenEachNewCallIsPostedOnce) {
 }
 
 TEST(VardoPosting, NeverPostsAHiddenCallerOrOneWithoutAName) {
-    Poster board;
+    NetworkBoard board;
     board.Logs({}, {kAnn});
     ASSERT_EQ(board.Run().exitCode, 0);
     const CallLogRecord local = Call("Sysop", 1300, 1310, 3, 0, "The Boss");
@@ -168,7 +122,7 @@ TEST(VardoPosting, NeverPostsAHiddenCallerOrOneWithoutAName) {
     ASSERT_EQ(board.Run().exitCode, 0);
     EXPECT_EQ(board.Aliases(), std::vector<std::string>{"Cee"});
     // With names = name, the name goes out.
-    TakingPart byName = Poster::Posting();
+    TakingPart byName = NetworkBoard::Posting();
     byName.more = "names = name\n";
     WriteFile(board / "VARDO.INI", NetworkIni(byName));
     board.Logs({}, {kAnn, kBert, local, nameless, kClara, Call("Fred Fish", 1400, 1405, 2, 2400, "Freddy")});
@@ -177,7 +131,7 @@ TEST(VardoPosting, NeverPostsAHiddenCallerOrOneWithoutAName) {
 }
 
 TEST(VardoPosting, PostsAtMostTwentyARunTheOldestFirst) {
-    Poster board;
+    NetworkBoard board;
     board.Logs({}, {});
     ASSERT_EQ(board.Run().exitCode, 0);
     std::vector<CallLogRecord> calls;
@@ -201,7 +155,7 @@ TEST(VardoPosting, PostsAtMostTwentyARunTheOldestFirst) {
 // remembered (a kill, a full disk) leaves: the next run finds the message
 // by its MSGID, remembers it, and names the area for the tosser again.
 TEST(VardoPosting, ACallFoundInTheBaseIsRememberedAndNotPostedAgain) {
-    Poster board;
+    NetworkBoard board;
     board.Logs({}, {kAnn});
     ASSERT_EQ(board.Run().exitCode, 0);
     board.Logs({}, {kAnn, kBert});
@@ -242,7 +196,7 @@ struct FailureCase {
     int exitCode;
     std::string message;  // standard error, the base's path as "@BASE" and VARDO.DB's as "@DB"
     // Makes the failure; gives what takes it away again (or nothing).
-    std::function<std::function<void()>(const Poster&)> fail;
+    std::function<std::function<void()>(const NetworkBoard&)> fail;
 };
 
 std::string Replaced(std::string text, const std::string& what, const std::string& with) {
@@ -255,14 +209,14 @@ TEST(VardoPosting, AFailedPostLeavesTheBaseAsItWasAndALaterRunPostsTheCall) {
         {"the base locked by the tosser past the wait", 75,
          "InterBBS: The message base @BASE.jhr stayed locked by another program for 30 seconds; nothing was posted\n"
          "A later run posts the call.\n",
-         [](const Poster& board) {
+         [](const NetworkBoard& board) {
              auto lock = std::make_shared<TosserLock>(board.Area() + ".jhr");
              return [lock]() mutable { lock.reset(); };
          }},
         {"a damaged base", 76,
          "InterBBS: The message base file @BASE.jhr is not the header of a JAM message base; nothing was posted\n"
          "A later run posts the calls once the base is repaired.\n",
-         [](const Poster& board) {
+         [](const NetworkBoard& board) {
              const fs::path jhr = board.Area() + ".jhr";
              const Bytes whole = ReadFile(jhr);
              Bytes damaged = whole;
@@ -273,7 +227,7 @@ TEST(VardoPosting, AFailedPostLeavesTheBaseAsItWasAndALaterRunPostsTheCall) {
         {"the memory of what was posted unreadable", 74,
          "History: cannot read what was posted to the network from @DB: it is not an SQLite database\n"
          "Nothing was posted; a later run posts the calls.\n",
-         [](const Poster& board) {
+         [](const NetworkBoard& board) {
              const fs::path db = board / "VARDO.DB";
              const Bytes whole = ReadFile(db);
              WriteFile(db, "Notes of the sysop, not a database, whatever its name says." + std::string(600, '.'));
@@ -282,7 +236,7 @@ TEST(VardoPosting, AFailedPostLeavesTheBaseAsItWasAndALaterRunPostsTheCall) {
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Poster board;
+        NetworkBoard board;
         board.Logs({}, {kAnn});
         ASSERT_EQ(board.Run().exitCode, 0);
         board.Logs({}, {kAnn, kBert});
@@ -311,7 +265,7 @@ TEST(VardoPosting, AFailedPostLeavesTheBaseAsItWasAndALaterRunPostsTheCall) {
 // The history and the posting share VARDO.DB: a history of the format
 // before posting is read as it is, and brought up when posting writes.
 TEST(VardoPosting, KeepsWhatWasPostedInTheHistorysDatabase) {
-    Poster board;
+    NetworkBoard board;
     board.Logs({kAnn}, {kBert});
     ASSERT_EQ(board.Run({"--history"}).exitCode, 0);
     board.Logs({kAnn}, {kBert, kClara});

@@ -8,6 +8,8 @@
 #include "interbbs/jam_records.h"
 #include "interbbs/last_call_message.h"
 #include "platform/file_system.h"
+#include "tests/generator/history/history_test_support.h"
+#include "tests/generator/web_pages.h"
 
 namespace vd::test {
 
@@ -97,6 +99,46 @@ std::vector<PostedMessage> PostedMessages(const std::string& area) {
         posted.push_back(std::move(p));
     }
     return posted;
+}
+
+TakingPart NetworkBoard::Posting() {
+    TakingPart part;
+    part.area = "msgs/fsx_dat";
+    part.post = true;
+    part.read = false;
+    part.echotoss = "echotoss.log";
+    return part;
+}
+
+NetworkBoard::NetworkBoard(const TakingPart& part) : bbs_(std::make_unique<BbsFixture>(FixtureText("three"))) {
+    std::filesystem::create_directories(*bbs_ / "msgs");
+    WriteFile(*bbs_ / "VARDO.INI", NetworkIni(part));
+}
+
+void NetworkBoard::Logs(const std::vector<CallLogRecord>& yesterday, const std::vector<CallLogRecord>& today,
+                        std::time_t yesterdayWritten, std::time_t todayWritten) const {
+    WriteLog(*bbs_ / "ezy/YESTER.BBS", yesterday, yesterdayWritten ? yesterdayWritten : UtcTime(2024, 6, 3, 23, 0));
+    WriteLog(*bbs_ / "ezy/TODAY.BBS", today, todayWritten ? todayWritten : UtcTime(2024, 6, 4, 12, 0));
+}
+
+RunOptions NetworkBoard::Options(const std::vector<std::string>& args, const char* zone) const {
+    RunOptions options;
+    options.cwd = bbs_->root();
+    options.args = args;
+    options.env["TZ"] = zone;
+    return options;
+}
+
+RunResult NetworkBoard::Run(const std::vector<std::string>& args, const char* zone) const {
+    RunOptions options;
+    options.env["TZ"] = zone;
+    return bbs_->RunVardo(args, options);
+}
+
+std::vector<std::string> NetworkBoard::Aliases() const {
+    std::vector<std::string> aliases;
+    for (const PostedMessage& m : Posted()) aliases.push_back(m.lines.empty() ? "?" : m.lines[0]);
+    return aliases;
 }
 
 }  // namespace vd::test

@@ -6,12 +6,17 @@
 // a board that takes part.
 
 #include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/bbs_records.h"
 #include "interbbs/jam_base.h"
+#include "tests/support/bbs_fixture.h"
 
 namespace vd::test {
 
@@ -72,5 +77,33 @@ struct PostedMessage {
 // Every message of the base, oldest first; fails the test when a message
 // could not be read, or the base is damaged.
 std::vector<PostedMessage> PostedMessages(const std::string& area);
+
+// The board of the three calls, posting ([interbbs] post = yes, read =
+// no, the base in msgs/, echotoss.log beside VARDO.CFG), its logs written
+// by the test as the host writes them.
+class NetworkBoard {
+public:
+    static TakingPart Posting();
+    explicit NetworkBoard(const TakingPart& part = Posting());
+
+    // 4 June 2024: yesterday's log last written at 23:00 on the 3rd,
+    // today's at noon (UTC), unless said otherwise.
+    void Logs(const std::vector<CallLogRecord>& yesterday, const std::vector<CallLogRecord>& today,
+              std::time_t yesterdayWritten = 0, std::time_t todayWritten = 0) const;
+
+    RunResult Run(const std::vector<std::string>& args = {}, const char* zone = "UTC") const;
+    // The run's options, for a run started otherwise.
+    RunOptions Options(const std::vector<std::string>& args = {}, const char* zone = "UTC") const;
+
+    std::vector<PostedMessage> Posted() const { return PostedMessages(Area()); }
+    // The first line of each posted message: whom it names.
+    std::vector<std::string> Aliases() const;
+    std::string Area() const { return (*bbs_ / "msgs/fsx_dat").string(); }
+    const BbsFixture& bbs() const { return *bbs_; }
+    std::filesystem::path operator/(const std::string& relative) const { return *bbs_ / relative; }
+
+private:
+    std::unique_ptr<BbsFixture> bbs_;
+};
 
 }  // namespace vd::test
