@@ -110,7 +110,8 @@ TakingPart NetworkBoard::Posting() {
     return part;
 }
 
-NetworkBoard::NetworkBoard(const TakingPart& part) : bbs_(std::make_unique<BbsFixture>(FixtureText("three"))) {
+NetworkBoard::NetworkBoard(const TakingPart& part)
+    : bbs_(std::make_unique<BbsFixture>(FixtureText("three"))), area_(part.area) {
     std::filesystem::create_directories(*bbs_ / "msgs");
     WriteFile(*bbs_ / "VARDO.INI", NetworkIni(part));
 }

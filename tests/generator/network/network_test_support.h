@@ -98,12 +98,14 @@ public:
     std::vector<PostedMessage> Posted() const { return PostedMessages(Area()); }
     // The first line of each posted message: whom it names.
     std::vector<std::string> Aliases() const;
-    std::string Area() const { return (*bbs_ / "msgs/fsx_dat").string(); }
+    // The base as VARDO.INI names it, from the board's directory.
+    std::string Area() const { return (*bbs_ / area_).string(); }
     const BbsFixture& bbs() const { return *bbs_; }
     std::filesystem::path operator/(const std::string& relative) const { return *bbs_ / relative; }
 
 private:
     std::unique_ptr<BbsFixture> bbs_;
+    std::string area_;
 };
 
 }  // namespace vd::test
