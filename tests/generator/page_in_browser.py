@@ -536,22 +536,31 @@ def run_manifest(path, check=None):
     return 0 if ok else 1
 
 
-# The README's pictures: a phone in the dark, a desktop in the light.
-SHOTS = [("page-phone.png", 390, "dark"), ("page-desktop.png", 1280, "light")]
+# The README's pictures: a phone in the dark, a desktop in the light, the
+# whole page; and the network's section on its own, where the page has one.
+SHOTS = [("page-phone.png", 390, "dark", None), ("page-desktop.png", 1280, "light", None),
+         ("page-network.png", 1024, "light", "section.network")]
 
 
 def shots(page, directory):
-    """The page whole, as SHOTS says."""
+    """The page whole, or the part of it named, as SHOTS says."""
+    from selenium.webdriver.common.by import By
+
     driver, profile = start_browser()
     try:
         driver.get("file://" + os.path.abspath(page))
-        for name, width, scheme in SHOTS:
+        for name, width, scheme, part in SHOTS:
             set_scheme(driver, scheme)
             set_size(driver, width, 800)
             height = driver.execute_script("return document.documentElement.scrollHeight")
             set_size(driver, width, height)
             target = os.path.join(directory, name)
-            driver.save_screenshot(target)
+            if part is None:
+                driver.save_screenshot(target)
+            elif driver.find_elements(By.CSS_SELECTOR, part):
+                driver.find_element(By.CSS_SELECTOR, part).screenshot(target)
+            else:
+                continue
             print(target)
     finally:
         driver.quit()

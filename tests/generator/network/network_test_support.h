@@ -1,9 +1,9 @@
 #pragma once
 
 // What the network's tests share: the messages other boards' programs post
-// to the data echo, made here from their published format (both forms, as
-// a tosser stores them in JAM), tossed into a base; and the VARDO.INI of
-// a board that takes part.
+// to the data echo (tools/bbsdata/network_messages.h) tossed into a base,
+// the VARDO.INI of a board that takes part, a board that posts, and what
+// it posted read back.
 
 #include <cstdint>
 #include <ctime>
@@ -17,33 +17,9 @@
 #include "common/bbs_records.h"
 #include "interbbs/jam_base.h"
 #include "tests/support/bbs_fixture.h"
+#include "tools/bbsdata/network_messages.h"
 
 namespace vd::test {
-
-// The seven lines of the first form, in the clear.
-struct FirstFormCall {
-    std::string alias, board, date, time, location, system, address;
-};
-
-// ">>> BEGIN", the seven lines in ROT47, ">>> END", a tear line and an
-// origin line, each ended with lineEnd.
-std::string FirstFormText(const FirstFormCall& call, std::string_view lineEnd = "\r");
-// "BEGIN", the field names (epoch|alias|city|country|client|door|bbs|url|
-// system) and each record, both in ROT47, "END".
-std::string SecondFormText(const std::vector<std::string>& records, std::string_view lineEnd = "\r");
-
-struct ForeignMessage {
-    std::string from = "ibbslastcall", subject = "ibbslastcall-data";
-    std::string text;
-    int64_t written = 0;               // the date on the sender's clock (JAM keeps local time)
-    std::optional<std::string> tzutc;  // the TZUTC kludge's value, "1300"
-    std::string msgId;                 // empty: none
-    std::string chrs;                  // the CHRS kludge's value; empty: none
-};
-
-// As a tosser stores it: the names, subject and MSGID as subfields, the
-// kludges as FTS kludge subfields, an echomail message from elsewhere.
-JamMessage AsJam(const ForeignMessage& message);
 
 // Added to the base through our writer, as a toss adds them.
 void Toss(const std::string& area, const std::vector<ForeignMessage>& messages);
