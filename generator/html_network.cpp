@@ -9,7 +9,9 @@ namespace {
 
 // Column n: 1 the caller, 2 the board, 3 the location, 4 when. On a phone
 // (below 48em, as the calls) the caller and the time share a line, the
-// board and the location follow on lines of their own.
+// board and the location follow on lines of their own; below 19em (a
+// phone with large text) the caller has a line of its own too. A time
+// stays on one line, the words after one of no zone may wrap.
 constexpr std::string_view kStyle = R"(.network{margin-top:2.5rem}
 .network p{color:var(--muted)}
 .net{width:100%}
@@ -19,7 +21,8 @@ constexpr std::string_view kStyle = R"(.network{margin-top:2.5rem}
 .net th[scope=row]{font-weight:600;color:var(--name)}
 .net th[scope=row],.net td:nth-child(2),.net td:nth-child(3){white-space:pre-wrap;overflow-wrap:anywhere}
 .net td:nth-child(3),.net small{color:var(--muted)}
-.net td:nth-child(4){white-space:nowrap;font-variant-numeric:tabular-nums}
+.net td:nth-child(4){font-variant-numeric:tabular-nums}
+.net td:nth-child(4)>:first-child{white-space:nowrap}
 .net small{font-size:.85em}
 @media screen and (max-width:48em){
 .net,.net tbody{display:block}
@@ -30,6 +33,9 @@ constexpr std::string_view kStyle = R"(.network{margin-top:2.5rem}
 .net td:nth-child(4){order:1}
 .net td:nth-child(2){order:2;flex:1 1 100%}
 .net td:nth-child(3){order:3;flex:1 1 100%}
+}
+@media screen and (max-width:19em){
+.net th[scope=row]{flex-basis:100%;margin-right:0}
 }
 @media print{
 .network{margin-top:1rem}
@@ -46,7 +52,7 @@ void AppendCell(std::string& out, std::string_view tag, std::string_view utf8) {
 std::string When(const NetworkCaller& caller) {
     const std::string shown = NetworkTimeText(caller.when);
     // Without a zone the time is the calling board's own, and no instant.
-    if (!caller.zoneKnown) return shown + " <small>their time</small>";
+    if (!caller.zoneKnown) return "<span>" + shown + "</span> <small>their time</small>";
     return "<time datetime=\"" + IsoDateTime(caller.when) + "\">" + shown + "</time>";
 }
 

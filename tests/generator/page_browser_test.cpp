@@ -18,6 +18,7 @@
 // says that everything make test installs is there: then it fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -84,13 +85,38 @@ th,td{padding:0 1em}pre{white-space:pre}</style></head>
 </body></html>
 )";
 
+// The network's table with a caller the bulletin does not have, and one
+// whose name is hidden: the network's checks must find both.
+const char* kFaultyNetwork = R"(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Faulty network</title><style>.gone{visibility:hidden}</style></head>
+<body><main><section class="network"><h2 id="network">Across the network</h2>
+<table class="net" aria-labelledby="network"><thead><tr><th scope="col">Caller</th><th scope="col">Board</th>
+<th scope="col">Location</th><th scope="col">When</th></tr></thead><tbody>
+<tr><th scope="row">Nobody</th><td>Nowhere BBS</td><td>Nowhere</td><td>1 Jan 00:00</td></tr>
+<tr><th scope="row" class="gone">Hidden</th><td>Hidden BBS</td><td>Hidden</td><td>1 Jan 00:01</td></tr>
+</tbody></table></section></main></body></html>
+)";
+
 struct BrowserCase {
     std::string name;
     std::string description;
     std::vector<std::string> args;
     std::vector<std::string> checks;  // page_in_browser.py's, beside those of every page
     bool terminal = false;            // axe-core over its --html-terminal page too
+    std::string network = "";         // the network's echo, as vdbbs describes it: read and shown
 };
+
+// The network's echo with the longest texts its messages may carry, words
+// too long for a phone's line, markup, codes and a location of none.
+const char* kHostileNetwork = R"([JAM fsx_dat]
+alias="WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW" board="<b>Bold</b> & Co BBS of the longest name there is" location="Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch" system="x" address="x.example" ago=5 tzutc=0000
+alias="|12Red|07 \x1B[5mBlink" board="Ctrl\x01A BBS" location="" system="x" address="x.example" ago=65
+form=2 alias="Kali" city="" country="" board="Kali BBS" address="k.example" system="Linux" ago=125 tzutc=0800
+)";
+
+// VARDO.INI of a case that reads its network.
+const char* kNetworkIni = "[interbbs]\narea = msgs/fsx_dat\nread = yes\n";
 
 // What axe-core finds on the terminal page today, beside the contrast of
 // the board's own colours (light blue on black, where the board has it):
@@ -128,6 +154,10 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
         {"hostile_aliases", HostileBbs(), {"-a"}, {}},
         {"two_hundred_callers", GeneratedDescription(150, 150, 200), {}, {"print"}, true},
         {"no_callers", FixtureText("empty"), {}, {"requests"}},
+        {"sample_network", Sample("15,15,1,11,1,15,15,9,7,8,15,1"), {"--title", "The Sample BBS"}, {"print"}, false,
+         ReadFile(SourcePath("demo/sample-network.txt"))},
+        {"hostile_network", HostileBbs(), {"-a"}, {}, false, kHostileNetwork},
+        {"dark_network", Sample("1,1,4,1,4,1,1,1,0,0,0,1"), {}, {}, false, kHostileNetwork},
     };
     std::vector<std::unique_ptr<BbsFixture>> boards;
     std::string manifest = "{\"axe\": " + Quoted(kAxe.string()) + ", \"cases\": [\n";
@@ -137,14 +167,27 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
         SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30));
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--html", "page.html", "--html-terminal", "terminal.html"});
-        RunResult run = bbs.RunVardo(args);
-        ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.out << run.err;
         std::vector<std::string> checks = page;
         checks.insert(checks.end(), c.checks.begin(), c.checks.end());
+        std::string network;
+        if (!c.network.empty()) {
+            WriteFile(bbs / "network.txt", c.network);
+            RunOptions build;
+            build.cwd = bbs.root();
+            build.args = {"build", "network.txt", "msgs"};
+            RunResult built = test::Run("vdbbs", build);
+            ASSERT_EQ(built.exitCode, 0) << c.name << ": " << built.err;
+            WriteFile(bbs / "VARDO.INI", kNetworkIni);
+            args.push_back("--network-bulletin");
+            checks.push_back("network");
+            network = ", \"net\": " + Quoted((bbs / "txt/LASTNET.ASC").string());
+        }
+        RunResult run = bbs.RunVardo(args);
+        ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.out << run.err;
         std::string sheets = c.name == "two_hundred_callers" ? ", \"pages\": " + std::to_string(kSheetsForTwoHundredCallers) : "";
         manifest += "{\"name\": " + Quoted(c.name) + ", \"page\": " + Quoted((bbs / "page.html").string()) +
-                    ", \"asc\": " + Quoted((bbs / "txt/LASTCALL.ASC").string()) + ", \"checks\": " + JsonList(checks) +
-                    sheets + ", \"expect\": []},\n";
+                    ", \"asc\": " + Quoted((bbs / "txt/LASTCALL.ASC").string()) + network + ", \"checks\": " +
+                    JsonList(checks) + sheets + ", \"expect\": []},\n";
         if (!c.terminal) continue;
         manifest += "{\"name\": " + Quoted(c.name + "_terminal") + ", \"page\": " +
                     Quoted((bbs / "terminal.html").string()) + ", \"checks\": [\"axe\"], \"expect\": " +
@@ -153,6 +196,12 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
     TempDir dir;
     WriteFile(dir / "faulty.html", kFaultyPage);
     WriteFile(dir / "faulty_print.html", kFaultyPrint);
+    WriteFile(dir / "faulty_network.html", kFaultyNetwork);
+    const auto sampleNetwork = std::find_if(cases.begin(), cases.end(), [](const BrowserCase& c) { return !c.network.empty(); });
+    const std::string net = Quoted((*boards[static_cast<size_t>(sampleNetwork - cases.begin())] / "txt/LASTNET.ASC").string());
+    manifest += "{\"name\": \"faulty_network\", \"page\": " + Quoted((dir / "faulty_network.html").string()) +
+                ", \"net\": " + net + ", \"checks\": [\"hidden\", \"network\"], \"expect\": [\"hidden\", \"network\"], "
+                "\"allow\": [\"overflow\"]},\n";
     const std::string asc = Quoted((*boards.front() / "txt/LASTCALL.ASC").string());
     manifest += "{\"name\": \"faulty\", \"page\": " + Quoted((dir / "faulty.html").string()) + ", \"asc\": " + asc +
                 ", \"checks\": [\"overflow\", \"hidden\", \"contrast\", \"cells\", \"name\", \"requests\"], "
@@ -173,6 +222,7 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
         }
     }
     EXPECT_NE(checked.out.find("PASS faulty: found cells, contrast, hidden, name, overflow, requests\n"), std::string::npos);
+    EXPECT_NE(checked.out.find("PASS faulty_network: found hidden, network"), std::string::npos);
     EXPECT_NE(checked.out.find("PASS faulty_print: found print:calls, print:contrast, print:done, print:edge, print:head, "
                                "print:sheets\n"),
               std::string::npos);
