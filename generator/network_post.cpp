@@ -122,7 +122,8 @@ PostingResult PostNewCalls(FileSystem& fs, const VardoOptions& options, const Li
     if (logs.logs.empty()) return result;
     std::vector<CallDate> days;
     for (const HistoryLog& log : logs.logs) days.push_back(log.day);
-    const auto [oldest, newest] = std::minmax_element(days.begin(), days.end());
+    const CallDate oldest = *std::min_element(days.begin(), days.end());
+    const CallDate newest = *std::max_element(days.begin(), days.end());
 
     HistoryStore store(fs, options.history.Path(), SettingsOf(options.history));
     const PostedOutcome memory = store.ReadPosted(days);
@@ -135,7 +136,7 @@ PostingResult PostNewCalls(FileSystem& fs, const VardoOptions& options, const Li
     std::vector<PostedCall> done;
     auto passOver = [&](const Fresh& call) { done.push_back({call.log->day, call.fingerprint, call.copy, ""}); };
     auto remember = [&] {
-        if (auto failure = store.RememberPosted(done, *newest, *oldest))
+        if (auto failure = store.RememberPosted(done, newest, oldest))
             result.failures.push_back({failure->message, failure->exitCode});
     };
 
