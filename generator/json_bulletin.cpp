@@ -12,8 +12,11 @@ namespace {
 
 constexpr int kFormatVersion = 1;
 
+// A JSON string of UTF-8 text, as every member writes one (json_text.h).
+std::string Quoted(std::string_view utf8) { return JsonString(utf8); }
+
 // A caller's text, whole, with its control bytes as the bulletins show them.
-std::string QuotedCp437(std::string_view cp437) { return JsonString(Cp437ToUtf8(ShownText(cp437))); }
+std::string QuotedCp437(std::string_view cp437) { return Quoted(Cp437ToUtf8(ShownText(cp437))); }
 
 std::string Caller(const ListedCall& call, bool useAliases, const LogTimes& times) {
     const CallLogRecord& r = call.record;
@@ -26,15 +29,15 @@ std::string Caller(const ListedCall& call, bool useAliases, const LogTimes& time
     bool first = true;
     for (size_t bit = 0; bit < kLegendEntries.size(); ++bit) {
         if (!((r.Activity >> bit) & 1)) continue;
-        out += (first ? "" : ", ") + JsonString(ActivityName(bit));
+        out += (first ? "" : ", ") + Quoted(ActivityName(bit));
         first = false;
     }
     out += "],\n";
-    out += "      \"logon\": " + JsonString(TimeText(r.LogonTime)) + ",\n";
-    out += "      \"logoff\": " + JsonString(TimeText(r.LogoffTime)) + ",\n";
+    out += "      \"logon\": " + Quoted(TimeText(r.LogonTime)) + ",\n";
+    out += "      \"logoff\": " + Quoted(TimeText(r.LogoffTime)) + ",\n";
     bool today = call.day == CallDay::Today;
-    out += "      \"day\": " + JsonString(today ? "today" : "yesterday") + ",\n";
-    out += "      \"date\": " + JsonString(IsoDate(today ? times.today : times.yesterday)) + ",\n";
+    out += "      \"day\": " + Quoted(today ? "today" : "yesterday") + ",\n";
+    out += "      \"date\": " + Quoted(IsoDate(today ? times.today : times.yesterday)) + ",\n";
     out += "      \"calls\": " + std::to_string(call.calls) + "\n";
     out += "    }";
     return out;
@@ -46,9 +49,9 @@ std::string ComposeJsonBulletin(const WebData& w) {
     std::string out = "{\n";
     out += "  \"format\": \"vardo-last-callers\",\n";
     out += "  \"version\": " + std::to_string(kFormatVersion) + ",\n";
-    out += "  \"title\": " + JsonString(ShownText(w.title)) + ",\n";
+    out += "  \"title\": " + Quoted(ShownText(w.title)) + ",\n";
     out += std::string("  \"names\": ") + (w.useAliases ? "\"aliases\"" : "\"real\"") + ",\n";
-    out += "  \"updated\": " + JsonString(IsoDateTime(w.times.updated)) + ",\n";
+    out += "  \"updated\": " + Quoted(IsoDateTime(w.times.updated)) + ",\n";
     out += "  \"callers\": [";
     const std::vector<ListedCall>& calls = w.callers.calls;
     for (size_t i = 0; i < calls.size(); ++i) out += (i ? ",\n" : "\n") + Caller(calls[i], w.useAliases, w.times);
