@@ -1,5 +1,7 @@
 #include "converter/converter.h"
 
+#include <fcntl.h>
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -24,11 +26,10 @@ int RunConverter(FileSystem& fs, std::ostream& console, std::ostream& errors, co
 
     // The old file is opened before the temporary file is created, so a
     // missing VARDO.CFG leaves nothing behind.
-    std::optional<HostFile> opened;
-    try {
-        opened.emplace(HostFile::OpenForReading(fs, ResolveDosName(kConfigFileName, FileOp::Open)));
-    } catch (const DosError& error) {
-        if (error.code() != kFileNotFound) throw;
+    Result<HostFile> opened = options.openConfig ? options.openConfig(O_RDONLY) : TryOpenConfigFile(fs, kConfigFileName);
+    if (!opened) {
+        const DosError& error = opened.error();
+        if (error.code() != kFileNotFound) throw error;
         // Reported as any failed open, and then where it was looked for.
         ReportRuntimeError(error, errors);
         errors << "No VARDO.CFG in " << ConfigDirectoryText()

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/config_record.h"
+
 namespace vd {
 
 class FileSystem;
@@ -19,6 +21,7 @@ inline constexpr int kExitAlreadyConverted = 65;
 struct ConverterOptions {
     bool quiet = false;  // no banner: nothing on standard output when all goes well
     std::optional<std::string> user;  // --user: the account whose rights the run uses
+    ConfigOpener openConfig;          // VARDO.CFG where the run judged it; by name when empty
 };
 
 // One run of vdconv in the current directory: the banner on console, then

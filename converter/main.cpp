@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
             return vd::RefuseParameter(ConverterUsage(), commandLine.rest.front(), std::cerr, longOptions);
         vd::PosixFileSystem fileSystem;
         vd::PosixIdentityCalls identity;
-        vd::BoardRun board(fileSystem, identity, {options.user});
+        vd::BoardRun board(fileSystem, identity, {options.user}, std::cerr);
+        options.openConfig = board.Opener();
         return vd::RunConverter(fileSystem, std::cout, std::cerr, options);
     });
 }

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -58,11 +60,11 @@ int main(int argc, char** argv) {
 
         vd::PosixFileSystem fileSystem;
         vd::PosixIdentityCalls identity;
-        vd::BoardRun board(fileSystem, identity, {user});
+        vd::BoardRun board(fileSystem, identity, {user}, std::cerr);
         // Before the terminal is touched, and with the account's rights: the
         // form would show the text as rubbish, and saving would write a
         // record over it.
-        if (vd::HoldsOldTextConfig(fileSystem, vd::kConfigFileName)) {
+        if (vd::HoldsOldTextConfig(board.OpenConfig(O_RDONLY))) {
             std::cerr << vd::kOldTextConfigMessage << "\n";
             warn();
             return vd::kExitOldTextConfig;
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
         vd::Screen screen(*terminal);
         screen.Start();
         vd::ConfigEditor editor(screen, fileSystem);
-        editor.SetRunLock(&board.lock());
+        editor.SetBoard(&board);
         try {
             editor.Edit();
         } catch (const vd::ProgramExit& exit) {

@@ -1,5 +1,7 @@
 #include "generator/generator.h"
 
+#include <fcntl.h>
+
 #include "common/bbs_records.h"
 #include "common/call_log_check.h"
 #include "common/config_contents.h"
@@ -54,15 +56,6 @@ std::string MissingConfigHint() {
            ": run vardo in the directory that holds it, or create it there with vdconfig.";
 }
 
-// The same, unless the configuration is there but was refused: then the
-// reason says why (a permission names the owner and the user running, as
-// everywhere; a directory or a pipe is named as what it is).
-std::string ConfigNotReadHint(const std::optional<DosError>& failure) {
-    if (failure && failure->code() == kAccessDenied)
-        return "Cannot read VARDO.CFG in " + ConfigDirectoryText() + ": " + EscapeControls(failure->reason());
-    return MissingConfigHint();
-}
-
 }  // namespace
 
 bool AsksForHelp(const std::vector<std::string>& args) { return !args.empty() && IsVardoHelpSwitch(args[0]); }
@@ -87,12 +80,14 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     }
 
     // The generator only ever reads the configuration, so a read-only file
-    // is as good as any.
-    std::optional<DosError> configFailure;
-    std::optional<HostFile> config = TryOpenConfigFile(fs_, kConfigFileName, configFailure);
+    // is as good as any. Only one that is not there is answered in the
+    // program's own words; any other failure to open it (refused, a
+    // directory, no free handle) is reported as what it is.
+    Result<HostFile> config = openConfig_ ? openConfig_(O_RDONLY) : TryOpenConfigFile(fs_, kConfigFileName);
     if (!config) {
+        if (!IsMissingConfig(config.error())) throw config.error();
         console_.Error("CONFIG file not found!! Use VDCONFIG to create.");
-        console_.ErrorText(ConfigNotReadHint(configFailure));
+        console_.ErrorText(MissingConfigHint());
         return kExitNoConfig;
     }
     // Read once, and not taken for a record when it is the old text.
@@ -138,11 +133,14 @@ void Generator::LoadConfiguration(const ConfigRecord::Bytes& record) {
 // A bulletin (or page) that a killed run was writing in place is made
 // whole before anything else is done.
 void Generator::FinishInterruptedWrites() {
+    auto finish = [this](const DosPath& path) {
+        // A copy larger than any output is none of ours: set aside, and said.
+        if (std::optional<SetAsideCopy> aside = RecoverInterruptedWrite(fs_, path)) console_.ErrorText(aside->Message());
+    };
     for (const BulletinKind& bulletin : kBulletinKinds)
-        if (auto path = TryFileIn(config_.*bulletin.directory, "LASTCALL." + std::string(bulletin.extension)))
-            RecoverInterruptedWrite(fs_, *path);
+        if (auto path = TryFileIn(config_.*bulletin.directory, "LASTCALL." + std::string(bulletin.extension))) finish(*path);
     for (const auto* file : {&options_.textFile, &options_.htmlFile, &options_.htmlTerminalFile, &options_.jsonFile})
-        if (*file) RecoverInterruptedWrite(fs_, DosPath{**file, **file});
+        if (*file) finish(DosPath{**file, **file});
 }
 
 void Generator::ReadUserBase() {
@@ -180,7 +178,7 @@ namespace {
 std::optional<int64_t> TrySizeOf(FileSystem& fs, const ConfigRecord::Path& directory, std::string_view name) {
     std::optional<DosPath> path = TryFileIn(directory, name);
     if (!path) return std::nullopt;
-    std::optional<HostFile> file = HostFile::TryOpenForReading(fs, *path);
+    Result<HostFile> file = HostFile::TryOpenForReading(fs, *path);
     if (!file) return std::nullopt;
     return file->Size();
 }
@@ -222,8 +220,8 @@ void Generator::ReadCallLogs() {
         if (!cut) break;
         // Cut while read (the BBS's day rollover): read as it is now.
         if (look == kLogLooks)
-            throw DosError(kReadPastEnd, FileOp::Read, cut->path().dosName, cut->path().host.string(),
-                           "the file was cut short again and again while it was read");
+            throw DosError::WithCode(FileOp::Read, cut->path(), kReadPastEnd,
+                                     "the file was cut short again and again while it was read");
         listed_.Forget();
         RelookAtCallLog(yesterdayLog, releases.yesterday);
         RelookAtCallLog(todayLog, releases.today);
@@ -255,7 +253,7 @@ namespace {
                          ReleaseName(decision.release) + " as --host-release says";
     // Where it ends still tells a torn log of this release from a log of the other.
     reason += "; read as " + std::string(ReleaseName(decision.release)) + ", " + error.reason();
-    throw DosError(error.code(), error.op(), error.dosName(), error.hostPath(), reason);
+    throw DosError::WithCode(error.op(), DosPath{error.dosName(), error.hostPath()}, error.code(), reason);
 }
 
 }  // namespace

@@ -41,6 +41,10 @@ public:
     // Failed file operations throw DosError.
     int Run(const std::vector<std::string>& args, const std::vector<std::string>& warnings = {});
 
+    // VARDO.CFG is opened through open (the board's, as its run judged
+    // it) rather than by name in the current directory.
+    void OpenConfigurationWith(ConfigOpener open) { openConfig_ = std::move(open); }
+
 private:
     void LoadConfiguration(const ConfigRecord::Bytes& record);
     void FinishInterruptedWrites();
@@ -55,6 +59,7 @@ private:
     Console& console_;
     FileSystem& fs_;
     VardoOptions options_;  // what the long options asked for
+    ConfigOpener openConfig_;
     bool useAliases_ = false;
     bool quickMode_ = false;
     std::optional<HostRelease> userBaseRelease_;  // what the user base's sizes said, when it has users

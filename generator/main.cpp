@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
         vd::PosixIdentityCalls identity;
         // The short help touches no file of the board.
         std::optional<vd::BoardRun> board;
-        if (!vd::AsksForHelp(commandLine.rest)) board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user});
+        if (!vd::AsksForHelp(commandLine.rest)) board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user}, std::cerr);
         vd::Generator generator(console, fileSystem, options);
+        if (board) generator.OpenConfigurationWith(board->Opener());
         try {
             return generator.Run(commandLine.rest, warnings);
         } catch (...) {

@@ -99,12 +99,22 @@ Sums SumRecords(const uint8_t* users, const uint8_t* ext, size_t extSize, size_t
 // The users of the two readers to their end, a stretch at a time, their
 // records read where they lie in the buffers. After each stretch
 // read(count, total) is told how many were summed, of how many users the
-// file holds as last seen; it returns false to stop early.
+// file holds as last seen; it returns false to stop early. Users whose
+// extensions lie in a hole of USERSEXT.BBS (never written, all zeros) add
+// nothing to any sum, and are passed by without reading either file: a
+// sparse user base costs what its data costs.
 template <typename Read>
 Sums SumUsers(RecordReader& users, RecordReader& usersExt, Read&& read) {
     Sums sums;
     const size_t extSize = usersExt.RecordSize();
-    while (!users.AtEnd()) {
+    for (;;) {
+        if (const int64_t hole = std::min(usersExt.HoleAhead(), users.Ahead()); hole > 0) {
+            users.Skip(hole);
+            usersExt.Skip(hole);
+            if (!read(hole, users.RecordCount())) return sums;
+            continue;
+        }
+        if (users.AtEnd()) break;
         std::span<const uint8_t> u = users.ReadRecords(SIZE_MAX);
         for (size_t done = 0, count = u.size() / UserRecord::kSize; done < count;) {
             std::span<const uint8_t> e = usersExt.ReadRecords(count - done);

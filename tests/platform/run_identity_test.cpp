@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/program_exit.h"
 #include "tests/support/test_support.h"
 
 namespace vd {
@@ -102,12 +103,24 @@ TEST(TakeBoardOwnersRights, RootTakesTheDirectoryOwnersRightsOrStaysRootInItsOwn
     EXPECT_EQ(unlisted.taken()->gid, 3000u);
     EXPECT_FALSE(unlisted.taken()->listed);
 
-    // --user root keeps root's rights, whoever owns the directory.
+    // --user root keeps root's rights only where root alone may change the
+    // configuration: over the account's directory it stops the run.
     FakeIdentity keep(0);
     keep.Add(kBbs);
     keep.Add(Account{"root", 0, 0});
-    TakeBoardOwnersRights(posix, keep, "root", kConfig);
+    try {
+        (void)TakeBoardOwnersRights(posix, keep, "root", kConfig);
+        ADD_FAILURE() << "root's rights kept over the account's directory";
+    } catch (const ProgramExit& refused) {
+        EXPECT_EQ(refused.code, kAccessDenied);
+        EXPECT_NE(refused.text.find("may be written by bbs, its owner, not by root alone"), std::string::npos) << refused.text;
+    }
     EXPECT_FALSE(keep.taken().has_value());
+    ASSERT_EQ(chown(dir.path().c_str(), 0, 0), 0);
+    FakeIdentity keepInRoots(0);
+    keepInRoots.Add(Account{"root", 0, 0});
+    EXPECT_TRUE(TakeBoardOwnersRights(posix, keepInRoots, "root", kConfig).keptRoot);
+    EXPECT_FALSE(keepInRoots.taken().has_value());
 }
 
 // In a directory of root's, VARDO.CFG that another account may change

@@ -3,7 +3,10 @@
 // an attack that handed the account root's power, and now does not. The
 // account is made for the test (useradd) and removed afterwards. By
 // default a root run takes the account's rights; "--user root" keeps
-// root's, and then the file layer's rules alone must hold.
+// root's only where root alone may change the configuration, so over the
+// account's board it stops the run, and on a board of root's whose
+// bulletin directory the account keeps the file layer's rules alone must
+// hold.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -35,6 +38,14 @@ const std::string kOldText =
     "15\r\n15\r\n1\r\n11\r\n1\r\n15\r\n15\r\n9\r\n7\r\n8\r\n15\r\n1\r\n";
 
 std::string Output(const RunResult& run) { return run.out + run.err; }
+
+// --user root over the account's board: refused before anything is read.
+void ExpectRootsRightsRefused(const RunResult& result, const std::string& account) {
+    EXPECT_EQ(result.exitCode, 5) << Output(result);
+    EXPECT_NE(Output(result).find("may be written by " + account + ", its owner, not by root alone"), std::string::npos)
+        << Output(result);
+    EXPECT_NE(Output(result).find("nothing was done."), std::string::npos) << Output(result);
+}
 
 // How a root run is started: with the rights it takes by itself, or
 // keeping root's.
@@ -242,7 +253,15 @@ TEST_F(AccountsBoard, AHardLinkToARootFileWithAnAclIsNeverWrittenThrough) {
     for (const Case& c : {Case{"vardo", "txt/LASTCALL.ASC"}, Case{"vdconfig", "VARDO.CFG"}}) {
         for (Rights rights : {Rights::Default, Rights::KeepRoot}) {
             SCOPED_TRACE(std::string(c.name) + ", " + RightsName(rights));
-            auto bbs = Board();
+            // Kept root: a board of root's whose bulletin directory the
+            // account keeps, for vardo; vdconfig's file is the configuration
+            // itself, and over the account's board --user root is refused.
+            const bool rootsBoard = rights == Rights::KeepRoot && c.file != std::string("VARDO.CFG");
+            auto bbs = rootsBoard ? std::make_unique<BbsFixture>(FixtureText("three")) : Board();
+            if (rootsBoard) {
+                LetEveryoneIn(bbs->root());
+                GiveTo(*bbs / "txt", account());
+            }
             const fs::path victim = RootsDirectory("acl") / (std::string(c.name) + ".conf");
             // What root keeps there: for vdconfig a record, so that it loads.
             WriteFile(victim, c.file == std::string("VARDO.CFG") ? ReadFile(*bbs / "VARDO.CFG") : "root's settings\n");
@@ -257,6 +276,11 @@ TEST_F(AccountsBoard, AHardLinkToARootFileWithAnAclIsNeverWrittenThrough) {
 
             RunResult result = c.file == std::string("VARDO.CFG") ? RunEditor(AsRoot(*bbs, rights), "X" + keys::kF10)
                                                                   : test::Run("vardo", AsRoot(*bbs, rights, {"--quiet"}));
+            if (rights == Rights::KeepRoot && !rootsBoard) {
+                ExpectRootsRightsRefused(result, account().name);
+                EXPECT_EQ(ReadFile(victim), victimBefore);
+                continue;
+            }
             EXPECT_EQ(result.exitCode, 0) << Output(result);
             EXPECT_EQ(ReadFile(victim), victimBefore);
             EXPECT_EQ(StatOf(victim).st_nlink, 1u);
@@ -281,20 +305,16 @@ TEST_F(AccountsBoard, VdconvNeverWritesThroughTheNameOfItsNewFile) {
 
         RunResult result = test::Run("vdconv", AsRoot(*bbs, rights));
         EXPECT_EQ(ReadFile(victim), before);
-        if (rights == Rights::Default) {
-            // To the account the linked file is read-only, and a read-only
-            // file at the name stops the conversion, as on DOS.
-            EXPECT_EQ(result.exitCode, 5) << Output(result);
-            EXPECT_NE(result.err.find("Cannot create VARDO$$$.CFG"), std::string::npos) << result.err;
+        if (rights == Rights::KeepRoot) {
+            ExpectRootsRightsRefused(result, account().name);
             EXPECT_EQ(ReadFile(*bbs / "VARDO.CFG"), kOldText);
             continue;
         }
-        EXPECT_EQ(result.exitCode, 0) << Output(result);
-        EXPECT_EQ(StatOf(victim).st_nlink, 1u);
-        EXPECT_EQ(ReadFile(*bbs / "VARDO.CFG").size(), ConfigRecord::kSize);
-        EXPECT_EQ(StatOf(*bbs / "VARDO.CFG").st_uid, account().uid);
-        EXPECT_EQ(ReadFile(*bbs / "VARDOOLD.CFG"), kOldText);
-        EXPECT_FALSE(fs::exists(*bbs / "VARDO$$$.CFG"));
+        // To the account the linked file is read-only, and a read-only
+        // file at the name stops the conversion, as on DOS.
+        EXPECT_EQ(result.exitCode, 5) << Output(result);
+        EXPECT_NE(result.err.find("Cannot create VARDO$$$.CFG"), std::string::npos) << result.err;
+        EXPECT_EQ(ReadFile(*bbs / "VARDO.CFG"), kOldText);
     }
 }
 
@@ -323,11 +343,12 @@ TEST_F(AccountsBoard, NoInputIsReadThroughTheAccountsLinks) {
 
             RunResult result = test::Run(c.program, AsRoot(*bbs, rights));
             EXPECT_EQ(result.exitCode, 5) << Output(result);
-            EXPECT_NE(result.err.find(rights == Rights::Default
-                                          ? "Permission denied: owned by root; running as " + account().name
-                                          : "a symbolic link owned by " + account().name),
-                      std::string::npos)
-                << result.err;
+            // Kept root, the account's link on the way to VARDO.CFG is met
+            // first; any other input is never reached.
+            const std::string why = rights == Rights::Default ? "Permission denied: owned by root; running as " + account().name
+                                    : c.file == "VARDO.CFG"   ? "a symbolic link owned by " + account().name
+                                                              : "may be written by " + account().name + ", its owner";
+            EXPECT_NE(result.err.find(why), std::string::npos) << result.err;
             EXPECT_EQ(Snapshot(bbs->root()), before);
         }
     }
@@ -463,7 +484,7 @@ TEST_F(AccountsBoard, ARootRunLeavesOnlyTheAccountsFiles) {
     // Root staying root in a board of its own, over the account's bulletin
     // directory: the new bulletins are the account's.
     BbsFixture roots(FixtureText("three"));
-    ShareWithEveryone(roots.root());
+    LetEveryoneIn(roots.root());
     GiveTo(roots / "txt", account());
     RunResult rootRun = roots.RunVardo({"--quiet"});
     ASSERT_EQ(rootRun.exitCode, 0) << Output(rootRun);
@@ -572,17 +593,16 @@ TEST_F(AccountsBoard, APermissionErrorNamesTheOwnerAndTheUserRunning) {
 }
 
 // A VARDO.CFG of root's that the account may not read, in the account's
-// board: still the missing configuration's status and first line, but the
-// second says it is there and who is who, not that there is none.
+// board: reported as what it is, with its DOS error code and who is who,
+// as vdconfig and vdconv report it; not as a missing configuration.
 TEST_F(AccountsBoard, AConfigurationTheAccountMayNotReadIsNamedAsSuch) {
     auto bbs = Board();
     ASSERT_EQ(chown((*bbs / "VARDO.CFG").c_str(), 0, 0), 0);
     ASSERT_EQ(chmod((*bbs / "VARDO.CFG").c_str(), 0600), 0);
     RunResult result = test::Run("vardo", AsRoot(*bbs, Rights::Default, {"--quiet"}));
-    EXPECT_EQ(result.exitCode, 255) << Output(result);
-    EXPECT_EQ(result.err, "CONFIG file not found!! Use VDCONFIG to create.\nCannot read VARDO.CFG in " +
-                              fs::canonical(bbs->root()).string() +
-                              ": Permission denied: owned by root; running as " + account().name + "\n");
+    EXPECT_EQ(result.exitCode, 5) << Output(result);
+    EXPECT_EQ(result.err, "Runtime error 005 at 0000:0010.\nCannot open VARDO.CFG: Permission denied: owned by root; "
+                          "running as " + account().name + "\n");
     // Not there at all: the hint as ever.
     fs::remove(*bbs / "VARDO.CFG");
     result = test::Run("vardo", AsRoot(*bbs, Rights::Default, {"--quiet"}));
