@@ -21,8 +21,10 @@ JudgedConfig Judge(FileSystem& fs, IdentityCalls& identity, const BoardRunOption
 
 BoardRun::BoardRun(FileSystem& fs, IdentityCalls& identity, const BoardRunOptions& options, std::ostream& errors)
     : fs_(fs),
+      tookRights_(identity.EffectiveUser() == 0),
       judged_(Judge(fs, identity, options)),
       lock_(judged_.place ? std::optional<Place>(judged_.place->Again()) : std::nullopt, options.lockWait) {
+    tookRights_ = tookRights_ && !judged_.keptRoot;
     if (!judged_.place) return;
     const Place& config = *judged_.place;
     if (config.exists()) judgedFile_ = config.status();

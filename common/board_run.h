@@ -35,6 +35,8 @@ public:
     BoardRun(FileSystem& fs, IdentityCalls& identity, const BoardRunOptions& options, std::ostream& errors);
 
     RunLock& lock() { return lock_; }
+    // Started as root, the run took an account's rights.
+    bool TookAccountsRights() const { return tookRights_; }
 
     // VARDO.CFG as it is now in the directory judged: its place, looked at
     // afresh, or why the way to it was not found. A file there that is not
@@ -49,6 +51,7 @@ public:
 
 private:
     FileSystem& fs_;
+    bool tookRights_;  // (looked at before the rights are taken)
     JudgedConfig judged_;
     std::optional<struct stat> judgedFile_;  // VARDO.CFG as judged, when it was there
     RunLock lock_;

@@ -48,7 +48,17 @@ int RunConverter(FileSystem& fs, std::ostream& console, std::ostream& errors, co
         errors.flush();
         return kExitAlreadyConverted;
     }
-    TextReader oldText(std::move(oldFile), head);
+    // No more than a text configuration holds is read: a longer file (a
+    // sparse one of gigabytes, say) is none, and nothing is touched.
+    if (const int64_t size = oldFile.Size(); size > static_cast<int64_t>(kLargestOldConfig)) {
+        oldFile.Close();
+        errors << Cp437ToUtf8("\xFE VARDO.CFG holds ") << size
+               << " bytes, more than a text configuration of release 0.31 can (18 lines of at most 255 characters: "
+               << kLargestOldConfig << " bytes); nothing was converted or changed.\n";
+        errors.flush();
+        return kExitAlreadyConverted;
+    }
+    TextReader oldText(std::move(oldFile), head, kLargestOldConfig);
 
     // Made new: nothing that was at the name (a file, a link to anything)
     // is ever written through.

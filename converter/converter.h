@@ -15,7 +15,9 @@ inline constexpr std::string_view kConverterBanner = "\xFE Vardo 0.31 => 0.40 co
 inline constexpr std::string_view kConverterTempName = "VARDO$$$.CFG";
 inline constexpr std::string_view kConverterBackupName = "VARDOOLD.CFG";
 
-// VARDO.CFG is already the record of this release: nothing was done.
+// VARDO.CFG is already the record of this release, or no text
+// configuration of release 0.31 at all (longer than one can be): nothing
+// was done.
 inline constexpr int kExitAlreadyConverted = 65;
 
 struct ConverterOptions {

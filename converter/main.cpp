@@ -22,7 +22,8 @@ const vd::ProgramUsage& ConverterUsage() {
          "  2-5, 100, 101     a file operation failed: the DOS error number (5 also when",
          "                    the account's rights could not be taken)",
          "  64                an unknown option or parameter; nothing was done",
-         "  65                VARDO.CFG is already converted; nothing was done",
+         "  65                VARDO.CFG is already converted, or longer than a text",
+         "                    configuration of release 0.31 can be; nothing was done",
          "  70                an internal error, named on standard error",
          "  75                another run used VARDO.CFG for 60 seconds; nothing was done"},
     };

@@ -39,8 +39,12 @@ int main(int argc, char** argv) {
         if (board) generator.OpenConfigurationWith(board->Opener());
         try {
             return generator.Run(commandLine.rest, warnings);
-        } catch (...) {
+        } catch (const vd::DosError& error) {
             // The runtime error lines follow on a row of their own.
+            console.EndOpenRow();
+            if (board && board->TookAccountsRights()) throw vd::WithAWayOut(error, options);
+            throw;
+        } catch (...) {
             console.EndOpenRow();
             throw;
         }

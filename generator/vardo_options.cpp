@@ -1,10 +1,14 @@
 #include "generator/vardo_options.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "platform/user_names.h"
 
 namespace vd {
 
@@ -142,6 +146,20 @@ bool IsVardoHelpSwitch(std::string_view arg) { return arg == "-?" || arg == "/?"
 std::string TakeTitleVariable(VardoOptions& options, const char* value) {
     if (options.title || value == nullptr || *value == '\0') return std::string();
     return SetTitle(options, value);
+}
+
+DosError WithAWayOut(const DosError& failure, const VardoOptions& options) {
+    if (failure.code() != kAccessDenied || failure.op() == FileOp::RunAs) return failure;
+    bool output = false;
+    for (const auto* file : {&options.htmlFile, &options.htmlTerminalFile, &options.jsonFile, &options.textFile})
+        output = output || (*file && *file == failure.dosName());
+    if (!output) return failure;
+    std::filesystem::path directory = std::filesystem::path(failure.dosName()).parent_path();
+    if (directory.empty()) directory = ".";
+    return DosError::WithCode(failure.op(), DosPath{failure.dosName(), failure.hostPath()}, failure.code(),
+                              failure.reason() + "; make " + directory.string() + " writable by " +
+                                  AccountName(::geteuid()) +
+                                  ", or run with --user root where root alone can write the board");
 }
 
 }  // namespace vd

@@ -8,6 +8,7 @@
 #include "common/command_line.h"
 #include "common/host_release.h"
 #include "generator/call_filters.h"
+#include "platform/dos_error.h"
 
 namespace vd {
 
@@ -46,5 +47,12 @@ bool IsVardoHelpSwitch(std::string_view arg);
 // words of $VARDO_OPTIONS are split at them. Checked as --title is; returns
 // why it is refused, or an empty text.
 std::string TakeTitleVariable(VardoOptions& options, const char* value);
+
+// A refused write of an output of --html, --html-terminal, --json or
+// --text, for a root run that took an account's rights: the same failure,
+// its reason saying what the sysop may do (make the output's directory
+// writable by the account, or run where root alone may write the board).
+// Any other failure comes back as it is.
+DosError WithAWayOut(const DosError& failure, const VardoOptions& options);
 
 }  // namespace vd

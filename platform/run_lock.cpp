@@ -23,12 +23,11 @@ constexpr std::string_view kLockPrefix = ".vdlock-";
 
 // A lock file that is not the run's own: never used, and named.
 [[noreturn]] void RefuseLockFile(const std::filesystem::path& shown, const struct stat& st) {
-    const std::string what = S_ISREG(st.st_mode) ? "belongs to " + AccountName(st.st_uid)
-                                                 : "is " + KindOfFile(st.st_mode) + " of " + AccountName(st.st_uid) + "'s";
+    const std::string what = S_ISREG(st.st_mode) ? "a file" : KindOfFile(st.st_mode);
     throw ProgramExit{kAccessDenied,
-                      Cp437ToUtf8("\xFE ") + EscapeControls(shown.string()) + ", the run's lock file, " + what +
-                          ", not to " + AccountName(::geteuid()) +
-                          ", whose rights the run has, so it is not used: remove it; nothing was done.\n",
+                      Cp437ToUtf8("\xFE ") + EscapeControls(shown.string()) + ", the run's lock file, is " + what + " of " +
+                          AccountName(st.st_uid) + "'s, not a file of " + AccountName(::geteuid()) +
+                          "'s, whose rights the run has, so it is not used: remove it; nothing was done.\n",
                       true};
 }
 

@@ -122,7 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Room besides the standard streams for the run's lock, USERS.BBS
         // and, for a moment, the directory that holds it: USERSEXT.BBS
         // finds none.
-        FailureCase{"NoFreeFileHandle", {}, [](auto&) {}, 4, "USERSEXT.BBS", {}, false, 6}),
+        FailureCase{"NoFreeFileHandle", {}, [](auto&) {}, 4, "USERSEXT.BBS", {}, false, 6},
+        // One handle besides the standard streams, which the run's lock
+        // takes: VARDO.CFG, there all along, is reported as what stops it,
+        // never as missing.
+        FailureCase{"NoFreeFileHandleForTheConfiguration", {}, [](auto&) {}, 4, "Cannot open VARDO.CFG: Too many open files", {},
+                    false, 4}),
     [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 TEST(VardoMessages, MissingConfigurationIsReportedInOwnWords) {
