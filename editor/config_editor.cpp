@@ -119,6 +119,19 @@ void ConfigEditor::SaveSettings() {
     ReplaceConfigRecord(std::move(place), RecordBytes());
 }
 
+namespace {
+
+// A message for standard error as the form's message row shows it: without
+// its square and its line end.
+std::string OneLineOf(std::string text) {
+    const std::string square = Cp437ToUtf8("\xFE ");
+    if (text.starts_with(square)) text.erase(0, square.size());
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
 ConfigEditor::SaveOutcome ConfigEditor::SaveOnTheForm() {
     for (;;) {
         std::string why;
@@ -130,8 +143,11 @@ ConfigEditor::SaveOutcome ConfigEditor::SaveOnTheForm() {
         } catch (const DosError& error) {
             why = error.reason();
         } catch (const ProgramExit& exit) {
-            if (exit.code != kExitBusy) throw;
-            why = "VARDO.CFG is in use by another run of vardo, vdconfig or vdconv";
+            // Another run's lock, or a VARDO.CFG made anew since that root
+            // may no longer keep its rights over; Ctrl-C still ends it all.
+            if (exit.code == kExitBusy) why = "VARDO.CFG is in use by another run of vardo, vdconfig or vdconv";
+            else if (exit.code == kAccessDenied && exit.toStandardError) why = OneLineOf(exit.text);
+            else throw;
         }
         // The form stands again: it holds no run up meanwhile.
         if (board_) board_->lock().Release();

@@ -190,6 +190,26 @@ TEST_F(AccountsBoard, VdconfigKeepsTheFormWhileAnotherRunHoldsTheLock) {
     EXPECT_EQ(ReadFile(*bbs / "VARDO.CFG").substr(0, 5), "\x04" "ezyX");
 }
 
+// A VARDO.CFG that the account's group may write, put in the place of
+// root's while the form is open: root does not save into it, and the form
+// stays with the reason, so the edit is not lost either.
+TEST_F(AccountsBoard, VdconfigKeepsTheFormWhenRootMayNotSave) {
+    auto bbs = RootsBoard();
+    PtySession editor("vdconfig", AsRoot(*bbs, Rights::Default));
+    ASSERT_TRUE(editor.WaitFor("CONFIGURATION PROGRAM", seconds(10))) << editor.output();
+    const std::string shared = ReadFile(*bbs / "VARDO.CFG");
+    WriteFile(*bbs / "VARDO.NEW", shared);
+    ASSERT_EQ(chown((*bbs / "VARDO.NEW").c_str(), 0, account().gid), 0);
+    ASSERT_EQ(chmod((*bbs / "VARDO.NEW").c_str(), 0664), 0);
+    fs::rename(*bbs / "VARDO.NEW", *bbs / "VARDO.CFG");
+    editor.Type("X" + keys::kF10);
+    EXPECT_TRUE(editor.WaitFor("Not saved: ", seconds(10))) << editor.output();
+    EXPECT_TRUE(editor.WaitFor("may be written by group " + account().name, seconds(5))) << editor.output();
+    editor.Type("\x1b");
+    EXPECT_EQ(editor.WaitExit(seconds(10)), 0) << editor.output();
+    EXPECT_EQ(ReadFile(*bbs / "VARDO.CFG"), shared);
+}
+
 // A configuration of root's that the account may nevertheless write (its
 // group, an access control list entry, a directory of root's shared with
 // its group): the account points the bulletins at a directory only root
@@ -402,8 +422,10 @@ TEST_F(AccountsBoard, ASwapLoopNeverSteersARun) {
             RunResult result = test::Run("vardo", options);
             // Written (root's own configuration, read with root's rights),
             // or stopped: the account's, read with the account's rights, may
-            // not write root's directories, or is gone again when opened.
-            EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 5 || result.exitCode == 255) << Output(result);
+            // not write root's directories, or is gone again when opened, or
+            // caught before the account wrote it whole.
+            EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 5 || result.exitCode == 255 || result.exitCode == 100)
+                << Output(result);
             (result.exitCode == 0 ? written : stopped)++;
             if (!fs::is_empty(roots)) {
                 ++steered;
