@@ -81,12 +81,17 @@ public:
         const fs::path shown = Shown(dir);
         struct stat st;
         if (fs_.StatusAt(dirFd, ".", st, 0) != 0) throw DosError::FromErrno(FileOp::Open, DosPath{config_.dosName, shown}, errno);
-        // Opened to read its access control list; a directory, so opening
-        // it acts on nothing.
-        Descriptor opened(fs_, fs_.OpenAt(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-        if (!opened.valid()) throw DosError::FromErrno(FileOp::Open, DosPath{config_.dosName, shown}, errno);
         WayObject directory{shown, dir == "." ? " (the current directory)" : " (a directory on the way to " + config_.dosName + ")",
-                            st.st_uid, st.st_gid, OtherWriters(fs_, opened.get(), st, config_.dosName)};
+                            st.st_uid, st.st_gid, {}};
+        // Who else may write it matters only where root owns it (an
+        // account's is the account's board whoever else may write it).
+        // Opened to read its access control list: a directory, so opening
+        // it acts on nothing.
+        if (st.st_uid == 0) {
+            Descriptor opened(fs_, fs_.OpenAt(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+            if (!opened.valid()) throw DosError::FromErrno(FileOp::Open, DosPath{config_.dosName, shown}, errno);
+            directory.writers = OtherWriters(fs_, opened.get(), st, config_.dosName);
+        }
         // In a sticky directory only an entry's owner, the directory's
         // owner and root may rename or remove the entry.
         if ((st.st_mode & S_ISVTX) != 0 && entry != nullptr && entry->st_uid == 0) directory.writers.clear();
@@ -109,8 +114,9 @@ public:
         if (!place.exists()) return true;
         struct stat st = place.status();
         Descriptor file(fs_, -1);
-        // Only a regular file is opened: a device may act on an open.
-        if (S_ISREG(st.st_mode) && !place.throughKernelLink()) {
+        // Only a regular file of root's is opened (for its access control
+        // list): a device may act on an open.
+        if (S_ISREG(st.st_mode) && st.st_uid == 0 && !place.throughKernelLink()) {
             file = Descriptor(fs_, place.OpenEntry(O_RDONLY));
             if (!file.valid()) {
                 if (errno == ELOOP || errno == ENOENT) return false;
@@ -121,7 +127,8 @@ public:
             if (!SameFile(opened, st)) return false;
             st = opened;
         }
-        objects_.push_back({Shown(place.where()), "", st.st_uid, st.st_gid, OtherWriters(fs_, file.get(), st, config_.dosName)});
+        objects_.push_back({Shown(place.where()), "", st.st_uid, st.st_gid,
+                            st.st_uid == 0 ? OtherWriters(fs_, file.get(), st, config_.dosName) : std::vector<std::string>{}});
         return true;
     }
 
