@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         // The short help touches no file of the board.
         std::optional<vd::BoardRun> board;
         if (!vd::AsksForHelp(commandLine.rest)) {
-            board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user});
+            board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user}, std::cerr);
             // Read with the rights and under the lock the run has taken,
             // before anything is written.
             vd::LoadVardoIni(fileSystem, args, longOptions, options);
@@ -46,10 +46,15 @@ int main(int argc, char** argv) {
                 return vd::ForgetCallers(fileSystem, options.history, options.quiet, std::cout, std::cerr);
         }
         vd::Generator generator(console, fileSystem, options);
+        if (board) generator.OpenConfigurationWith(board->Opener());
         try {
             return generator.Run(commandLine.rest, warnings);
-        } catch (...) {
+        } catch (const vd::DosError& error) {
             // The runtime error lines follow on a row of their own.
+            console.EndOpenRow();
+            if (board && board->TookAccountsRights()) throw vd::WithAWayOut(error, options);
+            throw;
+        } catch (...) {
             console.EndOpenRow();
             throw;
         }

@@ -1,10 +1,14 @@
 #include "generator/vardo_options.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "platform/user_names.h"
 
 namespace vd {
 
@@ -70,7 +74,8 @@ const ProgramUsage& VardoUsage() {
          "  -?, /?, ?         (first parameter) show the short help, exit code 249"},
         {"  0                 the bulletins were written",
          "  2-5, 100, 101     a file operation failed: the DOS error number (5 also when",
-         "                    the account's rights could not be taken)",
+         "                    the account's rights could not be taken, or others than",
+         "                    root may write the configuration of a root run)",
          "  64                an unknown long option or a wrong value; nothing was done",
          "  65                VARDO.CFG is the text of release 0.31: convert it with vdconv",
          "  70                an internal error, named on standard error",
@@ -186,6 +191,20 @@ VardoSwitches ReadVardoSwitches(const std::vector<std::string>& args) {
 std::string TakeTitleVariable(VardoOptions& options, const char* value) {
     if (options.title || value == nullptr || *value == '\0') return std::string();
     return SetTitle(options, value);
+}
+
+DosError WithAWayOut(const DosError& failure, const VardoOptions& options) {
+    if (failure.code() != kAccessDenied || failure.op() == FileOp::RunAs) return failure;
+    bool output = false;
+    for (const auto* file : {&options.htmlFile, &options.htmlTerminalFile, &options.jsonFile, &options.textFile})
+        output = output || (*file && *file == failure.dosName());
+    if (!output) return failure;
+    std::filesystem::path directory = std::filesystem::path(failure.dosName()).parent_path();
+    if (directory.empty()) directory = ".";
+    return DosError::WithCode(failure.op(), DosPath{failure.dosName(), failure.hostPath()}, failure.code(),
+                              failure.reason() + "; make " + directory.string() + " writable by " +
+                                  AccountName(::geteuid()) +
+                                  ", or run with --user root where root alone can write the board");
 }
 
 }  // namespace vd

@@ -9,6 +9,7 @@
 #include "common/host_release.h"
 #include "generator/call_filters.h"
 #include "interbbs/ftn_address.h"
+#include "platform/dos_error.h"
 #include "platform/host_path.h"
 
 namespace vd {
@@ -95,5 +96,12 @@ VardoSwitches ReadVardoSwitches(const std::vector<std::string>& args);
 // words of $VARDO_OPTIONS are split at them. Checked as --title is; returns
 // why it is refused, or an empty text.
 std::string TakeTitleVariable(VardoOptions& options, const char* value);
+
+// A refused write of an output of --html, --html-terminal, --json or
+// --text, for a root run that took an account's rights: the same failure,
+// its reason saying what the sysop may do (make the output's directory
+// writable by the account, or run where root alone may write the board).
+// Any other failure comes back as it is.
+DosError WithAWayOut(const DosError& failure, const VardoOptions& options);
 
 }  // namespace vd

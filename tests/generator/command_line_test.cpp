@@ -220,11 +220,11 @@ TEST_P(VardoIgnored, AreNamedOnStandardErrorAndChangeNothing) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_NE(run.out.find("Processing successful"), std::string::npos) << run.out;
     EXPECT_EQ(Bulletins(bbs), BulletinsOfAnOrdinaryRun(c.sameAs));
-    // Nothing but the three bulletins was written.
+    // Nothing but the three bulletins (and the run's lock file) was written.
     std::vector<std::string> written;
     for (const auto& entry : fs::directory_iterator(bbs.root())) written.push_back(entry.path().filename().string());
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"VARDO.CFG", "ezy", "txt", "users"}));
+    EXPECT_EQ(written, (std::vector<std::string>{test::kRunLockFile, "VARDO.CFG", "ezy", "txt", "users"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
