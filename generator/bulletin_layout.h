@@ -1,8 +1,8 @@
 #pragma once
 
 // The texts of the last-callers bulletin and its choices: the title, the
-// column titles, the key to the activity letters, which callers are shown
-// and the statistics rows.
+// key to the activity letters, which callers are shown and the statistics
+// rows. The heading over the caller lines is caller_line.h's.
 
 #include <array>
 #include <cstddef>
@@ -35,10 +35,6 @@ PcText BulletinTitle(std::string_view utf8Title);
 // otherwise ("vardo: the title's "€" (U+20AC) is not in the PC character
 // set: the bulletins show "EUR""), none without a title.
 std::vector<std::string> TitleWarnings(const std::optional<std::string>& utf8Title);
-
-inline constexpr std::string_view kColumnTitles =
-    "Name                   Location              Node  Baud   Did what  Log on/off";
-static_assert(kColumnTitles.size() == 78);
 
 // The legend, "  N)ew User U)pload D)ownload R)ead Mail S)ent Mail
 // O)utside C)hatted P)aged", as key letter and the rest of each entry.

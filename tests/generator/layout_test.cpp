@@ -61,7 +61,8 @@ TEST(CallerLine, ColumnsLeftOutCloseUp) {
         std::string line, heading;
     };
     const Case cases[] = {
-        {{}, "Twentythree Characters Oslo                  255   Local  N---S---  09:05-13:75", std::string(kColumnTitles)},
+        {{}, "Twentythree Characters Oslo                  255   Local  N---S---  09:05-13:75",
+         "Name                   Location              Node  Baud   Did what  Log on/off"},
         {{.useAliases = true, .location = false}, "alias                  255   Local  N---S---  09:05-13:75",
          "Name                   Node  Baud   Did what  Log on/off"},
         {{.node = false}, "Twentythree Characters Oslo                  Local  N---S---  09:05-13:75",
