@@ -7,6 +7,7 @@
 #include "common/config_contents.h"
 #include "common/config_record.h"
 #include "generator/board.h"
+#include "generator/bulletin_layout.h"
 #include "generator/compose.h"
 #include "generator/console.h"
 #include "generator/history/history_run.h"
@@ -54,6 +55,7 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
         return kExitHelp;
     }
     for (const std::string& line : warnings) console_.ErrorText(line);
+    for (const std::string& line : TitleWarnings(options_.title)) console_.ErrorText(line);
     const VardoSwitches switches = ReadVardoSwitches(args);
 
     // The generator only ever reads the configuration, so a read-only file
@@ -84,7 +86,8 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
                                options_.history.on};
     const Board board = ReadBoard(fs_, console_, config, reading);
     console_.InPlace("\xFE Writing text files");
-    WriteOutputs(fs_, Compose(board, config, options_, switches));
+    const LocalTime now = options_.htmlFile ? ToLocalTime(clock_()) : LocalTime{};
+    WriteOutputs(fs_, Compose(board, config, options_, switches, now));
     // The calls are kept once every output is written, so that no failure
     // of the history keeps a bulletin back.
     if (options_.history.on)

@@ -11,6 +11,7 @@
 #include "generator/console.h"
 #include "generator/generator.h"
 #include "generator/history/history_run.h"
+#include "generator/run_clock.h"
 #include "generator/vardo_ini.h"
 #include "generator/vardo_options.h"
 #include "platform/file_system.h"
@@ -26,6 +27,11 @@ int main(int argc, char** argv) {
         if (commandLine.action != vd::CommandLineAction::Run) return vd::CommandLineExitCode(commandLine);
         if (std::string why = vd::TakeTitleVariable(options, std::getenv("VARDO_TITLE")); !why.empty()) {
             std::cerr << "vardo: VARDO_TITLE: " << why << "\n";
+            return vd::kExitUsage;
+        }
+        vd::WallClock clock = vd::SystemClock();
+        if (std::string why = vd::TakeSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"), clock); !why.empty()) {
+            std::cerr << "vardo: SOURCE_DATE_EPOCH: " << why << "\n";
             return vd::kExitUsage;
         }
         const std::vector<std::string> warnings =
@@ -45,7 +51,7 @@ int main(int argc, char** argv) {
             if (!options.history.forget.empty())
                 return vd::ForgetCallers(fileSystem, options.history, options.quiet, std::cout, std::cerr);
         }
-        vd::Generator generator(console, fileSystem, options);
+        vd::Generator generator(console, fileSystem, options, clock);
         if (board) generator.OpenConfigurationWith(board->Opener());
         try {
             return generator.Run(commandLine.rest, warnings);
