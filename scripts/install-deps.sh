@@ -4,16 +4,27 @@
 #   build  the programs and tools (make, make demo)      the default
 #   deb    the binary package (make deb)
 #   test   every test, the sanitizer and fuzz builds and the package checks (make test)
+# A second word, a Debian architecture other than this machine's (arm64,
+# armhf), adds what a cross build for it needs: Debian's cross toolchain,
+# the libraries below for that architecture (multiarch, which is turned on
+# for it), and for test GoogleTest for it and the emulator that runs it.
 # As root it installs what is missing; otherwise it names the packages to
 # install. Elsewhere than on Debian it names them and leaves the rest to you.
 set -euo pipefail
 
-build=(cmake ninja-build g++ libncurses-dev)
+# The libraries the programs build against, as Debian's -dev packages; a
+# cross build installs each for its architecture as well (NAME:arm64), so
+# a new library is one more word here (and in debian/control).
+libraries=(libncurses-dev)
+# What the test programs link besides, installed the same way.
+test_libraries=(libgtest-dev)
+
+build=(cmake ninja-build g++ "${libraries[@]}")
 deb=("${build[@]}" build-essential debhelper)
 # python3-html5lib: the tests read the web page back with a strict HTML5 parser;
 # chromium, chromium-driver, python3-selenium: and look at it in a real browser.
 # clang-format: the include order of every source (scripts/check-includes.sh).
-test=("${deb[@]}" clang clang-format libclang-rt-14-dev libgtest-dev tmux ncurses-term
+test=("${deb[@]}" clang clang-format libclang-rt-14-dev "${test_libraries[@]}" tmux ncurses-term
       lintian man-db systemd python3 python3-html5lib locales
       chromium chromium-driver python3-selenium)
 latin1_locale=de_DE.ISO-8859-1
@@ -21,17 +32,41 @@ latin1_locale=de_DE.ISO-8859-1
 # The lean jobs leave out what Debian merely recommends (documentation,
 # extra compilers); the tests keep the usual set.
 apt_options=(--no-install-recommends)
-case "${1:-build}" in
+job=${1:-build}
+case "$job" in
   build) packages=("${build[@]}") ;;
   deb) packages=("${deb[@]}") ;;
   test) packages=("${test[@]}"); apt_options=() ;;
-  *) echo "usage: $0 [build|deb|test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|deb|test] [ARCH]" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
   echo "Not a Debian system: make sure the equivalents of these Debian packages are installed:" >&2
-  echo "  ${packages[*]}" >&2
+  echo "  ${packages[*]}${2:+ (and a cross toolchain and libraries for $2)}" >&2
   exit 0
+fi
+
+# A cross build: the toolchain runs here, the libraries are the target's.
+arch=${2:-}
+[ "$arch" = "$(dpkg --print-architecture)" ] && arch=
+add_arch=0
+if [ -n "$arch" ]; then
+  if ! [[ "$arch" =~ ^[a-z0-9][a-z0-9-]*$ ]] ||
+     { command -v dpkg-architecture >/dev/null && ! dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE >/dev/null 2>&1; }; then
+    echo "$0: $arch is not a Debian architecture" >&2
+    exit 2
+  fi
+  # The package's dependencies are read off the target's own runtime
+  # libraries (dpkg-shlibdeps): the C++ runtime is the one the cross
+  # toolchain does not bring as a package of that architecture.
+  packages+=("crossbuild-essential-$arch" "libstdc++6:$arch")
+  cross_libraries=("${libraries[@]}")
+  if [ "$job" = test ]; then
+    cross_libraries+=("${test_libraries[@]}")
+    packages+=(qemu-user-static)
+  fi
+  for p in "${cross_libraries[@]}"; do packages+=("$p:$arch"); done
+  dpkg --print-foreign-architectures | grep -qx "$arch" || add_arch=1
 fi
 
 missing=()
@@ -40,13 +75,14 @@ for p in "${packages[@]}"; do
 done
 # locale -a lists the locale as de_DE.iso88591.
 need_locale=0
-if [ "${1:-build}" = test ]; then
+if [ "$job" = test ]; then
   need_locale=1
   if command -v locale >/dev/null && locale -a 2>/dev/null | grep -qix 'de_DE\.iso88591'; then need_locale=0; fi
 fi
 [ ${#missing[@]} -eq 0 ] && [ $need_locale -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
+  [ $add_arch -eq 1 ] && echo "Packages for $arch are not enabled: sudo dpkg --add-architecture $arch && sudo apt-get update" >&2
   [ ${#missing[@]} -gt 0 ] && {
     echo "Missing packages: ${missing[*]}" >&2
     echo "Install them with: sudo apt-get install ${missing[*]}" >&2
@@ -56,6 +92,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
+  [ $add_arch -eq 1 ] && dpkg --add-architecture "$arch"
   apt-get update -qq
   apt-get install -y -qq "${apt_options[@]}" "${missing[@]}"
 fi

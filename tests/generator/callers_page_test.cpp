@@ -396,14 +396,14 @@ std::string TwoHundredLongCalls(const std::string& character) {
     return description.str();
 }
 
-size_t PageSize(const std::string& description) {
+uintmax_t PageSize(const std::string& description) {
     BbsFixture bbs(description);
     EXPECT_EQ(bbs.RunVardo({"--html", "page.html"}).exitCode, 0);
     return fs::file_size(bbs / "page.html");
 }
 
 TEST(CallersPage, StaysSmallForTwoHundredCallers) {
-    size_t size = PageSize(TwoHundredLongCalls("N"));
+    const uintmax_t size = PageSize(TwoHundredLongCalls("N"));
     EXPECT_LT(size, 96u * 1024) << size;
     std::cout << "The page of 200 callers with every activity: " << size << " bytes\n";
 }
@@ -414,8 +414,8 @@ TEST(CallersPage, TheManualStatesTheLargestPage) {
     std::smatch stated;
     std::string manual = ReadFile(SourcePath("man/vardo.1"));
     ASSERT_TRUE(std::regex_search(manual, stated, std::regex(R"((\d+) kilobytes at most)")));
-    size_t most = std::stoul(stated[1]) * 1000;
-    size_t largest = 0;
+    const uintmax_t most = std::stoul(stated[1]) * 1000;
+    uintmax_t largest = 0;
     for (const char* character : {"N", "&", "<", "\\\"", "\\xC9"})
         largest = std::max(largest, PageSize(TwoHundredLongCalls(character)));
     std::cout << "The largest page of 200 callers: " << largest << " bytes\n";
