@@ -83,12 +83,19 @@ protected:
     TempDir root_;
 };
 
+// Each entry as "MODE OWNER PATH" ("-rwxr-xr-x root/root ./usr/bin/vardo"):
+// what dpkg-deb --contents says of it but its size and date.
 std::set<std::string> Contents(const fs::path& package) {
     const RunResult r = RunIn(FindTool("dpkg-deb"), {"--contents", package.string()});
     EXPECT_EQ(r.exitCode, 0) << Describe(r);
-    std::set<std::string> paths;
-    for (const std::string& line : Lines(r.out)) paths.insert(line.substr(line.find(" ./") + 1));
-    return paths;
+    std::set<std::string> entries;
+    for (const std::string& line : Lines(r.out)) {
+        std::istringstream words(line);
+        std::string mode, owner;
+        words >> mode >> owner;
+        entries.insert(mode + " " + owner + line.substr(line.find(" ./")));
+    }
+    return entries;
 }
 
 TEST_P(ForeignPackage, HoldsWhatThisMachinesPackageHoldsBuiltForItsArchitecture) {
