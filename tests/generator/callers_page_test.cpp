@@ -209,6 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"CopiedTogetherInACommonYear", "UTC0", UtcTime(2023, 3, 1, 7, 0), UtcTime(2023, 3, 1, 7, 0),
                  "2023-03-01T07:00:00+00:00|Wednesday 1 March 2023 at 07:00", "Today Wednesday 1 March 2023|2023-03-01",
                  "Yesterday Tuesday 28 February 2023|2023-02-28"},
+        // The first second a 32-bit time_t cannot hold, and the day before.
+        DateCase{"PastTheEndOfThirtyTwoBitTime", "UTC0", UtcTime(2038, 1, 18, 22, 7), UtcTime(2038, 1, 19, 3, 14, 8),
+                 "2038-01-19T03:14:08+00:00|Tuesday 19 January 2038 at 03:14", "Today Tuesday 19 January 2038|2038-01-19",
+                 "Yesterday Monday 18 January 2038|2038-01-18"},
         DateCase{"CopiedTogetherInACentury", "UTC0", UtcTime(2100, 3, 1, 7, 0), UtcTime(2100, 3, 1, 7, 0),
                  "2100-03-01T07:00:00+00:00|Monday 1 March 2100 at 07:00", "Today Monday 1 March 2100|2100-03-01",
                  "Yesterday Sunday 28 February 2100|2100-02-28"}),

@@ -34,8 +34,10 @@ struct Foreign {
 
 std::ostream& operator<<(std::ostream& out, const Foreign& f) { return out << f.architecture; }
 
-// make test builds the packages first and names their architectures here,
-// so that a missing package is a failure there, not a skip.
+// make test-cross builds the packages first and names their architectures
+// here: each is checked only then, and a missing one is a failure, not a
+// skip. (A package left in build-deb/ by an earlier build may be older than
+// the tree.)
 bool Required(const std::string& architecture) {
     const char* listed = std::getenv("VARDO_FOREIGN_PACKAGES");
     std::istringstream words(listed != nullptr ? listed : "");
@@ -48,12 +50,11 @@ class ForeignPackage : public testing::TestWithParam<Foreign> {
 protected:
     void SetUp() override {
         const Foreign& f = GetParam();
+        if (!Required(f.architecture))
+            GTEST_SKIP() << "make test-cross-" << f.architecture << " builds the package and checks it (VARDO_FOREIGN_PACKAGES="
+                         << f.architecture << ")";
         package_ = PackagePath(f.architecture);
-        if (package_.empty()) {
-            if (Required(f.architecture)) FAIL() << "no " << f.architecture << " package in " VD_PACKAGE_DIR;
-            GTEST_SKIP() << "no " << f.architecture << " package in " VD_PACKAGE_DIR "; make deb ARCH=" << f.architecture
-                         << " builds one";
-        }
+        ASSERT_FALSE(package_.empty()) << "no " << f.architecture << " package in " VD_PACKAGE_DIR;
         for (const std::string& tool : {std::string("dpkg-deb"), std::string("readelf"), std::string("lintian"),
                                         f.emulator.substr(0, f.emulator.find(' '))})
             ASSERT_FALSE(FindTool(tool).empty()) << tool << " is missing; scripts/install-deps.sh test " << f.architecture
