@@ -2,7 +2,7 @@
 # make and make demo build the programs and tools alone (preset release, no
 # tests) and install only what that needs; make test installs and builds
 # everything, and checks the package that make deb builds.
-.PHONY: all build deps deps-deb deps-test demo deb build-tests build-clang check-includes test test-sanitize test-cross fuzz-build fuzz-smoke bench bench-keys fuzz clean
+.PHONY: all build deps deps-deb deps-test demo deb build-tests build-clang check-includes check test test-sanitize test-cross fuzz-build fuzz-smoke bench bench-keys fuzz clean
 
 all: build
 
@@ -32,6 +32,13 @@ build-tests: deps-test
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 
+# The loop for daily work: the default preset built as make test builds
+# it, then the suites that test the code inside their own process (CTest
+# label "unit": no program started, no browser, no package). make test
+# runs everything.
+check: build-tests
+	ctest --preset unit
+
 # Every target again with clang, warnings as errors: what one compiler lets
 # pass, the other may reject. Built only; the tests run in the other builds.
 build-clang: deps-test
@@ -44,9 +51,9 @@ check-includes: deps-test
 	@scripts/check-includes.sh
 
 # The package tests skip without a package, the browser test without a
-# browser; here there always are both.
+# browser, the FTN tests without crashmail and binkd; here there always are.
 test: check-includes build-tests deb
-	VARDO_PACKAGE_REQUIRED=1 VARDO_BROWSER_REQUIRED=1 ctest --preset default
+	VARDO_PACKAGE_REQUIRED=1 VARDO_BROWSER_REQUIRED=1 VARDO_FTN_REQUIRED=1 ctest --preset default
 	$(MAKE) --no-print-directory test-cross
 	$(MAKE) --no-print-directory build-clang
 	$(MAKE) --no-print-directory test-sanitize
@@ -55,7 +62,7 @@ test: check-includes build-tests deb
 test-sanitize: deps-test
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
-	VARDO_BROWSER_REQUIRED=1 ctest --preset sanitize
+	VARDO_BROWSER_REQUIRED=1 VARDO_FTN_REQUIRED=1 ctest --preset sanitize
 
 # The packages for the small boards, each tested under the emulator
 # (qemu-user, no binfmt_misc): the package (make deb ARCH=...), the suites

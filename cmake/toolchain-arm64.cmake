@@ -8,6 +8,9 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+# pkg-config for the target's libraries: Debian's pkg-config:ARCH is the
+# aarch64-linux-gnu-pkg-config that reads them.
+set(PKG_CONFIG_EXECUTABLE aarch64-linux-gnu-pkg-config)
 
 # ctest runs the tests built for arm64 under Debian's qemu-user-static,
 # with no binfmt_misc. -L takes the dynamic loader from the cross

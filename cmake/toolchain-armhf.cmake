@@ -8,6 +8,9 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
+# pkg-config for the target's libraries: Debian's pkg-config:ARCH is the
+# arm-linux-gnueabihf-pkg-config that reads them.
+set(PKG_CONFIG_EXECUTABLE arm-linux-gnueabihf-pkg-config)
 
 # ctest runs the tests built for armhf under Debian's qemu-user-static,
 # with no binfmt_misc. -L takes the dynamic loader from the cross

@@ -45,7 +45,7 @@ int RunConverter(FileSystem& fs, std::ostream& console, std::ostream& errors, co
                               "changed. Edit it with VDCONFIG.")
                << "\n";
         errors.flush();
-        return kExitAlreadyConverted;
+        return 0;
     }
     TextReader oldText(std::move(oldFile), head);
 

@@ -18,11 +18,11 @@ const vd::ProgramUsage& ConverterUsage() {
          "the record of release 0.40, keeping the old text as VARDOOLD.CFG.",
          "Any other parameter is refused, and nothing is converted."},
         {},
-        {"  0                 the configuration was converted",
+        {"  0                 the configuration was converted, or already was (then",
+         "                    nothing was done)",
          "  2-5, 100, 101     a file operation failed: the DOS error number (5 also when",
          "                    the account's rights could not be taken)",
          "  64                an unknown option or parameter; nothing was done",
-         "  65                VARDO.CFG is already converted; nothing was done",
          "  70                an internal error, named on standard error",
          "  75                another run used VARDO.CFG for 60 seconds; nothing was done"},
     };

@@ -1,5 +1,6 @@
-#include "common/short_string.h"
-#include "generator/coloured_bulletin.h"
+#include "generator/bulletin_paint.h"
+#include "generator/bulletin_writers.h"
+#include "generator/colour_codes.h"
 
 namespace vd {
 
@@ -7,22 +8,28 @@ namespace {
 
 constexpr std::string_view kClearScreen = "\x1b[2J";
 
-std::string CursorForward(size_t columns) { return "\x1b[" + std::to_string(columns) + "C"; }
+// Blanks a terminal passes over become cursor-forward sequences.
+class AnsiPainter : public BulletinPainter {
+public:
+    AnsiPainter(std::string& out, const BulletinModel& model) : out_(out), codes_(BuildColourStrings(model.colours)) {}
+    void ClearScreen() override { out_ += kClearScreen; }
+    void Colour(size_t slot) override { out_ += codes_.SlotAnsi(slot); }
+    void Text(std::string_view cp437) override { out_ += cp437; }
+    void Skip(size_t columns) override { out_ += "\x1b[" + std::to_string(columns) + "C"; }
+    void EndRow() override { out_ += kLineEnd; }
+
+private:
+    std::string& out_;
+    ColourCodes codes_;
+};
 
 }  // namespace
 
-// Leading blanks become cursor-forward sequences. The title line keeps one
-// real blank after its 18 columns, so its squares stand one column further
-// right than in the other two bulletins.
-std::string ComposeAnsiBulletin(const BulletinData& d) {
-    const ColourCodes& c = d.colours;
-    ColouredStyle style;
-    style.colour = [&c](size_t slot) { return c.SlotAnsi(slot); };
-    style.run = [](char ch, size_t count) { return RepeatChar(ch, count); };
-    style.skip = CursorForward;
-    style.titleLine = std::string(kClearScreen) + CursorForward(kTitleIndent) + " " + c.SlotAnsi(12) + kSquareChar +
-                      c.SlotAnsi(1) + std::string(d.title) + c.SlotAnsi(12) + kSquareChar;
-    return ComposeColouredBulletin(d, style);
+std::string ComposeAnsiBulletin(const BulletinModel& model) {
+    std::string out;
+    AnsiPainter painter(out, model);
+    PaintBulletin(model, painter, TitleLook::Ansi, Closing::Prompt);
+    return out;
 }
 
 }  // namespace vd

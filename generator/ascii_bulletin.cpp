@@ -1,44 +1,29 @@
-#include "common/short_string.h"
-#include "generator/bulletin_layout.h"
+#include "generator/bulletin_paint.h"
+#include "generator/bulletin_writers.h"
 
 namespace vd {
 
-std::string ComposeAsciiBulletin(const BulletinData& d) {
+namespace {
+
+constexpr char kFormFeed = '\x0C';
+
+class PlainPainter : public BulletinPainter {
+public:
+    explicit PlainPainter(std::string& out) : out_(out) {}
+    void ClearScreen() override { out_ += kFormFeed; }
+    void Text(std::string_view cp437) override { out_ += cp437; }
+    void EndRow() override { out_ += kLineEnd; }
+
+private:
+    std::string& out_;
+};
+
+}  // namespace
+
+std::string ComposeAsciiBulletin(const BulletinModel& model) {
     std::string out;
-    out += kFormFeed;
-    out += RepeatChar(' ', kTitleIndent);
-    out += kSquareChar;
-    out += d.title;
-    out += kSquareChar;
-    out += kLineEnd;
-
-    out += kLineEnd;
-    out += kColumnTitles;
-    out += kLineEnd;
-    out += RepeatChar(kRuleChar, kRuleLength);
-    out += kLineEnd;
-    for (size_t slot : ShownSlots(static_cast<int>(d.lines.Count()), d.maxCallers)) {
-        out += d.lines.Line(slot);
-        out += kLineEnd;
-    }
-    out += RepeatChar(kRuleChar, kRuleLength);
-    out += kLineEnd;
-    out += kLegend;
-    out += kLineEnd;
-
-    out += kLineEnd;
-    for (const StatsRow& row : StatisticsRows(d.stats, d.quickMode)) {
-        out += RepeatChar(' ', kStatsIndent);
-        out += row.leftLabel;
-        out += "(" + std::to_string(row.left) + ")";
-        out += RepeatChar(' ', StatsGap(row.left));
-        out += row.rightLabel;
-        out += "(" + std::to_string(row.right) + ")";
-        out += kLineEnd;
-    }
-    out += kLineEnd;
-    out += kClosingPrompt;
-    out += kCtrlA;
+    PlainPainter painter(out);
+    PaintBulletin(model, painter, TitleLook::Plain, Closing::Prompt);
     return out;
 }
 

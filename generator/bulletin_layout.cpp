@@ -1,6 +1,7 @@
 #include "generator/bulletin_layout.h"
 
 #include "common/short_string.h"
+#include "generator/caller_line.h"
 
 namespace vd {
 
@@ -30,8 +31,6 @@ std::string ActivityName(size_t bit) {
     while (name.ends_with(' ')) name.pop_back();
     return name;
 }
-
-size_t StatsGap(int32_t leftValue) { return 13 - std::to_string(leftValue).size(); }
 
 std::vector<size_t> ShownSlots(int lineCount, int maxCallers) {
     // The first shown slot, computed in 16 bits as the bulletins always did.

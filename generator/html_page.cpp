@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "generator/bulletin_layout.h"
+#include "generator/caller_line.h"
 #include "generator/html_text.h"
 #include "generator/pc_colours.h"
 #include "platform/cp437.h"
@@ -31,6 +33,7 @@ struct Accent {
     size_t slot;
     Fallback fallback;
 };
+constexpr Accent kSquare{"--square", 12, Fallback::Text};  // the square before the board's name
 constexpr std::array<Accent, 9> kAccents = {{
     {"--title", 1, Fallback::Text},      // the board's name, the day headings
     {"--heads", 2, Fallback::Text},      // column headings, captions
@@ -40,29 +43,36 @@ constexpr std::array<Accent, 9> kAccents = {{
     {"--done", 6, Fallback::Text},       // the tile of an activity done
     {"--key", 7, Fallback::Text},        // the tiles of the key
     {"--stat", 11, Fallback::Text},      // the numbers of the statistics
-    {"--square", 12, Fallback::Text},    // the square before the board's name
+    kSquare,
 }};
 
-std::string SchemeVariables(const Scheme& s, const ColourCodes& colours) {
+Rgb AccentColour(const Scheme& s, const std::array<uint8_t, 12>& colours, const Accent& a) {
+    Rgb colour = kPcColours[colours[a.slot - 1] & 0x0F];
+    if (ContrastRatio(colour, s.background) >= kMinimumContrast) return colour;
+    return a.fallback == Fallback::Text ? s.text : a.fallback == Fallback::Muted ? s.muted : s.line;
+}
+
+std::string SchemeVariables(const Scheme& s, const std::array<uint8_t, 12>& colours) {
     std::string css = "--bg:" + CssHex(s.background) + ";--fg:" + CssHex(s.text) + ";--muted:" + CssHex(s.muted) +
                       ";--line:" + CssHex(s.line);
-    for (const Accent& a : kAccents) {
-        Rgb colour = kPcColours[colours.colours[a.slot - 1] & 0x0F];
-        if (ContrastRatio(colour, s.background) < kMinimumContrast)
-            colour = a.fallback == Fallback::Text ? s.text : a.fallback == Fallback::Muted ? s.muted : s.line;
-        css += ";" + std::string(a.variable) + ":" + CssHex(colour);
-    }
+    for (const Accent& a : kAccents) css += ";" + std::string(a.variable) + ":" + CssHex(AccentColour(s, colours, a));
     return css;
 }
 
 // Column n of the calls table: 1 name, 2 location, 3 node, 4 baud, 5 the
 // activities, 6 log-on, 7 log-off. Cells carry no class, to keep 200 rows
-// small.
+// small. Sizes are in rem and em, so a reader's larger text setting
+// enlarges everything and moves the phone layout to wider screens with it;
+// below 19em (a phone with large text) a name gets a line of its own, as
+// beside the times it would be a few letters wide. On paper the table
+// stays a table, its head repeated on every sheet, in black on white: the
+// activities done in bold, those not done in light grey (exactly: the
+// browser would darken a light text on paper).
 constexpr std::string_view kStyle = R"(*{box-sizing:border-box}
 html{background:var(--bg);color:var(--fg)}
 body{max-width:70rem;margin:0 auto;padding:1.5rem 1rem 3rem;font:1rem/1.5 system-ui,-apple-system,"Segoe UI",Roboto,"Noto Sans","Liberation Sans",Arial,sans-serif}
 h1{margin:0;font-size:1.9rem;line-height:1.2;color:var(--title);overflow-wrap:anywhere}
-h1::before{content:"\25A0";color:var(--square);margin-right:.45em;font-size:.55em;vertical-align:.3em}
+h1::before{content:"";display:inline-block;width:.46em;height:.46em;margin-right:.3em;vertical-align:.1em;background:var(--square)}
 header p{margin:.35rem 0 1.75rem;color:var(--muted)}
 table{border-collapse:collapse}
 caption,h2{margin:0;padding:0 0 .5rem;text-align:left;font-size:1.05rem;font-weight:600;color:var(--heads)}
@@ -91,7 +101,7 @@ dt{background:var(--key)}
 dl{display:grid;grid-template-columns:repeat(2,auto);gap:.35rem 2rem;margin:0}
 dl div{display:flex;gap:.6rem;align-items:baseline}
 dd{margin:0;color:var(--muted)}
-@media (max-width:48em){
+@media screen and (max-width:48em){
 body{padding:1rem .9rem 2rem}
 h1{font-size:1.5rem}
 .calls,.calls caption,.calls tbody{display:block}
@@ -109,12 +119,72 @@ h1{font-size:1.5rem}
 .calls td:nth-child(4){order:5}
 .calls td:nth-child(4)::before{content:"\B7";padding:0 .45em}
 .calls td:nth-child(5){order:6;margin-left:auto;padding-left:.75rem}
+.more{gap:2rem 3rem}
+.more>*{flex:1 1 15em;min-width:0}
+.stats,.stats caption,.stats tbody{display:block}
+.stats tr{display:flex;flex-wrap:wrap;align-items:baseline;gap:0 1rem}
+.stats th{flex:1 1 auto;padding-right:0}
+.stats td{margin-left:auto;padding-left:0}
+dl{grid-template-columns:repeat(auto-fill,minmax(min(100%,7em),1fr));gap:.35rem 1.5rem}
+}
+@media screen and (max-width:19em){
+.calls th[scope=row]{flex-basis:100%;margin-right:0}
+}
+@media print{
+:root{color-scheme:light;--bg:#fff;--fg:#000;--muted:#333;--line:#bbb;--title:#000;--heads:#000;--rules:#000;--name:#000;--not-done:#999;--done:#000;--key:#000;--stat:#000;--square:#000}
+@page{margin:12mm 10mm}
+body{max-width:none;padding:0;font-size:9pt;line-height:1.3}
+h1{font-size:15pt}
+h1::before{print-color-adjust:exact}
+header p{margin:.2rem 0 .8rem}
+th,td{padding:.12rem .4rem}
+.calls thead th{font-size:7.5pt}
+.calls th[colspan]{padding-top:.6rem;break-after:avoid}
+.calls tr{break-inside:avoid}
+.calls td:nth-child(5){letter-spacing:.25em;print-color-adjust:exact}
+abbr,dt{padding:0;margin:0;background:none;color:#000;font-weight:700}
+abbr{margin-right:.25em}
+.more{margin-top:1rem;gap:1rem 3rem}
+.more>*{break-inside:avoid}
 }
 )";
 
-std::string StyleSheet(const ColourCodes& colours) {
+std::string StyleSheet(const std::array<uint8_t, 12>& colours) {
     return ":root{color-scheme:light dark;" + SchemeVariables(kLight, colours) +
            "}\n@media (prefers-color-scheme:dark){:root{" + SchemeVariables(kDark, colours) + "}}\n" + std::string(kStyle);
+}
+
+// Base64 (RFC 4648): the icon's SVG in an attribute, with no quote, angle
+// bracket or address left in the page's text.
+std::string Base64(std::string_view bytes) {
+    static constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = 0;
+        for (size_t k = 0; k < 3; ++k)
+            group = (group << 8) | (i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (size_t k = 0; k < 4; ++k)
+            out += k <= bytes.size() - i ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=';
+    }
+    return out;
+}
+
+// The square of the heading as the tab's icon, in each scheme's colour.
+// It is in the page itself, so no browser asks the server for
+// /favicon.ico.
+std::string Icon(const std::array<uint8_t, 12>& colours) {
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><style>rect{fill:" +
+                      CssHex(AccentColour(kLight, colours, kSquare)) + "}@media (prefers-color-scheme:dark){rect{fill:" +
+                      CssHex(AccentColour(kDark, colours, kSquare)) +
+                      "}}</style><rect x=\"2\" y=\"2\" width=\"12\" height=\"12\"/></svg>";
+    return "<link rel=\"icon\" href=\"data:image/svg+xml;base64," + Base64(svg) + "\">\n";
+}
+
+// What a search engine shows under the page's title.
+std::string Description(std::string_view title) {
+    std::string out = "<meta name=\"description\" content=\"";
+    AppendHtmlText(out, title);
+    return out + ": who called today and yesterday, what each caller did, and the board's statistics.\">\n";
 }
 
 void AppendCp437(std::string& out, std::string_view cp437) { AppendHtmlText(out, Cp437ToUtf8(cp437)); }
@@ -142,17 +212,17 @@ void AppendCaller(std::string& out, const CallLogRecord& record, bool useAliases
 }
 
 std::string CallsTable(const WebData& d) {
-    std::vector<size_t> shown = ShownSlots(static_cast<int>(d.calls.Count()), d.bulletin.maxCallers);
-    if (shown.empty()) return "<p>No calls to list.</p>\n";
+    const std::vector<ListedCall>& calls = d.callers.calls;
+    if (calls.empty()) return "<p>No calls to list.</p>\n";
     std::string out =
         "<table class=\"calls\">\n<caption>Last callers, newest first</caption>\n"
         "<thead><tr><th scope=\"col\">Name</th><th scope=\"col\">Location</th><th scope=\"col\">Node</th>"
         "<th scope=\"col\">Baud</th><th scope=\"col\">Did what</th><th scope=\"col\">Log on</th>"
         "<th scope=\"col\">Log off</th></tr></thead>\n";
-    out.reserve(out.size() + shown.size() * 400);
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const ListedCall& call = d.calls.At(shown[i]);
-        if (i == 0 || call.day != d.calls.At(shown[i - 1]).day) {
+    out.reserve(out.size() + calls.size() * 400);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const ListedCall& call = calls[i];
+        if (i == 0 || call.day != calls[i - 1].day) {
             if (i > 0) out += "</tbody>\n";
             bool today = call.day == CallDay::Today;
             const LocalTime& date = today ? d.times.today : d.times.yesterday;
@@ -170,7 +240,7 @@ std::string StatisticsTable(const WebData& d) {
         while (label.ends_with(' ')) label.remove_suffix(1);
         out += "<tr><th scope=\"row\">" + std::string(label) + "</th><td>" + std::to_string(value) + "</td></tr>\n";
     };
-    for (const StatsRow& r : StatisticsRows(d.bulletin.stats, d.bulletin.quickMode)) {
+    for (const StatsRow& r : d.callers.bulletin.statistics) {
         row(r.leftLabel, r.left);
         row(r.rightLabel, r.right);
     }
@@ -187,7 +257,9 @@ std::string Key() {
 }  // namespace
 
 std::string ComposeHtmlPage(const WebData& d) {
-    std::string page = HtmlPageStart(d.title, "light dark", StyleSheet(d.bulletin.colours));
+    std::string page = HtmlPageStart(d.title, "light dark", StyleSheet(d.callers.bulletin.colours));
+    // This page's own lines of the head, after those every page has.
+    page.insert(page.rfind("</head>"), Description(d.title) + Icon(d.callers.bulletin.colours));
     page += "<header>\n<h1>";
     AppendHtmlText(page, d.title);
     page += "</h1>\n<p>Updated " +

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "generator/bulletin_layout.h"
+#include "generator/caller_line.h"
 #include "platform/cp437.h"
 
 namespace vd {
@@ -60,7 +62,6 @@ std::string Caller(const ListedCall& call, bool useAliases, const LogTimes& time
 }  // namespace
 
 std::string ComposeJsonBulletin(const WebData& w) {
-    const BulletinData& d = w.bulletin;
     std::string out = "{\n";
     out += "  \"format\": \"vardo-last-callers\",\n";
     out += "  \"version\": " + std::to_string(kFormatVersion) + ",\n";
@@ -68,14 +69,13 @@ std::string ComposeJsonBulletin(const WebData& w) {
     out += std::string("  \"names\": ") + (w.useAliases ? "\"aliases\"" : "\"real\"") + ",\n";
     out += "  \"updated\": " + Quoted(IsoDateTime(w.times.updated)) + ",\n";
     out += "  \"callers\": [";
-    std::vector<size_t> shown = ShownSlots(static_cast<int>(w.calls.Count()), d.maxCallers);
-    for (size_t i = 0; i < shown.size(); ++i)
-        out += (i ? ",\n" : "\n") + Caller(w.calls.At(shown[i]), w.useAliases, w.times);
-    out += shown.empty() ? "],\n" : "\n  ],\n";
+    const std::vector<ListedCall>& calls = w.callers.calls;
+    for (size_t i = 0; i < calls.size(); ++i) out += (i ? ",\n" : "\n") + Caller(calls[i], w.useAliases, w.times);
+    out += calls.empty() ? "],\n" : "\n  ],\n";
 
     // Quick mode leaves the user base unread: those numbers are unknown, not 0.
-    auto extended = [&](int32_t value) { return d.quickMode ? std::string("null") : std::to_string(value); };
-    const CallStats& s = d.stats;
+    auto extended = [&](int32_t value) { return w.quickMode ? std::string("null") : std::to_string(value); };
+    const CallStats& s = w.stats;
     out += "  \"statistics\": {\n";
     out += "    \"todayCalls\": " + std::to_string(s.TodayCalls) + ",\n";
     out += "    \"yesterdayCalls\": " + std::to_string(s.YesterdayCalls) + ",\n";

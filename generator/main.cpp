@@ -10,6 +10,7 @@
 #include "common/command_line.h"
 #include "generator/console.h"
 #include "generator/generator.h"
+#include "generator/vardo_ini.h"
 #include "generator/vardo_options.h"
 #include "platform/file_system.h"
 #include "platform/program_guard.h"
@@ -34,7 +35,12 @@ int main(int argc, char** argv) {
         vd::PosixIdentityCalls identity;
         // The short help touches no file of the board.
         std::optional<vd::BoardRun> board;
-        if (!vd::AsksForHelp(commandLine.rest)) board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user});
+        if (!vd::AsksForHelp(commandLine.rest)) {
+            board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user});
+            // Read with the rights and under the lock the run has taken,
+            // before anything is written.
+            vd::LoadVardoIni(fileSystem, args, longOptions, options);
+        }
         vd::Generator generator(console, fileSystem, options);
         try {
             return generator.Run(commandLine.rest, warnings);

@@ -75,6 +75,7 @@ const ProgramUsage& VardoUsage() {
          "  65                VARDO.CFG is the text of release 0.31: convert it with vdconv",
          "  70                an internal error, named on standard error",
          "  75                another run used VARDO.CFG for 60 seconds; nothing was done",
+         "  78                a line of VARDO.INI cannot be used; nothing was done",
          "  249               the short help was shown",
          "  255               VARDO.CFG was not found"},
     };
@@ -138,6 +139,15 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options) {
 bool IsVardoSwitch(std::string_view arg) { return arg == "-A" || arg == "-a" || arg == "-Q" || arg == "-q"; }
 
 bool IsVardoHelpSwitch(std::string_view arg) { return arg == "-?" || arg == "/?" || arg == "?"; }
+
+VardoSwitches ReadVardoSwitches(const std::vector<std::string>& args) {
+    VardoSwitches switches;
+    for (const std::string& arg : args) {
+        if (arg == "-A" || arg == "-a") switches.useAliases = true;
+        else if (arg == "-Q" || arg == "-q") switches.quickMode = true;
+    }
+    return switches;
+}
 
 std::string TakeTitleVariable(VardoOptions& options, const char* value) {
     if (options.title || value == nullptr || *value == '\0') return std::string();

@@ -8,8 +8,31 @@
 #include "common/command_line.h"
 #include "common/host_release.h"
 #include "generator/call_filters.h"
+#include "interbbs/ftn_address.h"
 
 namespace vd {
+
+// The board as the network sees it (VARDO.INI [board]); UTF-8.
+struct BoardSettings {
+    std::optional<std::string> name;     // also the title when --title is not given
+    std::optional<std::string> address;  // telnet address, "bbs.example.org:2323"
+    std::optional<std::string> system;   // "Ezycom 1.48 on Linux"
+};
+
+// Taking part in the network's last callers (VARDO.INI [interbbs]).
+struct InterBbsSettings {
+    enum class Names { Alias, Name };
+
+    std::optional<std::string> area;      // the JAM base, without .jhr (a host or DOS path)
+    std::string tag = "FSX_DAT";          // the echo's area tag
+    std::optional<FtnAddress> address;    // this board's FTN address
+    std::optional<std::string> origin;    // the origin line's text (UTF-8)
+    std::optional<std::string> echotoss;  // the tosser's echotoss file
+    bool post = false;                    // post this board's new listed calls
+    bool read = false;                    // read and show the network's calls
+    int show = 15;                        // how many of the network's callers to show
+    Names names = Names::Alias;           // what a posted call names the caller by
+};
 
 // What vardo's long options ask for, beside the switches of its own
 // (-A, -Q, -?), which the generator reads from the remaining parameters.
@@ -23,6 +46,8 @@ struct VardoOptions {
     CallFilters filters;               // names converted to CP437
     std::optional<HostRelease> hostRelease;  // as stated; otherwise recognised from the files
     std::optional<std::string> user;         // --user: the account whose rights the run uses
+    BoardSettings board;                     // from VARDO.INI
+    InterBbsSettings interbbs;               // from VARDO.INI
 };
 
 // vardo's --help text apart from the option lines.
@@ -39,6 +64,14 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options);
 // switches (-?, /?, ?) only as the first.
 bool IsVardoSwitch(std::string_view arg);
 bool IsVardoHelpSwitch(std::string_view arg);
+
+// What -A and -Q ask for, wherever they stand; a switch given twice is
+// given once.
+struct VardoSwitches {
+    bool useAliases = false;
+    bool quickMode = false;
+};
+VardoSwitches ReadVardoSwitches(const std::vector<std::string>& args);
 
 // The title from the environment variable VARDO_TITLE (value, or null when
 // it is unset), taken when --title was not given and the value is not

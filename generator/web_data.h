@@ -2,17 +2,18 @@
 
 #include <string_view>
 
-#include "generator/bulletin_layout.h"
-#include "generator/call_filters.h"
+#include "generator/call_stats.h"
+#include "generator/last_callers.h"
 #include "generator/log_times.h"
 
 namespace vd {
 
-// What the web page and the JSON are made from: the bulletin's data and
-// the listed calls behind its lines (line k is call k), with their days.
+// What the web page and the JSON are made from: the bulletin's rows and
+// the calls behind them, with their days, and the statistics.
 struct WebData {
-    const BulletinData& bulletin;
-    const ListedCalls& calls;
+    const LastCallers& callers;
+    const CallStats& stats;
+    bool quickMode;          // the user base's numbers are unknown
     bool useAliases;
     std::string_view title;  // UTF-8, never blank
     LogTimes times;

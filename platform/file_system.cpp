@@ -32,6 +32,10 @@ ssize_t PosixFileSystem::ReadAt(int fd, void* buffer, size_t size, off_t offset)
 
 ssize_t PosixFileSystem::Write(int fd, const void* bytes, size_t size) { return ::write(fd, bytes, size); }
 
+ssize_t PosixFileSystem::WriteAt(int fd, const void* bytes, size_t size, off_t offset) {
+    return ::pwrite(fd, bytes, size, offset);
+}
+
 int PosixFileSystem::Flush(int fd) { return ::fsync(fd); }
 
 int PosixFileSystem::Status(int fd, struct stat& st) { return ::fstat(fd, &st); }
@@ -94,6 +98,15 @@ int PosixFileSystem::FileSystemTypeAt(int dirFd, long& type) {
 }
 
 int PosixFileSystem::Lock(int fd, int operation) { return ::flock(fd, operation); }
+
+int PosixFileSystem::LockRange(int fd, short type, off_t start, off_t length) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = start;
+    range.l_len = length;
+    return ::fcntl(fd, F_OFD_SETLK, &range);
+}
 
 int PosixFileSystem::List(int dirFd, std::vector<std::string>& names) {
     // A descriptor of its own: closedir closes the one it is given.

@@ -28,6 +28,7 @@ public:
     [[nodiscard]] virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;
     [[nodiscard]] virtual ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) = 0;  // pread(2)
     [[nodiscard]] virtual ssize_t Write(int fd, const void* bytes, size_t size) = 0;
+    [[nodiscard]] virtual ssize_t WriteAt(int fd, const void* bytes, size_t size, off_t offset) = 0;  // pwrite(2)
     [[nodiscard]] virtual int Flush(int fd) = 0;                    // fsync(2)
     [[nodiscard]] virtual int Status(int fd, struct stat& st) = 0;  // fstat(2): size, kind, owner
     [[nodiscard]] virtual int StatusAt(int dirFd, const char* name, struct stat& st, int flags) = 0;  // fstatat(2)
@@ -55,6 +56,13 @@ public:
     // file system's type, as f_type.
     [[nodiscard]] virtual int FileSystemTypeAt(int dirFd, long& type) = 0;
     [[nodiscard]] virtual int Lock(int fd, int operation) = 0;  // flock(2)
+    // A record lock of length bytes from start (fcntl(2) F_OFD_SETLK, type
+    // F_RDLCK, F_WRLCK or F_UNLCK), never waiting: -1 with EAGAIN or EACCES
+    // when another holds a conflicting one. It belongs to the open file, so
+    // closing another descriptor of the same file keeps it, and it meets
+    // the process-held locks of other programs (F_SETLK) as theirs meet
+    // each other.
+    [[nodiscard]] virtual int LockRange(int fd, short type, off_t start, off_t length) = 0;
     // The names in the directory dirFd, without "." and "..".
     [[nodiscard]] virtual int List(int dirFd, std::vector<std::string>& names) = 0;
     [[nodiscard]] virtual int Close(int fd) = 0;
@@ -67,6 +75,7 @@ public:
     ssize_t Read(int fd, void* buffer, size_t size) override;
     ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) override;
     ssize_t Write(int fd, const void* bytes, size_t size) override;
+    ssize_t WriteAt(int fd, const void* bytes, size_t size, off_t offset) override;
     int Flush(int fd) override;
     int Status(int fd, struct stat& st) override;
     int StatusAt(int dirFd, const char* name, struct stat& st, int flags) override;
@@ -83,6 +92,7 @@ public:
     ssize_t AttributeSize(int fd, const char* name) override;
     int FileSystemTypeAt(int dirFd, long& type) override;
     int Lock(int fd, int operation) override;
+    int LockRange(int fd, short type, off_t start, off_t length) override;
     int List(int dirFd, std::vector<std::string>& names) override;
     int Close(int fd) override;
 };

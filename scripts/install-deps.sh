@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that one job needs, and no more (for the
-# tests also the Latin-1 locale the editor's character-set tests run in):
+# tests also the Latin-1 locale the editor's character-set tests run in,
+# and the outside checkers of the web pages from npm):
 #   build  the programs and tools (make, make demo)      the default
 #   deb    the binary package (make deb)
 #   test   every test, the sanitizer and fuzz builds and the package checks (make test)
@@ -12,10 +13,13 @@
 # install. Elsewhere than on Debian it names them and leaves the rest to you.
 set -euo pipefail
 
-# The libraries the programs build against, as Debian's -dev packages; a
-# cross build installs each for its architecture as well (NAME:arm64), so
-# a new library is one more word here (and in debian/control).
-libraries=(libncurses-dev)
+# The libraries the programs build against, as Debian's -dev packages,
+# and pkg-config, which finds some of them; a cross build installs each
+# for its architecture as well (NAME:arm64; pkg-config:arm64 is the
+# aarch64-linux-gnu-pkg-config that reads that architecture's libraries),
+# so a new library is one more word here (and in debian/control).
+# libinih-dev: VARDO.INI is read with Debian's inih.
+libraries=(libncurses-dev libinih-dev pkg-config)
 # What the test programs link besides, installed the same way.
 test_libraries=(libgtest-dev)
 
@@ -23,11 +27,41 @@ build=(cmake ninja-build g++ "${libraries[@]}")
 deb=("${build[@]}" build-essential debhelper)
 # python3-html5lib: the tests read the web page back with a strict HTML5 parser;
 # chromium, chromium-driver, python3-selenium: and look at it in a real browser.
+# python3-fitz: and read its print (PDF); default-jre-headless: runs the Nu
+# HTML Checker over every page the tests write.
 # clang-format: the include order of every source (scripts/check-includes.sh).
+# crashmail, binkd, qemu-user-static, libc6-armhf-cross: the InterBBS tests talk
+# to a real tosser and mailer; the tosser's armhf build (see below) runs emulated.
 test=("${deb[@]}" clang clang-format libclang-rt-14-dev "${test_libraries[@]}" tmux ncurses-term
       lintian man-db systemd python3 python3-html5lib locales
-      chromium chromium-driver python3-selenium)
+      chromium chromium-driver python3-selenium python3-fitz default-jre-headless
+      crashmail binkd qemu-user-static libc6-armhf-cross)
+# npm, for the checkers below: Debian's, where no other is installed.
+command -v npm >/dev/null || test+=(npm)
 latin1_locale=de_DE.ISO-8859-1
+# Debian's amd64 crashmail reads JAM header numbers as signed bytes; its armhf
+# build reads and writes bases as the JAM document lays them out, so the tests
+# unpack that one (never installed: only its files, run under qemu-arm-static).
+armhf_root=/opt/vardo-test-tools/armhf
+armhf_packages=(crashmail:armhf)
+# The checkers of the web pages, at the versions tests/checkers/package-lock.json
+# pins (axe-core, injected into Chromium; vnu-jar, the Nu HTML Checker), go
+# into tests/checkers/node_modules, for no other program to use. Their own
+# install scripts are not run: vnu-jar's would fetch a Java runtime, and
+# Debian's is used.
+checkers="$(cd "$(dirname "$0")/.." && pwd)/tests/checkers"
+
+install_checkers() {
+  [ "${1:-build}" = test ] || return 0
+  # The same lock as at the last install: nothing to do.
+  if cmp -s "$checkers/package-lock.json" "$checkers/node_modules/.installed-lock.json" 2>/dev/null; then return 0; fi
+  if ! command -v npm >/dev/null; then
+    echo "Missing: npm, to install the checkers in $checkers (Debian package npm)" >&2
+    return 1
+  fi
+  (cd "$checkers" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+  cp "$checkers/package-lock.json" "$checkers/node_modules/.installed-lock.json"
+}
 
 # The lean jobs leave out what Debian merely recommends (documentation,
 # extra compilers); the tests keep the usual set.
@@ -79,7 +113,12 @@ if [ "$job" = test ]; then
   need_locale=1
   if command -v locale >/dev/null && locale -a 2>/dev/null | grep -qix 'de_DE\.iso88591'; then need_locale=0; fi
 fi
-[ ${#missing[@]} -eq 0 ] && [ $need_locale -eq 0 ] && exit 0
+need_armhf=0
+if [ "${1:-build}" = test ] && [ ! -x "$armhf_root/usr/bin/crashmail" ]; then need_armhf=1; fi
+if [ ${#missing[@]} -eq 0 ] && [ $need_locale -eq 0 ] && [ $need_armhf -eq 0 ]; then
+  install_checkers "${1:-build}"
+  exit
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   [ $add_arch -eq 1 ] && echo "Packages for $arch are not enabled: sudo dpkg --add-architecture $arch && sudo apt-get update" >&2
@@ -88,6 +127,7 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "Install them with: sudo apt-get install ${missing[*]}" >&2
   }
   [ $need_locale -eq 1 ] && echo "Missing locale: make it with: sudo localedef -i de_DE -f ISO-8859-1 $latin1_locale" >&2
+  [ $need_armhf -eq 1 ] && echo "Missing the armhf crashmail in $armhf_root: run this script as root" >&2
   exit 1
 fi
 if [ ${#missing[@]} -gt 0 ]; then
@@ -99,3 +139,20 @@ fi
 if [ $need_locale -eq 1 ]; then
   localedef -i de_DE -f ISO-8859-1 "$latin1_locale"
 fi
+if [ $need_armhf -eq 1 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+    dpkg --add-architecture armhf
+    apt-get update -qq
+  fi
+  debs=$(mktemp -d)
+  chmod a+rwx "$debs"  # apt downloads as its own user
+  if ! (cd "$debs" && apt-get download -qq "${armhf_packages[@]}"); then
+    apt-get update -qq
+    (cd "$debs" && apt-get download -qq "${armhf_packages[@]}")
+  fi
+  mkdir -p "$armhf_root"
+  for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$armhf_root"; done
+  rm -rf "$debs"
+fi
+install_checkers "${1:-build}"

@@ -1,13 +1,8 @@
 #include "platform/terminal/colour_map.h"
 
+#include "platform/ansi_colour_order.h"
+
 namespace vd::terminal {
-
-namespace {
-
-// PC colours 0-7 (black, blue, green, cyan, red, magenta, brown, grey) in ANSI order.
-constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-}  // namespace
 
 std::ostream& operator<<(std::ostream& out, const CellLook& look) {
     out << "fg " << look.foreground << " bg " << look.background;
@@ -27,8 +22,8 @@ CellLook LookOf(uint8_t attr, int colours) {
         look.underline = (fg & 7) == 1 && (bg & 7) == 0;
         return look;
     }
-    look.foreground = kAnsi[fg & 7];
-    look.background = kAnsi[bg & 7];
+    look.foreground = AnsiColourNumber(static_cast<uint8_t>(fg));
+    look.background = AnsiColourNumber(static_cast<uint8_t>(bg));
     if (colours >= 16) {
         if (fg & 8) look.foreground += 8;
         if (bg & 8) look.background += 8;

@@ -95,6 +95,11 @@ TEST_P(CallersPage, ListsTheBulletinsCallersUnderTheirDays) {
     EXPECT_EQ(page["ENCODING"], std::vector<std::string>{"utf-8"});
     EXPECT_EQ(page["LANG"], std::vector<std::string>{"en"});
     EXPECT_EQ(page["TITLE"], std::vector<std::string>{c.title});
+    EXPECT_EQ(page["DESCRIPTION"], std::vector<std::string>{c.title + ": who called today and yesterday, what each caller "
+                                                                      "did, and the board's statistics."});
+    ASSERT_EQ(page["ICON"].size(), 1u);
+    EXPECT_TRUE(std::regex_match(page["ICON"][0], std::regex("<svg xmlns=\"http://www.w3.org/2000/svg\" .*<rect .*/></svg>")))
+        << page["ICON"][0];
     EXPECT_EQ(page["H1"], std::vector<std::string>{c.title});
     EXPECT_EQ(page["UPDATED"], std::vector<std::string>{"2024-06-04T12:30:45+02:00|Tuesday 4 June 2024 at 12:30"});
 
@@ -281,6 +286,11 @@ TEST(CallersPage, EscapesEveryCallerTextAndNeedsNothingFromOutside) {
     ASSERT_EQ(bbs.RunVardo({"-a", "--html", "aliases.html"}).exitCode, 0);
     for (const char* file : {"page.html", "aliases.html"}) {
         std::string html = ReadFile(bbs / file);
+        // The one link is the icon, inline: it loads nothing.
+        std::smatch icon;
+        ASSERT_TRUE(std::regex_search(html, icon, std::regex("<link rel=\"icon\" href=\"data:image/svg\\+xml;base64,[A-Za-z0-9+/]+=*\">\n")))
+            << file;
+        html.erase(icon.position(0), icon.length(0));
         EXPECT_EQ(html.find("<script"), std::string::npos);
         EXPECT_EQ(html.find("</pre><b>"), std::string::npos);
         EXPECT_EQ(html.find("<b>"), std::string::npos);
@@ -314,6 +324,10 @@ TEST(CallersPage, RejectsWhatIsNotValidHtml5OrNotATable) {
         {head + "<p>a <b>c</p></body></html>", 2},                                      // a tag left open
         {head + "<p onclick=\"x()\">a</p></body></html>", 3},                           // a script
         {head + "<p style=\"color:red\">a</p></body></html>", 3},                       // a second place for style
+        {head.substr(0, head.find("<title>")) + "<link rel=\"icon\" href=\"/favicon.ico\">" + head.substr(head.find("<title>")) +
+             "</body></html>", 3},                                                        // an icon fetched
+        {head.substr(0, head.find("<title>")) + "<link rel=\"stylesheet\" href=\"data:image/svg+xml;base64,AA==\">" +
+             head.substr(head.find("<title>")) + "</body></html>", 3},                    // inline, but not the icon
         {head + table + "<tbody><tr><th scope=\"row\">n</th><td>l</td></tr></tbody></table></body></html>", 4},  // no day
         {head + table + "<tbody><tr><th scope=\"rowgroup\" colspan=\"2\">Today</th></tr><tr><td>n</td><td>l</td></tr>"
                 "</tbody></table></body></html>", 4},                                   // no row header
@@ -379,6 +393,16 @@ TEST(CallersPage, TakesTheSlotColoursThatReadWellAsAccents) {
         }
         EXPECT_GE(boardColours, 3) << scheme;
     }
+    // The icon is the heading's square, in each scheme's colour of it.
+    RunResult parsed = RunScript("page_table.py", bbs / "page.html");
+    std::smatch icon;
+    ASSERT_TRUE(std::regex_search(parsed.out, icon, std::regex(R"(ICON .*<style>rect\{fill:(#[0-9a-f]{6})\}@media \(prefers-color-scheme:dark\)\{rect\{fill:(#[0-9a-f]{6})\}\}</style>)")))
+        << parsed.out;
+    std::smatch square;
+    ASSERT_TRUE(std::regex_search(light[1].first, light[1].second, square, std::regex("--square:(#[0-9a-f]{6})")));
+    EXPECT_EQ(icon[1].str(), square[1].str());
+    ASSERT_TRUE(std::regex_search(dark[1].first, dark[1].second, square, std::regex("--square:(#[0-9a-f]{6})")));
+    EXPECT_EQ(icon[2].str(), square[1].str());
 }
 
 // 200 callers, every one with the longest name and place, all of one

@@ -113,7 +113,7 @@ TEST(VardoUsage, NamesEveryOptionAndExitCode) {
                              "\n  --version ", "\n  --host-release RELEASE ", "\n  --html FILE ", "\n  --html-terminal FILE ",
                              "\n  --json FILE ", "\n  --text FILE ", "\n  --title TEXT ", "\n  --hide NAME ",
                              "\n  --hide-local ", "\n  --hide-excluded ", "\n  --collapse MINUTES ", "\n  --user NAME ",
-                             "\n  64 ", "\n  65 ", "\n  70 ", "\n  75 ", "\n  249 ", "\n  255 "})
+                             "\n  64 ", "\n  65 ", "\n  70 ", "\n  75 ", "\n  78 ", "\n  249 ", "\n  255 "})
         EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
 }
 
@@ -286,6 +286,30 @@ TEST(VardoTitleVariable, OutsideThePcCharacterSetStopsTheRunLikeTheOption) {
     EXPECT_EQ(run.exitCode, 64);
     EXPECT_EQ(run.err,
               "vardo: VARDO_TITLE: the text has \"\xE2\x82\xAC\" (U+20AC), a character the PC character set does not have\n");
+    EXPECT_EQ(bbs.Snapshot(), before);
+}
+
+// VARDO.INI beside VARDO.CFG is read by every run that works with the
+// board: its [board] name titles the bulletins unless an option does, and a
+// line that cannot be used stops the run before anything is written.
+TEST(VardoSettingsFile, IsReadByTheRunBeforeAnythingIsWritten) {
+    {
+        BbsFixture bbs(FixtureText("three"));
+        test::WriteFile(bbs / "vardo.ini", "; the board\n[board]\nname = The Cellar BBS - Oslo\n");
+        RunResult run = bbs.RunVardo();
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Bulletins(bbs), BulletinsOfAnOrdinaryRun({"--title", "The Cellar BBS - Oslo"}));
+        RunResult named = bbs.RunVardo({"--title", "Other"});
+        EXPECT_EQ(named.exitCode, 0) << named.err;
+        EXPECT_EQ(Bulletins(bbs), BulletinsOfAnOrdinaryRun({"--title", "Other"}));
+    }
+    BbsFixture bbs(FixtureText("three"));
+    test::WriteFile(bbs / "VARDO.INI", "[board]\nname = Cellar\n[vardo]\nhtml = page.html\nno such line\n");
+    const auto before = bbs.Snapshot();
+    RunResult run = bbs.RunVardo();
+    EXPECT_EQ(run.exitCode, 78);
+    EXPECT_NE(run.err.find("VARDO.INI, line 5: "), std::string::npos) << run.err;
     EXPECT_EQ(bbs.Snapshot(), before);
 }
 

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "generator/bulletin_layout.h"
+#include "generator/bulletin_writers.h"
 #include "generator/caller_line.h"
 #include "generator/colour_codes.h"
+#include "generator/last_callers.h"
 
 namespace vd {
 namespace {
@@ -120,14 +122,6 @@ TEST(CallLogRecord, EachReleaseHasItsFieldsAtItsOffsets) {
     EXPECT_EQ(oldAgain, old);
 }
 
-TEST(CallerTable, KeepsTheNewest200InReadingOrder) {
-    CallerTable table;
-    for (int i = 1; i <= 450; ++i) table.Add(std::to_string(i));
-    ASSERT_EQ(table.Count(), 200u);
-    EXPECT_EQ(table.Line(1), "251");
-    EXPECT_EQ(table.Line(200), "450");
-}
-
 TEST(ShownSlots, NewestFirstAndAtMostMaxCallers) {
     struct Case {
         int lines, max;
@@ -166,17 +160,19 @@ TEST(ColourCodes, AnsiAndAvatarForEachColour) {
 class Composed : public testing::Test {
 protected:
     Composed() {
-        table.Add(BuildCallerLine(Call("Ann", "Oslo", 1, 2400, 905, 1010, 0x11), false));
-        stats.TodayCalls = 1;
-        stats.YesterdayCalls = 0;
-        stats.TotalCalls = -2147483647 - 1;
-        stats.MessagesPosted = 7;
+        board.calls.Offer(Call("Ann", "Oslo", 1, 2400, 905, 1010, 0x11), CallDay::Today);
+        board.calls.Settle();
+        board.stats.TodayCalls = 1;
+        board.stats.YesterdayCalls = 0;
+        board.stats.TotalCalls = -2147483647 - 1;
+        board.stats.MessagesPosted = 7;
+        config.MaxCallers = 10;
+        config.Colours = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     }
-    BulletinData Data(bool quick) { return BulletinData{table, 10, quick, stats, codes}; }
+    BulletinModel Data(bool quick) { return BuildLastCallers(board, config, {}, {.quickMode = quick}).bulletin; }
 
-    CallerTable table;
-    CallStats stats;
-    ColourCodes codes = BuildColourStrings({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    Board board;
+    ConfigRecord config;
 };
 
 TEST_F(Composed, PlainTitleStatisticsAndEnd) {

@@ -101,6 +101,14 @@ TEST(ListedCallsTest, KeepsTheNewest200LinesAfterFiltering) {
     EXPECT_EQ(listed.At(200).record.Name.text, "Caller 299");
 }
 
+TEST(ListedCallsTest, KeepsTheNewest200InReadingOrder) {
+    ListedCalls listed;
+    for (int i = 1; i <= 450; ++i) listed.Offer(Record({std::to_string(i).c_str(), 900, 930}), CallDay::Today);
+    ASSERT_EQ(listed.Count(), 200u);
+    EXPECT_EQ(listed.At(1).record.Name.text, "251");
+    EXPECT_EQ(listed.At(200).record.Name.text, "450");
+}
+
 // Records offered as the bytes of a log, in either release's layout, are
 // listed as the same records decoded: the newest 200 of them after
 // Settle(), with their day and the minutes that roll calls up; with a

@@ -1,13 +1,19 @@
 // The callers page of --html as a browser shows it: headless Chromium
 // through WebDriver (Debian's chromium, chromium-driver and
 // python3-selenium), driven by page_in_browser.py. One browser session
-// checks every page, at phone, tablet and desktop widths, light and dark:
-// nothing scrolls sideways, every caller's name, place and times are on
-// the screen, every text reads at 4.5:1 or more, and the table's cells are
-// the plain bulletin's callers. A page made wrong on purpose shows that
-// each check can fail.
+// checks every page, at phone, tablet and desktop widths, light and dark,
+// at 100, 150 and 200 % text: nothing scrolls sideways, every caller's
+// name, place and times are on the screen, every text reads at 4.5:1 or
+// more, the table's cells are the plain bulletin's callers, and each
+// heading is read by its own text. axe-core (npm's, injected into the
+// page) finds no violation; served over HTTP the page asks for nothing
+// more; printed to PDF (read with Debian's python3-fitz) it is black on
+// white with the activities done darker than the dashes, its table's head
+// on every sheet. The terminal page of --html-terminal shows today's axe
+// violations and no other. Pages made wrong on purpose show that each
+// check can fail.
 //
-// Where the browser is missing the test is skipped, unless
+// Where the browser or a checker is missing the test is skipped, unless
 // VARDO_BROWSER_REQUIRED (which make test sets) or VARDO_PACKAGE_REQUIRED
 // says that everything make test installs is there: then it fails.
 #include <gtest/gtest.h>
@@ -29,10 +35,14 @@ bool BrowserRequired() {
     return std::getenv("VARDO_BROWSER_REQUIRED") != nullptr || std::getenv("VARDO_PACKAGE_REQUIRED") != nullptr;
 }
 
+const fs::path kAxe = fs::path(VD_CHECKERS_DIR) / "axe-core/axe.min.js";
+
 std::string BrowserMissing() {
-    for (const char* program : {"/usr/bin/chromium", "/usr/bin/chromedriver"})
-        if (!fs::exists(program)) return std::string(program) + " is not installed (scripts/install-deps.sh test installs it)";
-    return PythonMissing("selenium");
+    for (const fs::path& needed : {fs::path("/usr/bin/chromium"), fs::path("/usr/bin/chromedriver"), kAxe})
+        if (!fs::exists(needed)) return needed.string() + " is not installed (scripts/install-deps.sh test installs it)";
+    for (const char* module : {"selenium", "fitz"})
+        if (std::string why = PythonMissing(module); !why.empty()) return why;
+    return {};
 }
 
 std::string Colours(const std::string& colours) {
@@ -43,66 +53,131 @@ std::string Colours(const std::string& colours) {
 // The sample BBS of the demo.
 std::string Sample(const std::string& colours) { return Colours(colours) + ReadFile(SourcePath("demo/sample-bbs.txt")); }
 
-// Wide, low in contrast, a caller hidden, and cells that are not the
-// bulletin's: every check must find its fault here.
+// Wide, low in contrast, a caller hidden, cells that are not the
+// bulletin's, a heading read with a style sheet's square, and no icon:
+// every check of the screen must find its fault here.
 const char* kFaultyPage = R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Faulty</title><style>html{background:#fff;color:#222}.faint{color:#aaa}.gone{visibility:hidden}</style></head>
-<body><pre>A line wider than any phone ----------------------------------------------------------------------</pre>
+<title>Faulty</title><style>html{background:#fff;color:#222}.faint{color:#aaa}.gone{visibility:hidden}
+h1::before{content:"\25A0"}</style></head>
+<body><h1>Faulty</h1><pre>A line wider than any phone ----------------------------------------------------------------------</pre>
 <p class="faint">Grey on white</p>
 <table class="calls"><thead><tr><th scope="col">Name</th></tr></thead><tbody>
 <tr><th scope="row" class="gone">Nobody</th><td>Nowhere</td><td>1</td><td>Local</td><td>--------</td><td>00:00</td><td>00:01</td></tr>
 </tbody></table></body></html>
 )";
 
+// On paper: activities done in white tiles whose background the printer
+// drops, a faint line, two calls for the bulletin's ten, the second
+// without the table's head, a line wider than the paper (the browser
+// makes the page smaller), and sheets where one is allowed.
+const char* kFaultyPrint = R"(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>Faulty print</title>
+<style>abbr{background:#222;color:#fcfbf8;font-weight:700}.faint{color:#ddd;print-color-adjust:exact}.tall{height:600mm}
+th,td{padding:0 1em}pre{white-space:pre}</style></head>
+<body><p class="faint">Faint on paper</p>
+<table><thead><tr><th>NAME</th><th>LOCATION</th><th>NODE</th><th>BAUD</th><th>DID WHAT</th><th>LOG ON</th><th>LOG OFF</th></tr></thead>
+<tbody><tr><td>Ann</td><td>Kiel</td><td>1</td><td>2400</td><td><abbr>N</abbr>-<abbr>D</abbr>-----</td><td>10:00</td><td>10:05</td></tr></tbody></table>
+<div class="tall"></div>
+<table><tbody><tr><td>Bert</td><td>Bergen</td><td>2</td><td>9600</td><td>--------</td><td>11:00</td><td>11:05</td></tr></tbody></table>
+<pre>A line wider than a sheet of A4 ===============================================================================================================================================================</pre>
+</body></html>
+)";
+
 struct BrowserCase {
     std::string name;
     std::string description;
     std::vector<std::string> args;
+    std::vector<std::string> checks;  // page_in_browser.py's, beside those of every page
+    bool terminal = false;            // axe-core over its --html-terminal page too
 };
 
-TEST(CallersPageInBrowser, FitsEveryScreenAndReadsWellInBothSchemes) {
+// What axe-core finds on the terminal page today, beside the contrast of
+// the board's own colours (light blue on black, where the board has it):
+// a region that scrolls without the keyboard, no main landmark, no
+// heading. The page is still to be made accessible; when it is, this list
+// goes.
+const std::vector<std::string> kTerminalPageViolations = {"axe:landmark-one-main", "axe:page-has-heading-one",
+                                                          "axe:region", "axe:scrollable-region-focusable"};
+
+// The most A4 sheets a print of 200 callers may take.
+constexpr int kSheetsForTwoHundredCallers = 5;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string JsonList(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (const std::string& item : items) out += (out.size() > 1 ? ", " : "") + Quoted(item);
+    return out + "]";
+}
+
+TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
     if (std::string why = BrowserMissing(); !why.empty()) {
         if (BrowserRequired()) FAIL() << why;
         GTEST_SKIP() << why;
     }
+    const std::vector<std::string> page = {"overflow", "hidden", "contrast", "cells", "name", "axe"};
     const std::vector<BrowserCase> cases = {
-        {"sample", Sample("15,15,1,11,1,15,15,9,7,8,15,1"), {"--title", "The Sample BBS"}},
-        {"sample_aliases_quick", Sample("15,15,1,11,1,15,15,9,7,8,15,1"), {"-a", "-q"}},
-        {"every_colour", FixtureText("colours"), {}},
-        {"bright_colours", Sample("14,14,11,10,13,14,14,11,15,15,15,14"), {}},
-        {"dark_colours", Sample("1,1,4,1,4,1,1,1,0,0,0,1"), {}},
-        {"hostile_names", HostileBbs(), {"--title", "<Board> & a very long name that has to wrap somewhere on a phone"}},
-        {"hostile_aliases", HostileBbs(), {"-a"}},
-        {"two_hundred_callers", GeneratedDescription(150, 150, 200), {}},
-        {"no_callers", FixtureText("empty"), {}},
+        {"sample", Sample("15,15,1,11,1,15,15,9,7,8,15,1"), {"--title", "The Sample BBS"}, {"requests", "print"}, true},
+        {"sample_aliases_quick", Sample("15,15,1,11,1,15,15,9,7,8,15,1"), {"-a", "-q"}, {}},
+        {"every_colour", FixtureText("colours"), {}, {}, true},
+        {"bright_colours", Sample("14,14,11,10,13,14,14,11,15,15,15,14"), {}, {}, true},
+        {"dark_colours", Sample("1,1,4,1,4,1,1,1,0,0,0,1"), {}, {"print"}},
+        {"hostile_names", HostileBbs(), {"--title", "<Board> & a very long name that has to wrap somewhere on a phone"},
+         {"print"}},
+        {"hostile_aliases", HostileBbs(), {"-a"}, {}},
+        {"two_hundred_callers", GeneratedDescription(150, 150, 200), {}, {"print"}, true},
+        {"no_callers", FixtureText("empty"), {}, {"requests"}},
     };
     std::vector<std::unique_ptr<BbsFixture>> boards;
-    std::string manifest = "{\"cases\": [\n";
-    auto quoted = [](const fs::path& path) { return "\"" + path.string() + "\""; };
+    std::string manifest = "{\"axe\": " + Quoted(kAxe.string()) + ", \"cases\": [\n";
     for (const BrowserCase& c : cases) {
         boards.push_back(std::make_unique<BbsFixture>(c.description));
         BbsFixture& bbs = *boards.back();
         SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30));
         std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--html", "page.html"});
+        args.insert(args.end(), {"--html", "page.html", "--html-terminal", "terminal.html"});
         RunResult run = bbs.RunVardo(args);
         ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.out << run.err;
-        manifest += "{\"name\": \"" + c.name + "\", \"page\": " + quoted(bbs / "page.html") +
-                    ", \"asc\": " + quoted(bbs / "txt/LASTCALL.ASC") + ", \"expect\": []},\n";
+        std::vector<std::string> checks = page;
+        checks.insert(checks.end(), c.checks.begin(), c.checks.end());
+        std::string sheets = c.name == "two_hundred_callers" ? ", \"pages\": " + std::to_string(kSheetsForTwoHundredCallers) : "";
+        manifest += "{\"name\": " + Quoted(c.name) + ", \"page\": " + Quoted((bbs / "page.html").string()) +
+                    ", \"asc\": " + Quoted((bbs / "txt/LASTCALL.ASC").string()) + ", \"checks\": " + JsonList(checks) +
+                    sheets + ", \"expect\": []},\n";
+        if (!c.terminal) continue;
+        manifest += "{\"name\": " + Quoted(c.name + "_terminal") + ", \"page\": " +
+                    Quoted((bbs / "terminal.html").string()) + ", \"checks\": [\"axe\"], \"expect\": " +
+                    JsonList(kTerminalPageViolations) + ", \"allow\": [\"axe:color-contrast\"]},\n";
     }
     TempDir dir;
     WriteFile(dir / "faulty.html", kFaultyPage);
-    manifest += "{\"name\": \"faulty\", \"page\": " + quoted(dir / "faulty.html") + ", \"asc\": " +
-                quoted(*boards.front() / "txt/LASTCALL.ASC") + ", \"expect\": [\"cells\", \"contrast\", \"hidden\", \"overflow\"]}\n]}\n";
+    WriteFile(dir / "faulty_print.html", kFaultyPrint);
+    const std::string asc = Quoted((*boards.front() / "txt/LASTCALL.ASC").string());
+    manifest += "{\"name\": \"faulty\", \"page\": " + Quoted((dir / "faulty.html").string()) + ", \"asc\": " + asc +
+                ", \"checks\": [\"overflow\", \"hidden\", \"contrast\", \"cells\", \"name\", \"requests\"], "
+                "\"expect\": [\"cells\", \"contrast\", \"hidden\", \"name\", \"overflow\", \"requests\"]},\n";
+    manifest += "{\"name\": \"faulty_print\", \"page\": " + Quoted((dir / "faulty_print.html").string()) + ", \"asc\": " +
+                asc + ", \"checks\": [\"print\"], \"pages\": 1, \"expect\": [\"print:calls\", \"print:contrast\", "
+                "\"print:done\", \"print:edge\", \"print:head\", \"print:sheets\"]}\n]}\n";
     WriteFile(dir / "manifest.json", manifest);
 
     RunResult checked = RunScript("page_in_browser.py", dir / "manifest.json");
     std::cout << checked.out << checked.err;
     if (checked.exitCode == 2 && !BrowserRequired()) GTEST_SKIP() << checked.out << checked.err;
     EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
-    for (const BrowserCase& c : cases) EXPECT_NE(checked.out.find("PASS " + c.name + ": no fault\n"), std::string::npos) << c.name;
-    EXPECT_NE(checked.out.find("PASS faulty: found cells, contrast, hidden, overflow\n"), std::string::npos);
+    for (const BrowserCase& c : cases) {
+        EXPECT_NE(checked.out.find("PASS " + c.name + ": no fault\n"), std::string::npos) << c.name;
+        if (c.terminal) {
+            EXPECT_NE(checked.out.find("PASS " + c.name + "_terminal: found "), std::string::npos) << c.name;
+        }
+    }
+    EXPECT_NE(checked.out.find("PASS faulty: found cells, contrast, hidden, name, overflow, requests\n"), std::string::npos);
+    EXPECT_NE(checked.out.find("PASS faulty_print: found print:calls, print:contrast, print:done, print:edge, print:head, "
+                               "print:sheets\n"),
+              std::string::npos);
+    for (const char* scheme : {"light", "dark"})
+        EXPECT_NE(checked.out.find("SHEETS two_hundred_callers " + std::string(scheme) + " "), std::string::npos) << scheme;
 }
 
 }  // namespace

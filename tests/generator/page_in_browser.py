@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Opens the callers pages in headless Chromium through WebDriver and checks
-them as a reader would see them, at phone, tablet and desktop widths, in
-the light and the dark scheme:
+"""Opens the pages in headless Chromium through WebDriver and checks them as
+a reader would see them, at phone, tablet and desktop widths, in the light
+and the dark scheme, at the text sizes a reader may set:
 
   overflow  nothing scrolls sideways: the document is no wider than the
             viewport (and no wider at any width from 320 to 1280 pixels);
@@ -10,29 +10,75 @@ the light and the dark scheme:
   contrast  every text (pseudo-elements included) has a contrast of at
             least 4.5:1 against the background it is drawn on;
   cells     the table's cells are the callers of the plain bulletin
-            (LASTCALL.ASC), row for row and column for column.
+            (LASTCALL.ASC), row for row and column for column;
+  name      every heading's accessible name is its own text, and every
+            table's its caption's, nothing a style sheet adds;
+  axe:RULE  axe-core (the engine, injected into the page) finds a violation
+            of RULE, at 320, 390 and 1280 pixels, both schemes, 100 % and
+            200 % text;
+  requests  served over HTTP from a server of its own on 127.0.0.1, the
+            page makes the browser ask for nothing but itself (an icon
+            missing from the page costs a request for /favicon.ico);
+  print:KIND  printed to PDF on A4 in either scheme (read with PyMuPDF,
+            Debian's python3-fitz), and KIND is what is wrong on paper:
+            contrast  a text lighter than 4.5:1 on the white paper (but the
+                      dashes of the activities not done);
+            done      a letter of an activity done not bold, or not darker
+                      than every dash;
+            head      a sheet with calls but without the table's head;
+            edge      a text past the paper's edge, or the page made smaller
+                      to fit the paper (its largest text smaller on paper than
+                      its style sheet for print makes it);
+            calls     not as many calls on paper as the bulletin lists;
+            sheets    more sheets than the case allows.
+
+A reader's text size is the browser's own font-size setting (Chromium's
+default font sizes, 16 and 13 pixels at 100 %, set through DevTools):
+what rem and em are, media queries included, follow it, as they do for a
+reader who sets a larger text.
 
     page_in_browser.py MANIFEST       check the pages the manifest names
     page_in_browser.py --shots PAGE DIR   the README's screenshots (SHOTS)
 
-The manifest is JSON: {"cases": [{"name": ..., "page": path, "asc": path
-or null, "expect": ["overflow", ...] (the faults the page must show; none
-for a good page)}]}. Prints one line per case and what it found, then the
-lowest contrast in each scheme among the good pages; exits 0 when every
-case shows exactly the faults expected, 1 otherwise, 2 when no browser
-could be started. One browser session serves every case.
+The manifest is JSON: {"axe": path of axe.min.js, "cases": [{"name": ...,
+"page": path, "asc": path or null, "checks": [...] (default: overflow,
+hidden, contrast, cells, name and axe), "pages": the most sheets a print
+may take, "expect": ["overflow", "axe:region", ...] (the faults the page
+must show; none for a good page), "allow": [...] (faults it may show or
+not)}]}. Prints one line per case and what it
+found, then the lowest contrast in each scheme among the good pages and
+the sheets of each print; exits 0 when every case shows exactly the faults
+expected, 1 otherwise, 2 when no browser could be started. One browser
+session serves every case.
 """
+import base64
+import functools
+import http.server
 import json
 import os
+import re
 import shutil
 import sys
 import tempfile
+import threading
 import time
 
 SIZES = [(320, 640), (390, 844), (768, 1024), (1280, 800)]
 SWEEP = range(320, 1281, 40)
 SCHEMES = ["light", "dark"]
 MIN_CONTRAST = 4.5
+TEXT_SIZES = [100, 150, 200]
+AXE_WIDTHS = [320, 390, 1280]
+AXE_TEXT_SIZES = [100, 200]
+PAGE_CHECKS = ["overflow", "hidden", "contrast", "cells", "name", "axe"]
+A4_INCHES = (8.27, 11.69)
+# A4 less margins of a centimetre, in CSS pixels: the width a page is laid
+# out at for print.
+A4_PRINT_WIDTH = 718
+# How long a page that shows no icon has to ask for /favicon.ico: the
+# browser asks within some 20 milliseconds of the page's load, here; a
+# loaded machine is slow, never wrong.
+ICON_WAIT = 2.0
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -174,45 +220,285 @@ def set_scheme(driver, scheme):
                            {"features": [{"name": "prefers-color-scheme", "value": scheme}]})
 
 
-def check_case(driver, case, lowest):
-    found = {}  # kind -> first message
-    def note(message):
-        kind = message.split(":")[0].split(" ")[0]
-        found.setdefault(kind, message)
+def set_text_size(driver, percent):
+    driver.execute_cdp_cmd("Page.setFontSizes",
+                           {"fontSizes": {"standard": round(16 * percent / 100), "fixed": round(13 * percent / 100)}})
 
-    expected_callers = asc_callers(case["asc"]) if case.get("asc") else None
+
+AXE_SCRIPT = r"""
+const done = arguments[arguments.length - 1];
+axe.run(document, {resultTypes: ["violations"]})
+  .then(r => done(r.violations.map(v => [v.id, v.nodes.length, v.nodes[0].failureSummary.split("\n").slice(0, 2).join(" ")])))
+  .catch(e => done([["axe-error", 0, String(e)]]));
+"""
+
+
+def check_screen(driver, case, checks, note, lowest):
+    expected_callers = asc_callers(case["asc"]) if case.get("asc") and "cells" in checks else None
+    for text_size in TEXT_SIZES:
+        set_text_size(driver, text_size)
+        for scheme in SCHEMES:
+            set_scheme(driver, scheme)
+            for width, height in SIZES:
+                where = "%s, %dx%d, %d %% text" % (scheme, width, height, text_size)
+                set_size(driver, width, height)
+                result = driver.execute_script(CHECK_SCRIPT, width, MIN_CONTRAST)
+                for fault in result["faults"]:
+                    note(fault.split(":")[0].split(" ")[0], "%s (%s)" % (fault, where))
+                if result["texts"] == 0:
+                    note("contrast", "contrast: no text found (%s)" % where)
+                if result["viewport"] != width:
+                    note("overflow", "overflow: the viewport is %d pixels wide, not %d" % (result["viewport"], width))
+                if not case.get("expect") and result["lowest"] < lowest.get(scheme, (21, ""))[0]:
+                    lowest[scheme] = (result["lowest"], "%s: %s (%d %% text)" % (case["name"], result["lowestWhat"], text_size))
+                if expected_callers is not None and result["callers"] != expected_callers:
+                    got = result["callers"]
+                    diff = next((i for i in range(max(len(got), len(expected_callers)))
+                                 if i >= len(got) or i >= len(expected_callers) or got[i] != expected_callers[i]), None)
+                    note("cells", "cells: row %s is %r, the bulletin says %r (%s)" % (
+                        diff + 1, got[diff] if diff < len(got) else None,
+                        expected_callers[diff] if diff < len(expected_callers) else None, where))
+        set_scheme(driver, "light")
+        for width in SWEEP:
+            set_size(driver, width, 800)
+            wide = driver.execute_script("return document.documentElement.scrollWidth")
+            if wide > width:
+                note("overflow", "overflow: %d pixels wide in a viewport of %d (%d %% text)" % (wide, width, text_size))
+    set_text_size(driver, 100)
+
+
+def check_names(driver, note):
+    from selenium.webdriver.common.by import By
+
+    # On a phone the tables are laid out as blocks: they must still be
+    # read as tables with their captions.
+    for width in (390, 1280):
+        set_size(driver, width, 800)
+        named = [(h, h) for h in driver.find_elements(By.CSS_SELECTOR, "h1, h2, h3, h4, h5, h6")]
+        for table in driver.find_elements(By.CSS_SELECTOR, "table"):
+            named += [(table, caption) for caption in table.find_elements(By.CSS_SELECTOR, ":scope > caption")]
+        for element, text_of in named:
+            text = " ".join(text_of.get_attribute("textContent").split())
+            name = " ".join(element.accessible_name.split())
+            if name != text:
+                note("name", "name: the %s %r is read as %r (%d pixels)" % (element.tag_name, text, name, width))
+
+
+def check_axe(driver, axe, note):
+    for text_size in AXE_TEXT_SIZES:
+        set_text_size(driver, text_size)
+        for scheme in SCHEMES:
+            set_scheme(driver, scheme)
+            for width in AXE_WIDTHS:
+                set_size(driver, width, 800)
+                driver.execute_script(axe)
+                for rule, nodes, summary in driver.execute_async_script(AXE_SCRIPT):
+                    note("axe:" + rule, "axe %s: %d elements; %s (%s, %d pixels, %d %% text)" % (
+                        rule, nodes, summary, scheme, width, text_size))
+    set_text_size(driver, 100)
+
+
+class Recorder(http.server.SimpleHTTPRequestHandler):
+    """Serves one directory and records every path asked for."""
+
+    def log_message(self, format, *args):
+        self.server.asked.append(self.path)
+
+
+def check_requests(driver, case, note):
+    # A server of the case's own: a browser asks each origin for its icon
+    # only once.
+    directory = os.path.dirname(os.path.abspath(case["page"]))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Recorder, directory=directory))
+    server.asked = []
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        page = "/" + os.path.basename(case["page"])
+        driver.get("http://127.0.0.1:%d%s" % (server.server_address[1], page))
+        waited = time.monotonic()
+        while time.monotonic() - waited < ICON_WAIT and all(p == page for p in server.asked):
+            time.sleep(0.02)
+        for path in server.asked:
+            if path != page:
+                note("requests", "requests: the page made the browser ask for %s" % path)
+    finally:
+        server.shutdown()
+        server.server_close()
+        driver.get("about:blank")
+
+
+PRINT_HEAD = "NAME LOCATION NODE BAUD DID WHAT LOG ON LOG OFF"
+CLOCK = re.compile(r"^\d\d:\d\d$")
+
+
+def luminance(rgb):
+    lin = [v / 255 / 12.92 if v / 255 <= 0.04045 else ((v / 255 + 0.055) / 1.055) ** 2.4 for v in rgb]
+    return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]
+
+
+def on_paper(rgb):
+    """The contrast of a colour on white paper."""
+    return 1.05 / (luminance(rgb) + 0.05)
+
+
+def print_lines(page):
+    """The lines of a PDF page, top to bottom, nothing clipped at the page's
+    edge: each a list of its characters (x0, x1, char, rgb, bold), left to
+    right, blanks included."""
+    import fitz
+
+    rows = {}
+    flags = fitz.TEXTFLAGS_RAWDICT & ~fitz.TEXT_MEDIABOX_CLIP
+    for block in page.get_text("rawdict", flags=flags)["blocks"]:
+        for line in block.get("lines", []):
+            for span in line["spans"]:
+                colour = span["color"]
+                rgb = (colour >> 16 & 255, colour >> 8 & 255, colour & 255)
+                bold = bool(span["flags"] & 16) or "Bold" in span["font"]
+                for char in span["chars"]:
+                    rows.setdefault(round(char["origin"][1]), []).append(
+                        (char["bbox"][0], char["bbox"][2], char["c"], rgb, bold))
+    return [sorted(rows[y]) for y in sorted(rows)]
+
+
+def words(chars):
+    """The words of a line: (x0, text), split at blanks and where the
+    characters leave a gap (between the cells of a table)."""
+    out, blank = [], True
+    for x0, x1, c, _, _ in chars:
+        if c.isspace():
+            blank = True
+        elif not blank and x0 - out[-1][2] <= 2.5:
+            out[-1][1] += c
+            out[-1][2] = x1
+        else:
+            out.append([x0, c, x1])
+            blank = False
+    return [(x0, text) for x0, text, _ in out]
+
+
+# Runs in the page: the font size, in CSS pixels, of its largest text.
+LARGEST_TEXT_SCRIPT = r"""
+let largest = 0;
+for (const element of document.body.querySelectorAll("*"))
+  for (const node of element.childNodes)
+    if (node.nodeType === Node.TEXT_NODE && node.textContent.trim() && element.checkVisibility())
+      largest = Math.max(largest, parseFloat(getComputedStyle(element).fontSize));
+return largest;
+"""
+
+
+def largest_text(pdf):
+    """The size, in points, of the largest text in a print (PDF bytes)."""
+    import fitz
+
+    sizes = [span["size"] for page in fitz.open(stream=pdf, filetype="pdf")
+             for block in page.get_text("dict")["blocks"] for line in block.get("lines", []) for span in line["spans"]]
+    return max(sizes, default=0)
+
+
+def print_faults(pdf, calls, most_sheets, unshrunk):
+    """What is wrong with a print (PDF bytes) of a page of calls: a line
+    with a log-on and a log-off time is a call. unshrunk: the size, in
+    points, of the largest text as the style sheet for print sets it."""
+    import fitz
+
+    faults = []
+    document = fitz.open(stream=pdf, filetype="pdf")
+    if largest_text(pdf) < unshrunk * 0.99:
+        faults.append(("print:edge", "made smaller to fit the paper: its largest text %.1f points, not %.1f" % (
+            largest_text(pdf), unshrunk)))
+    done, dashes, printed = [], [], 0
+    for number, page in enumerate(document, 1):
+        activities = None  # from "DID" to the "LOG" of log-on, in the table's head
+        for chars in print_lines(page):
+            line = words(chars)
+            if " ".join(text for _, text in line) == PRINT_HEAD:
+                activities = (line[4][0] - 2, line[6][0] - 2)
+            chars = [char for char in chars if not char[2].isspace()]
+            for x0, x1, c, rgb, bold in chars:
+                if x1 > page.rect.width + 0.5 or x0 < -0.5:
+                    faults.append(("print:edge", "%r past the edge of sheet %d" % (c, number)))
+            call = sum(1 for _, text in line if CLOCK.match(text)) >= 2
+            if call:
+                printed += 1
+                if activities is None:
+                    faults.append(("print:head", "a call on sheet %d without the table's head above it" % number))
+            for x0, x1, c, rgb, bold in chars:
+                activity = call and activities is not None and activities[0] <= x0 < activities[1]
+                if activity and c == "-":
+                    dashes.append(luminance(rgb))
+                    continue
+                if activity:
+                    done.append((luminance(rgb), bold))
+                if on_paper(rgb) < MIN_CONTRAST:
+                    faults.append(("print:contrast", "%r at %.2f:1 on sheet %d" % (c, on_paper(rgb), number)))
+    if printed and not done and not dashes:
+        faults.append(("print:done", "no activity found on paper"))
+    if printed != calls:
+        faults.append(("print:calls", "%d calls on paper, %d in the bulletin" % (printed, calls)))
+    if not all(bold for _, bold in done):
+        faults.append(("print:done", "a letter of an activity done is not bold"))
+    if done and dashes and max(l for l, _ in done) >= min(dashes):
+        faults.append(("print:done", "an activity done (luminance %.3f) is not darker than every dash (%.3f)" % (
+            max(l for l, _ in done), min(dashes))))
+    if most_sheets is not None and document.page_count > most_sheets:
+        faults.append(("print:sheets", "%d sheets, more than %d" % (document.page_count, most_sheets)))
+    return faults, document.page_count
+
+
+def print_pdf(driver, paper):
+    pdf = driver.execute_cdp_cmd("Page.printToPDF", {"paperWidth": paper[0], "paperHeight": paper[1]})
+    return base64.b64decode(pdf["data"])
+
+
+def check_print(driver, case, note, sheets):
+    calls = len(asc_callers(case["asc"])) if case.get("asc") else 0
     driver.get("file://" + os.path.abspath(case["page"]))
     for scheme in SCHEMES:
         set_scheme(driver, scheme)
-        for width, height in SIZES:
-            set_size(driver, width, height)
-            result = driver.execute_script(CHECK_SCRIPT, width, MIN_CONTRAST)
-            for fault in result["faults"]:
-                note("%s (%s, %dx%d)" % (fault, scheme, width, height))
-            if result["texts"] == 0:
-                note("contrast: no text found (%s, %dx%d)" % (scheme, width, height))
-            if result["viewport"] != width:
-                note("overflow: the viewport is %d pixels wide, not %d" % (result["viewport"], width))
-            if not case.get("expect") and result["lowest"] < lowest.get(scheme, (21, ""))[0]:
-                lowest[scheme] = (result["lowest"], "%s: %s" % (case["name"], result["lowestWhat"]))
-            if expected_callers is not None and result["callers"] != expected_callers:
-                got = result["callers"]
-                diff = next((i for i in range(max(len(got), len(expected_callers)))
-                             if i >= len(got) or i >= len(expected_callers) or got[i] != expected_callers[i]), None)
-                note("cells: row %s is %r, the bulletin says %r (%s, %dx%d)" % (
-                    diff + 1, got[diff] if diff < len(got) else None,
-                    expected_callers[diff] if diff < len(expected_callers) else None, scheme, width, height))
+        pdf = print_pdf(driver, A4_INCHES)
+        # The page laid out for print on A4 as the browser would lay it out
+        # without making it smaller.
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "media": "print", "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": A4_PRINT_WIDTH, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
+        unshrunk = driver.execute_script(LARGEST_TEXT_SCRIPT) * 0.75
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        set_size(driver, 1280, 800)
+        faults, count = print_faults(pdf, calls, case.get("pages"), unshrunk)
+        for kind, fault in faults:
+            note(kind, "%s: %s (%s)" % (kind, fault, scheme))
+        sheets.append("%s %s %d" % (case["name"], scheme, count))
+
+
+def check_case(driver, case, axe, lowest, sheets):
+    found = {}  # kind -> first message
+
+    def note(kind, message):
+        found.setdefault(kind, message)
+
+    checks = case.get("checks", PAGE_CHECKS)
+    if "requests" in checks:
+        check_requests(driver, case, note)
+    driver.get("file://" + os.path.abspath(case["page"]))
+    if {"overflow", "hidden", "contrast", "cells"} & set(checks):
+        check_screen(driver, case, checks, note, lowest)
+    if "name" in checks:
+        check_names(driver, note)
+    if "axe" in checks:
+        check_axe(driver, axe, note)
+    if "print" in checks:
+        check_print(driver, case, note, sheets)
     set_scheme(driver, "light")
-    for width in SWEEP:
-        set_size(driver, width, 800)
-        wide = driver.execute_script("return document.documentElement.scrollWidth")
-        if wide > width:
-            note("overflow: %d pixels wide in a viewport of %d" % (wide, width))
     return found
 
 
 def run_manifest(path):
     manifest = json.load(open(path))
+    axe = open(manifest["axe"]).read() if manifest.get("axe") else None
     started = time.monotonic()
     try:
         driver, profile = start_browser()
@@ -221,18 +507,20 @@ def run_manifest(path):
         return 2
     ok = True
     lowest = {}
+    sheets = []
     try:
         for case in manifest["cases"]:
-            found = check_case(driver, case, lowest)
+            found = check_case(driver, case, axe, lowest, sheets)
             expected = set(case.get("expect", []))
-            good = set(found) == expected
+            allowed = set(case.get("allow", []))
+            good = set(found) - allowed == expected - allowed
             ok = ok and good
             print("%s %s: %s" % ("PASS" if good else "FAIL", case["name"],
                                  "no fault" if not found else "found " + ", ".join(sorted(found))))
             if not good:
-                for kind in sorted(set(found) - expected):
+                for kind in sorted(set(found) - expected - allowed):
                     print("  unexpected: " + found[kind])
-                for kind in sorted(expected - set(found)):
+                for kind in sorted(expected - set(found) - allowed):
                     print("  not found: " + kind)
     finally:
         driver.quit()
@@ -240,6 +528,8 @@ def run_manifest(path):
     for scheme in SCHEMES:
         if scheme in lowest:
             print("LOWEST CONTRAST %s %.2f (%s)" % (scheme, lowest[scheme][0], lowest[scheme][1]))
+    for line in sheets:
+        print("SHEETS " + line)
     print("SECONDS %.1f" % (time.monotonic() - started))
     return 0 if ok else 1
 

@@ -5,6 +5,8 @@ what it says, for the generator's tests:
     ENCODING <encoding the parser used>
     LANG <lang of the html element>
     TITLE <text of the title element>
+    DESCRIPTION <content of the meta description>
+    ICON <the SVG of the inline icon, decoded>
     H1 <text of the heading>
     UPDATED <datetime>|<text> of the time in the header
     DAY <text of a day's heading row>|<datetime of its time>
@@ -17,9 +19,10 @@ Exits 2 with the parser's message when the page is not valid HTML5, 3 when
 it holds a script, loads anything from outside or styles outside its one
 style sheet, and 4 when its table is not built as a table should be.
 """
+import base64
 import sys
 
-from strict_page import fail, read
+from strict_page import fail, inline_icon, read
 
 
 def text(element):
@@ -32,6 +35,12 @@ def main(path):
     print("ENCODING %s" % encoding)
     print("LANG %s" % document.get("lang", ""))
     print("TITLE %s" % "".join(text(t) for t in document.iter("title")))
+    for meta in document.iter("meta"):
+        if meta.get("name") == "description":
+            print("DESCRIPTION %s" % meta.get("content"))
+    for link in document.iter("link"):
+        if inline_icon(link):
+            print("ICON %s" % base64.b64decode(link.get("href").split(",", 1)[1], validate=True).decode("utf-8"))
     print("H1 %s" % "".join(text(h) for h in document.iter("h1")))
     for header in document.iter("header"):
         for time in header.iter("time"):

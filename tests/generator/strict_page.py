@@ -1,6 +1,7 @@
 """What the readers of the web pages share: the page parsed by a strict
 HTML5 parser, refused when it holds a script or loads anything from
-outside.
+outside. The one link allowed is the page's icon given inline, as a data:
+URL, which loads nothing.
 
 Exits 2 with the parser's message when the page is not valid HTML5, and 3
 when it holds a script, loads anything from outside or (where one_style
@@ -18,6 +19,11 @@ def fail(code, message):
     sys.exit(code)
 
 
+def inline_icon(element):
+    return (element.tag == "link" and element.get("rel") == "icon" and set(element.attrib) == {"rel", "href"} and
+            element.get("href", "").startswith("data:image/svg+xml;base64,"))
+
+
 def read(path, one_style=False):
     """The document's root element and the encoding the parser used."""
     parser = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False)
@@ -27,6 +33,8 @@ def read(path, one_style=False):
         fail(2, "PARSE ERROR %s" % error)
     forbidden = ("src", "href", "srcset") + (("style",) if one_style else ())
     for element in document.iter():
+        if inline_icon(element):
+            continue
         if element.tag in FORBIDDEN_ELEMENTS:
             fail(3, "FORBIDDEN element %s" % element.tag)
         for name in element.attrib:

@@ -3,6 +3,7 @@
 // and systemd units unpacked into a scratch root.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "tests/package/package_support.h"
+#include "tests/support/second_account.h"
 #include "tests/support/test_support.h"
 
 namespace vd::test {
@@ -23,7 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kPrograms = {"vardo", "vdconfig", "vdconv", "vdbbs"};
+const std::vector<std::string> kPrograms = {"vardo", "vdconfig", "vdconv", "vdbbs", "vdkeytest"};
+// The commented settings file, the sample board and the units' example
+// drop-in, for a sysop to copy or try.
+const std::vector<std::string> kExamples = {"VARDO.INI", "sample-bbs.txt", "vardo031.cfg", "sample-board.sh", "override.conf"};
 const std::vector<std::string> kUnits = {"vardo@.service", "vardo@.path", "vardo@.timer"};
 // An instance as a sysop names one: systemd-escape --path /srv/bbs/EZY.
 constexpr const char* kInstance = "srv-bbs-EZY";
@@ -112,13 +117,15 @@ TEST_F(Package, HoldsTheProgramsTheirPagesTheDocumentationAndTheUnits) {
         expected.push_back("/usr/share/man/man1/" + program + ".1");
     }
     for (const std::string& unit : kUnits) expected.push_back("/lib/systemd/system/" + unit);
+    // Uncompressed: they are used as they are.
+    for (const std::string& example : kExamples) EXPECT_EQ(files.count("/usr/share/doc/vardo/examples/" + example), 1u) << example;
     for (const auto& entry : fs::recursive_directory_iterator(SourcePath("docs")))
         if (entry.is_regular_file())
             expected.push_back("/usr/share/doc/vardo/docs/" + fs::relative(entry.path(), SourcePath("docs")).string());
     for (const std::string& path : expected) EXPECT_TRUE(holds(path)) << path << " is not in the package\n" << r.out;
 
     // The tools for development and benchmarks stay out.
-    for (const char* tool : {"vdkeytest", "vdbenchdata", "vdbenchrun"})
+    for (const char* tool : {"vdbenchdata", "vdbenchrun"})
         EXPECT_FALSE(holds(std::string("/usr/bin/") + tool)) << tool << " is in the package";
 }
 
@@ -134,7 +141,7 @@ TEST_F(Package, ControlNamesThePackageItsVersionAndTheLibrariesItLinks) {
     // Worked out from the programs by dpkg-shlibdeps: the C and C++
     // runtime, and the terminfo library vdconfig draws through.
     std::string depends = field("Depends");
-    for (const char* library : {"libc6", "libstdc++6", "libtinfo6"})
+    for (const char* library : {"libc6", "libstdc++6", "libtinfo6", "libinih1"})
         EXPECT_NE(depends.find(library), std::string::npos) << "Depends: " << depends;
     EXPECT_EQ(depends.find("libgtest"), std::string::npos) << "Depends: " << depends;
 }
@@ -174,37 +181,33 @@ TEST_F(Package, InstalledProgramsRunAndWriteTheSameBulletinsAsTheBuild) {
     EXPECT_EQ(help.exitCode, 249) << Describe(help);
     EXPECT_NE(help.out.find("Command line parameters:"), std::string::npos) << Describe(help);
 
-    // vdconfig needs a terminal; that it gets as far as saying so shows
-    // that its libraries were found.
-    RunResult editor = RunIn(bin / "vdconfig", {});
-    EXPECT_NE((editor.out + editor.err).find("must be run in a terminal"), std::string::npos) << Describe(editor);
+    // vdconfig and vdkeytest need a terminal; that they get as far as
+    // saying so shows that their libraries were found.
+    for (const char* program : {"vdconfig", "vdkeytest"}) {
+        RunResult terminal = RunIn(bin / program, {});
+        EXPECT_NE((terminal.out + terminal.err).find("must be run in a terminal"), std::string::npos) << Describe(terminal);
+    }
 
-    // The sample BBS of the demo, laid out by the installed vdbbs and
-    // configured by the installed vdconv.
-    TempDir bbs;
-    const fs::path ezy = bbs / "drive_c/EZY";
-    fs::create_directories(ezy / "USERBASE");
-    fs::create_directories(ezy / "TXT");
-    RunResult built = RunIn(bin / "vdbbs", {"build", SourcePath("demo/sample-bbs.txt").string(), ezy.string()});
-    ASSERT_EQ(built.exitCode, 0) << Describe(built);
-    for (const char* name : {"USERS.BBS", "USERSEXT.BBS"}) fs::rename(ezy / name, ezy / "USERBASE" / name);
-    std::string oldConfig;
-    for (const std::string& line : Lines(ReadFile(SourcePath("demo/vardo031.cfg")))) oldConfig += line + "\r\n";
-    WriteFile(bbs / "VARDO.CFG", oldConfig);
-    RunResult converted = RunIn(bin / "vdconv", {}, bbs.path());
-    ASSERT_EQ(converted.exitCode, 0) << Describe(converted);
+    // The sample board as the package has it, laid out by its example
+    // script with the installed vdbbs, configured by the installed vdconv
+    // from the old configuration beside it, and its bulletins written by
+    // the installed vardo: nothing of the source tree is needed.
+    TempDir scratch;
+    const fs::path bbs = scratch / "sample";
+    RunResult laidOut = RunIn(Root() / "usr/share/doc/vardo/examples/sample-board.sh", {bbs.string()}, scratch.path(),
+                              {{"VARDO_BIN", bin.string()}});
+    ASSERT_EQ(laidOut.exitCode, 0) << Describe(laidOut);
     ASSERT_EQ(fs::file_size(bbs / "VARDO.CFG"), 318u);
-
-    const std::map<std::string, std::string> drive = {{"VARDO_DRIVE_C", (bbs / "drive_c").string()}};
+    const fs::path ezy = bbs / "drive_c/EZY";
     auto bulletins = [&] {
         std::vector<Bytes> files;
         for (const char* name : {"LASTCALL.ASC", "LASTCALL.ANS", "LASTCALL.AVT"}) files.push_back(ReadFile(ezy / "TXT" / name));
         return files;
     };
-    RunResult installed = RunIn(bin / "vardo", {}, bbs.path(), drive);
-    ASSERT_EQ(installed.exitCode, 0) << Describe(installed);
     std::vector<Bytes> fromPackage = bulletins();
-    RunResult developers = RunIn(ProgramPath("vardo"), {}, bbs.path(), drive);
+    EXPECT_NE(ReadFile(bbs / "lastcallers.html").find("<h1>The Sample BBS</h1>"), std::string::npos);
+    const std::map<std::string, std::string> drive = {{"VARDO_DRIVE_C", (bbs / "drive_c").string()}};
+    RunResult developers = RunIn(ProgramPath("vardo"), {"--title", "The Sample BBS"}, bbs, drive);
     ASSERT_EQ(developers.exitCode, 0) << Describe(developers);
     std::vector<Bytes> fromBuild = bulletins();
     for (size_t i = 0; i < fromBuild.size(); ++i) {
@@ -277,6 +280,73 @@ TEST_F(PackageUnits, ServiceExposesLittleToTheSystem) {
                                   "vardo@" + std::string(kInstance) + ".service"});
     EXPECT_EQ(r.exitCode, 0) << Describe(r);
     EXPECT_NE(r.out.find("Overall exposure level"), std::string::npos) << Describe(r);
+}
+
+// The service as the package installs it names no account: started as
+// root, vardo takes the board owner's rights itself, and the unit's
+// sandbox must leave it the capabilities that takes. systemd does not run
+// as PID 1 here to start the service, so the installed vardo is started
+// as the unit starts it, with the unit's own capability bounding set and
+// no new privileges (setpriv), in a board of another account: the
+// bulletins are that account's. With no capability at all, as a sandbox
+// that forgot them, the switch is refused (exit 5) and nothing written.
+TEST_F(PackageUnits, TheServiceTakesTheBoardOwnersRightsWithoutAnAccountOfItsOwn) {
+    REQUIRE_TOOL(setpriv, "setpriv", "util-linux");
+    const std::string service = ReadFile(Root() / "lib/systemd/system/vardo@.service");
+    std::map<std::string, std::string> settings;  // the last of each directive
+    for (const std::string& line : Lines(service))
+        if (!line.empty() && line[0] != '#' && line.find('=') != std::string::npos)
+            settings[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    EXPECT_EQ(settings.count("User"), 0u) << "the unit names an account that a fresh install does not have";
+    EXPECT_EQ(settings.count("DynamicUser"), 0u);
+    EXPECT_EQ(settings["NoNewPrivileges"], "yes");
+    ASSERT_EQ(settings["ExecStart"].rfind("/usr/bin/vardo ", 0), 0u) << settings["ExecStart"];
+
+    // "CAP_SETUID CAP_SETGID" as setpriv spells the set: "-all,+setuid,+setgid".
+    std::string bounding = "-all";
+    std::istringstream capabilities(settings["CapabilityBoundingSet"]);
+    for (std::string capability; capabilities >> capability;) {
+        ASSERT_EQ(capability.rfind("CAP_", 0), 0u) << capability;
+        std::string name = capability.substr(4);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        bounding += ",+" + name;
+    }
+    if (geteuid() != 0 || !WhyNoSecondAccount().empty()) {
+        std::string why = geteuid() != 0 ? "not root" : WhyNoSecondAccount();
+        if (PackageRequired() && geteuid() == 0) FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    const Account& owner = SecondAccount();
+
+    TempDir scratch;
+    ShareWithEveryone(scratch.path());
+    const fs::path bbs = scratch / "board";
+    RunResult laidOut = RunIn(Root() / "usr/share/doc/vardo/examples/sample-board.sh", {bbs.string()}, scratch.path(),
+                              {{"VARDO_BIN", (Root() / "usr/bin").string()}});
+    ASSERT_EQ(laidOut.exitCode, 0) << Describe(laidOut);
+    const fs::path txt = bbs / "drive_c/EZY/TXT";
+    for (const char* name : {"LASTCALL.ASC", "LASTCALL.ANS", "LASTCALL.AVT"}) fs::remove(txt / name);
+    GiveTo(bbs, owner);
+
+    const std::map<std::string, std::string> drive = {{"VARDO_DRIVE_C", (bbs / "drive_c").string()}};
+    auto asTheUnitStartsIt = [&](const std::string& boundingSet) {
+        return RunIn(setpriv, {"--bounding-set=" + boundingSet, "--inh-caps=-all", "--no-new-privs", "--",
+                               (Root() / "usr/bin/vardo").string(), "--quiet"},
+                     bbs, drive);
+    };
+    RunResult refused = asTheUnitStartsIt("-all");
+    EXPECT_EQ(refused.exitCode, 5) << Describe(refused);
+    EXPECT_FALSE(fs::exists(txt / "LASTCALL.ASC"));
+
+    RunResult run = asTheUnitStartsIt(bounding);
+    ASSERT_EQ(run.exitCode, 0) << "CapabilityBoundingSet=" << settings["CapabilityBoundingSet"] << "\n" << Describe(run);
+    EXPECT_EQ(run.out + run.err, "");
+    for (const char* name : {"LASTCALL.ASC", "LASTCALL.ANS", "LASTCALL.AVT"}) {
+        struct stat written {};
+        ASSERT_EQ(stat((txt / name).c_str(), &written), 0) << name;
+        EXPECT_EQ(written.st_uid, owner.uid) << name << " is not the board owner's";
+        EXPECT_EQ(written.st_gid, owner.gid) << name;
+    }
 }
 
 // A title of several words through the units' environment files: the

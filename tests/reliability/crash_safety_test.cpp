@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "common/config_record.h"
-#include "converter/converter.h"
 #include "tests/reliability/reliability_support.h"
 #include "tests/support/bbs_fixture.h"
 
@@ -414,7 +413,9 @@ TEST(VdconfigKilled, InPlaceVardoCfgIsTheOldOrTheNewRecordOnceTheNextRunHasBegun
         const RunResult next = test::Run("vdconv", options);
         const std::string now = ReadFile(dir / "VARDO.CFG");
         ASSERT_TRUE(now == old || now == fresh) << "VARDO.CFG is neither: " << now.size() << " bytes";
-        ASSERT_EQ(next.exitCode, kExitAlreadyConverted) << next.err;
+        // A record there: nothing to convert, and nothing wrong.
+        ASSERT_EQ(next.exitCode, 0) << next.err;
+        ASSERT_NE(next.err.find("already a 0.40 configuration record"), std::string::npos) << next.err;
         ASSERT_EQ(ReadFile(dir / "VARDO.NODE2"), now) << "no longer the same file";
         ASSERT_FALSE(fs::exists(dir / ".vdnew-VARDO.CFG"));
         sawOld += now == old;
@@ -460,7 +461,7 @@ TEST(KilledInPlace, TheNextRunOfAnyProgramFinishesTheJobFirst) {
     const std::vector<Next> runs = {
         // (C:\EZY is on no drive here: exit 3, once the configuration is read.)
         {"vardo", [](RunOptions o) { return test::Run("vardo", o); }, 3},
-        {"vdconv", [](RunOptions o) { return test::Run("vdconv", o); }, kExitAlreadyConverted},
+        {"vdconv", [](RunOptions o) { return test::Run("vdconv", o); }, 0},  // a record there: nothing to convert
         {"vdconfig left with Esc", [](RunOptions o) { return RunEditor(o, "\x1b"); }, 0},
     };
     for (const Next& next : runs) {
@@ -499,7 +500,7 @@ TEST(KilledInPlace, TheNextRunOfAnyProgramFinishesTheJobFirst) {
     }));
     RunOptions options;
     options.cwd = shared.path();
-    EXPECT_EQ(test::Run("vdconv", options).exitCode, kExitAlreadyConverted);
+    EXPECT_EQ(test::Run("vdconv", options).exitCode, 0);  // a record: nothing to convert
     EXPECT_EQ(ReadFile(shared / "VARDO.CFG"), fresh);
     EXPECT_EQ(ReadFile(shared / ".vdnew-VARDO.CFG"), "planted");
 }

@@ -1,8 +1,13 @@
 #include "tests/support/bbs_fixture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 namespace vd::test {
 
@@ -27,10 +32,46 @@ BbsFixture::BbsFixture(const std::string& description) {
     fs::remove(dir_ / "staging");
 }
 
+namespace {
+
+// The files given to --html and --html-terminal, in either spelling.
+std::vector<fs::path> PageFiles(const std::vector<std::string>& args) {
+    std::vector<fs::path> pages;
+    for (size_t i = 0; i < args.size(); ++i) {
+        for (std::string_view option : {"--html", "--html-terminal"}) {
+            const std::string& arg = args[i];
+            if (arg == option && i + 1 < args.size()) pages.emplace_back(args[i + 1]);
+            else if (arg.starts_with(std::string(option) + "=")) pages.emplace_back(arg.substr(option.size() + 1));
+        }
+    }
+    return pages;
+}
+
+void KeepPages(const fs::path& root, const std::vector<std::string>& args) {
+    const char* keep = std::getenv("VARDO_PAGES_DIR");
+    if (keep == nullptr || *keep == '\0') return;
+    static std::atomic<int> kept{0};
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "outside-a-test";
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') c = '_';
+    fs::create_directories(keep);
+    for (const fs::path& page : PageFiles(args)) {
+        fs::path written = page.is_absolute() ? page : root / page;
+        if (!fs::is_regular_file(written)) continue;
+        fs::path copy = fs::path(keep) / (name + "-" + std::to_string(getpid()) + "-" + std::to_string(++kept) + ".html");
+        fs::copy_file(written, copy, fs::copy_options::overwrite_existing);
+    }
+}
+
+}  // namespace
+
 RunResult BbsFixture::RunVardo(const std::vector<std::string>& args, RunOptions options) const {
     options.cwd = dir_.path();
     options.args = args;
-    return Run("vardo", options);
+    RunResult result = Run("vardo", options);
+    if (result.exitCode == 0) KeepPages(dir_.path(), args);
+    return result;
 }
 
 DirSnapshot BbsFixture::Snapshot() const { return test::Snapshot(dir_.path()); }

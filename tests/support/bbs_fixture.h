@@ -21,6 +21,10 @@ public:
     const std::filesystem::path& root() const { return dir_.path(); }
     std::filesystem::path operator/(const std::string& relative) const { return dir_.path() / relative; }
 
+    // A run of vardo in the root. Where VARDO_PAGES_DIR is set (CTest sets
+    // it), each page a successful run wrote (--html, --html-terminal) is
+    // also kept there, named after the test, for the Nu HTML Checker that
+    // reads every page after the tests.
     RunResult RunVardo(const std::vector<std::string>& args = {}, RunOptions options = {}) const;
 
     // Every file below the root with its contents, for "nothing else changed".

@@ -124,6 +124,10 @@ ssize_t FaultyFileSystem::Write(int fd, const void* bytes, size_t size) {
     return OnDescriptor(FileCall::Write, fd, [&] { return real_.Write(fd, bytes, size); });
 }
 
+ssize_t FaultyFileSystem::WriteAt(int fd, const void* bytes, size_t size, off_t offset) {
+    return OnDescriptor(FileCall::Write, fd, [&] { return real_.WriteAt(fd, bytes, size, offset); });
+}
+
 int FaultyFileSystem::Flush(int fd) {
     return OnDescriptor(FileCall::Flush, fd, [&] { return real_.Flush(fd); });
 }
@@ -206,6 +210,10 @@ int FaultyFileSystem::FileSystemTypeAt(int dirFd, long& type) {
 
 int FaultyFileSystem::Lock(int fd, int operation) {
     return OnDescriptor(FileCall::Lock, fd, [&] { return real_.Lock(fd, operation); });
+}
+
+int FaultyFileSystem::LockRange(int fd, short type, off_t start, off_t length) {
+    return OnDescriptor(FileCall::Lock, fd, [&] { return real_.LockRange(fd, type, start, length); });
 }
 
 int FaultyFileSystem::List(int dirFd, std::vector<std::string>& names) {

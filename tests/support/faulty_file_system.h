@@ -31,7 +31,7 @@ enum class FileCall {
     Open,       // OpenAt without O_CREAT
     Create,     // OpenAt with O_CREAT
     Read,       // Read and ReadAt
-    Write,
+    Write,      // Write and WriteAt
     Flush,
     Size,       // Status of an open file
     Stat,       // StatusAt of a name
@@ -48,7 +48,7 @@ enum class FileCall {
     Attribute,  // AttributeSize
     FsType,     // FileSystemTypeAt, by the directory's name
     List,       // by the directory's name
-    Lock,
+    Lock,       // Lock and LockRange
     Close,      // the descriptor is closed all the same, as the system does
 };
 
@@ -71,6 +71,7 @@ public:
     ssize_t Read(int fd, void* buffer, size_t size) override;
     ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) override;
     ssize_t Write(int fd, const void* bytes, size_t size) override;
+    ssize_t WriteAt(int fd, const void* bytes, size_t size, off_t offset) override;
     int Flush(int fd) override;
     int Status(int fd, struct stat& st) override;
     int StatusAt(int dirFd, const char* name, struct stat& st, int flags) override;
@@ -87,6 +88,7 @@ public:
     ssize_t AttributeSize(int fd, const char* name) override;
     int FileSystemTypeAt(int dirFd, long& type) override;
     int Lock(int fd, int operation) override;
+    int LockRange(int fd, short type, off_t start, off_t length) override;
     int List(int dirFd, std::vector<std::string>& names) override;
     int Close(int fd) override;
 

@@ -1,14 +1,16 @@
 #pragma once
 
 // What a caller's ANSI terminal shows of a bulletin: the cells it paints,
-// with the PC colour of each. Only what our ANSI bulletins use is
-// understood: clear screen, cursor forward, the colours, CR and LF.
+// with the PC colour of each. Only what the ANSI bulletins use is
+// understood: clear screen, cursor forward, the colours, CR and LF. The
+// tests hold the bytes of LASTCALL.ANS to the cells of the model they were
+// written from.
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-namespace vd {
+namespace vd::test {
 
 struct ScreenCell {
     static constexpr uint8_t kUnpainted = 0xFF;  // skipped over, never written
@@ -23,4 +25,4 @@ using ScreenRows = std::vector<std::vector<ScreenCell>>;
 // screen, with a line that reaches the edge going on in the next row.
 ScreenRows RenderAnsiScreen(std::string_view ansiBulletin);
 
-}  // namespace vd
+}  // namespace vd::test

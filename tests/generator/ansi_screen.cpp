@@ -1,18 +1,16 @@
-#include "generator/ansi_screen.h"
+#include "tests/generator/ansi_screen.h"
 
 #include <algorithm>
 
+#include "platform/ansi_colour_order.h"
 #include "platform/cp437.h"
 
-namespace vd {
+namespace vd::test {
 
 namespace {
 
 constexpr size_t kScreenWidth = 80;
 constexpr uint8_t kDefaultColour = 7;  // light grey, as the PC starts
-// SGR 30-37 in the PC's colour order: black, red, green, brown, blue,
-// magenta, cyan, light grey.
-constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Terminal {
     ScreenRows rows;
@@ -47,7 +45,7 @@ struct Terminal {
             } else if (p == 1) {
                 bold = true;
             } else if (p >= 30 && p <= 37) {
-                foreground = kAnsiToPc[p - 30];
+                foreground = PcColourNumber(static_cast<uint8_t>(p - 30));
             }
         }
     }
@@ -91,4 +89,4 @@ ScreenRows RenderAnsiScreen(std::string_view in) {
     return t.rows;
 }
 
-}  // namespace vd
+}  // namespace vd::test

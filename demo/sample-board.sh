@@ -1,0 +1,44 @@
+#!/bin/sh
+# Lays out the sample BBS described in sample-bbs.txt in a new directory,
+# as a BBS under an emulator keeps it, converts its configuration of
+# release 0.31 (vardo031.cfg) with vdconv, and writes its bulletins, web
+# pages and JSON with vardo:
+#   sample-board.sh [DIR]      DIR: a directory not there yet (default sample-board)
+# Both files are taken from beside this script; the programs from the PATH,
+# or from the directory VARDO_BIN names.
+#
+# What it makes in DIR:
+#   drive_c/            drive C: of the configuration (VARDO_DRIVE_C)
+#   drive_c/EZY/        C:\EZY: the call logs TODAY.BBS and YESTER.BBS and
+#                       the system record SYSINFO.BBS
+#   drive_c/EZY/USERBASE/  the user base, USERS.BBS and USERSEXT.BBS
+#   drive_c/EZY/TXT/    the bulletins LASTCALL.ASC, .ANS and .AVT
+#   VARDO.CFG           the configuration (VARDOOLD.CFG: the old text)
+#   lastcallers.html, lastcallers-terminal.html, lastcallers.json
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+board=${1:-sample-board}
+bin=${VARDO_BIN:+$VARDO_BIN/}
+
+if [ -e "$board" ]; then
+  echo "$board is there already: name a new directory" >&2
+  exit 1
+fi
+mkdir -p "$board/drive_c/EZY/USERBASE" "$board/drive_c/EZY/TXT"
+board=$(cd "$board" && pwd)
+
+"${bin}vdbbs" build "$here/sample-bbs.txt" "$board/new"
+mv "$board/new/TODAY.BBS" "$board/new/YESTER.BBS" "$board/new/SYSINFO.BBS" "$board/drive_c/EZY/"
+mv "$board/new/USERS.BBS" "$board/new/USERSEXT.BBS" "$board/drive_c/EZY/USERBASE/"
+rmdir "$board/new"
+# The BBS wrote each log at its last call, and renamed yesterday's at
+# midnight, which kept its time: the web page takes the days from them.
+touch -d "16:33 today" "$board/drive_c/EZY/TODAY.BBS"
+touch -d "22:07 yesterday" "$board/drive_c/EZY/YESTER.BBS"
+
+# The old release kept its configuration as DOS text: lines end in CR LF.
+sed 's/$/\r/' "$here/vardo031.cfg" > "$board/VARDO.CFG"
+cd "$board"
+"${bin}vdconv"
+VARDO_DRIVE_C="$board/drive_c" "${bin}vardo" --title "The Sample BBS" --html "$board/lastcallers.html" \
+  --html-terminal "$board/lastcallers-terminal.html" --json "$board/lastcallers.json"

@@ -1,0 +1,40 @@
+#pragma once
+
+// The board's data for one run, read from the BBS's files: the first of a
+// run's three steps (read, compose, write).
+
+#include <optional>
+
+#include "common/config_record.h"
+#include "common/host_release.h"
+#include "generator/call_filters.h"
+#include "generator/call_stats.h"
+#include "generator/log_times.h"
+
+namespace vd {
+
+class Console;
+class FileSystem;
+
+struct Board {
+    CallStats stats;            // the day counts; the rest outside quick mode
+    ListedCalls calls;          // the listed calls, settled, oldest first
+    CallLogReleases releases;   // as which release each log was read
+    LogTimes times;             // when the logs last changed; read only when asked
+};
+
+// What a run asks of the board.
+struct BoardReading {
+    bool quickMode = false;                  // leave the user base and SYSINFO.BBS unread
+    std::optional<HostRelease> hostRelease;  // as stated (--host-release)
+    CallFilters filters;
+    bool logTimes = false;                   // an output shows when the logs changed
+};
+
+// Reads the user base (outside quick mode), the excluded users (when the
+// filters ask for them) and the two call logs, as many of their calls as
+// MaxCallers can show, with the phases on the console. Failed file
+// operations throw DosError.
+Board ReadBoard(FileSystem& fs, Console& console, const ConfigRecord& config, const BoardReading& reading);
+
+}  // namespace vd

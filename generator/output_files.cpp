@@ -1,0 +1,65 @@
+#include "generator/output_files.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "platform/host_path.h"
+#include "platform/replacing_file.h"
+
+namespace vd {
+
+namespace {
+
+struct BulletinFile {
+    OutputKind kind;
+    std::string_view name;
+    ConfigRecord::Path ConfigRecord::*directory;
+};
+
+constexpr std::array<BulletinFile, 3> kBulletinFiles = {{
+    {OutputKind::Ascii, "LASTCALL.ASC", &ConfigRecord::AsciiPath},
+    {OutputKind::Ansi, "LASTCALL.ANS", &ConfigRecord::AnsiPath},
+    {OutputKind::Avatar, "LASTCALL.AVT", &ConfigRecord::AvatarPath},
+}};
+
+std::optional<DosPath> TryPathOf(const OutputFile& file) {
+    if (file.dosName) return TryResolveDosName(file.name);
+    return DosPath{file.name, file.name};
+}
+
+}  // namespace
+
+std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptions& options) {
+    std::vector<OutputFile> files;
+    for (const BulletinFile& bulletin : kBulletinFiles)
+        files.push_back({bulletin.kind, (config.*bulletin.directory).text + "\\" + std::string(bulletin.name), true});
+    const std::pair<OutputKind, const std::optional<std::string>*> asked[] = {
+        {OutputKind::Text, &options.textFile},
+        {OutputKind::Html, &options.htmlFile},
+        {OutputKind::HtmlTerminal, &options.htmlTerminalFile},
+        {OutputKind::Json, &options.jsonFile},
+    };
+    for (const auto& [kind, file] : asked)
+        if (*file) files.push_back({kind, **file, false});
+    return files;
+}
+
+void FinishInterruptedWrites(FileSystem& fs, const std::vector<OutputFile>& files) {
+    for (const OutputFile& file : files)
+        if (std::optional<DosPath> path = TryPathOf(file)) RecoverInterruptedWrite(fs, *path);
+}
+
+// One output: after a power failure the previous complete one is as good,
+// so only the contents are flushed.
+void WriteBulletin(FileSystem& fs, const Output& output) {
+    const OutputFile& file = output.file;
+    const DosPath path = file.dosName ? ResolveDosName(file.name, FileOp::Create) : DosPath{file.name, file.name};
+    WriteUnlessSame(fs, path, output.bytes, ReplacingFile::Durability::Contents);
+}
+
+void WriteOutputs(FileSystem& fs, const std::vector<Output>& outputs) {
+    for (const Output& output : outputs) WriteBulletin(fs, output);
+}
+
+}  // namespace vd

@@ -1,0 +1,49 @@
+#pragma once
+
+// Where a run's outputs go, and the last of its three steps: writing them.
+// A bulletin (or page) is made anew on every run and replaced whole, or
+// left alone when it holds the new text already (platform/replacing_file.h).
+
+#include <string>
+#include <vector>
+
+#include "common/config_record.h"
+#include "generator/vardo_options.h"
+
+namespace vd {
+
+class FileSystem;
+
+enum class OutputKind { Ascii, Ansi, Avatar, Text, Html, HtmlTerminal, Json };
+
+struct OutputFile {
+    OutputKind kind;
+    // LASTCALL.ASC, .ANS and .AVT: the configured directory, a backslash
+    // and the file name, a DOS name resolved when it is written; the files
+    // of the long options: host paths as given.
+    std::string name;
+    bool dosName = false;
+};
+
+struct Output {
+    OutputFile file;
+    std::string bytes;
+};
+
+// In the order a run writes them: the three bulletins, then the outputs of
+// the long options that were asked for.
+std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptions& options);
+
+// Finishes what a killed run left of writing each file (a copy of an
+// in-place write, temporaries), before the run reads anything else. A file
+// on a drive that is not mapped is left to its write, which reports it.
+void FinishInterruptedWrites(FileSystem& fs, const std::vector<OutputFile>& files);
+
+// Writes one output at its place, unless it holds the bytes already.
+void WriteBulletin(FileSystem& fs, const Output& output);
+
+// Writes each output in turn. A failure stops there: the outputs before it
+// are written whole, the failing one and those after it as they were.
+void WriteOutputs(FileSystem& fs, const std::vector<Output>& outputs);
+
+}  // namespace vd
