@@ -57,6 +57,11 @@ LongOption UserOption(std::optional<std::string>& user) {
             }};
 }
 
+bool TakesNextParameter(const LongOption& option, const std::vector<std::string>& args, size_t next) {
+    if (option.valueName.empty() || next >= args.size()) return false;
+    return !option.valueOptional || !args[next].starts_with("-");
+}
+
 int RefuseParameter(const ProgramUsage& usage, std::string_view parameter, std::ostream& err,
                     const std::vector<LongOption>& options) {
     std::string why = "unexpected parameter '" + std::string(parameter) + "'";
@@ -95,6 +100,7 @@ std::vector<std::string> IgnoredParameterWarnings(const std::vector<std::string>
             const std::string_view name = std::string_view(arg).substr(0, equals);
             auto known = std::find_if(options.begin(), options.end(), [&](const LongOption& o) { return o.name == name; });
             if (known == options.end() || known->valueName.empty()) continue;
+            if (equals == std::string::npos && !TakesNextParameter(*known, args, i + 1)) continue;
             runOption = std::string(name);
             runStartsWith = equals != std::string::npos ? arg.substr(equals + 1) : i + 1 < args.size() ? args[++i] : "";
         } else if (isSwitch(arg)) {
@@ -124,7 +130,8 @@ std::string UsageText(const ProgramUsage& usage, const std::vector<LongOption>& 
     text += "\nOptions:\n";
     for (const LongOption& option : options) {
         std::string left(option.name);
-        if (!option.valueName.empty()) left += " " + std::string(option.valueName);
+        if (!option.valueName.empty())
+            left += option.valueOptional ? " [" + std::string(option.valueName) + "]" : " " + std::string(option.valueName);
         text += OptionLine(left, option.help) + "\n";
     }
     text += OptionLine(kHelpOption, "show this text and exit") + "\n";
@@ -169,8 +176,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const P
             given.push_back({&*known, ""});
         } else if (inlineValue) {
             given.push_back({&*known, *inlineValue});
-        } else if (i + 1 < args.size()) {
+        } else if (TakesNextParameter(*known, args, i + 1)) {
             given.push_back({&*known, args[++i]});
+        } else if (known->valueOptional) {
+            given.push_back({&*known, ""});
         } else {
             Refuse(usage, err, "option '" + std::string(name) + "' needs a value (" + std::string(known->valueName) + ")");
             return {CommandLineAction::Refused, {}};

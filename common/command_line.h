@@ -22,6 +22,11 @@ struct LongOption {
     // Takes the value (empty for a flag); returns why it is refused, or an
     // empty text when it is accepted.
     std::function<std::string(std::string_view value)> apply;
+    // The value may be left out ("--history" or "--history FILE"): then it
+    // is the next parameter only when that does not begin with "-" (a
+    // switch or another option), or given as "--history=FILE"; without one
+    // the option is applied to an empty value.
+    bool valueOptional = false;
 };
 
 // --user NAME, which every program that works on a board takes: the
@@ -51,6 +56,10 @@ struct ParsedCommandLine {
     // program's own switches work on these exactly as before.
     std::vector<std::string> rest;
 };
+
+// The value an option takes from the parameters after it (args[next]
+// onwards): whether it takes the next one.
+bool TakesNextParameter(const LongOption& option, const std::vector<std::string>& args, size_t next);
 
 // Takes the long options (every parameter that begins with "--") out of
 // args. --help and --version are known to every program. An unknown option

@@ -9,6 +9,7 @@
 #include "common/host_release.h"
 #include "generator/call_filters.h"
 #include "generator/call_stats.h"
+#include "generator/history/history_run.h"
 #include "generator/log_times.h"
 
 namespace vd {
@@ -21,6 +22,7 @@ struct Board {
     ListedCalls calls;          // the listed calls, settled, oldest first
     CallLogReleases releases;   // as which release each log was read
     LogTimes times;             // when the logs last changed; read only when asked
+    HistoryReading history;     // every call of both logs; read only for --history
 };
 
 // What a run asks of the board.
@@ -29,6 +31,7 @@ struct BoardReading {
     std::optional<HostRelease> hostRelease;  // as stated (--host-release)
     CallFilters filters;
     bool logTimes = false;                   // an output shows when the logs changed
+    bool history = false;                    // every call of both logs, for the history
 };
 
 // Reads the user base (outside quick mode), the excluded users (when the

@@ -1,5 +1,7 @@
 #include "generator/generator.h"
 
+#include <fcntl.h>
+
 #include <optional>
 
 #include "common/config_contents.h"
@@ -7,6 +9,7 @@
 #include "generator/board.h"
 #include "generator/compose.h"
 #include "generator/console.h"
+#include "generator/history/history_run.h"
 #include "generator/output_files.h"
 #include "platform/file_system.h"
 #include "platform/host_file.h"
@@ -39,15 +42,6 @@ std::string MissingConfigHint() {
            ": run vardo in the directory that holds it, or create it there with vdconfig.";
 }
 
-// The same, unless the configuration is there but was refused: then the
-// reason says why (a permission names the owner and the user running, as
-// everywhere; a directory or a pipe is named as what it is).
-std::string ConfigNotReadHint(const std::optional<DosError>& failure) {
-    if (failure && failure->code() == kAccessDenied)
-        return "Cannot read VARDO.CFG in " + ConfigDirectoryText() + ": " + EscapeControls(failure->reason());
-    return MissingConfigHint();
-}
-
 }  // namespace
 
 bool AsksForHelp(const std::vector<std::string>& args) { return !args.empty() && IsVardoHelpSwitch(args[0]); }
@@ -63,12 +57,14 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     const VardoSwitches switches = ReadVardoSwitches(args);
 
     // The generator only ever reads the configuration, so a read-only file
-    // is as good as any.
-    std::optional<DosError> configFailure;
-    std::optional<HostFile> configFile = TryOpenConfigFile(fs_, kConfigFileName, configFailure);
+    // is as good as any. Only one that is not there is answered in the
+    // program's own words; any other failure to open it (refused, a
+    // directory, no free handle) is reported as what it is.
+    Result<HostFile> configFile = openConfig_ ? openConfig_(O_RDONLY) : TryOpenConfigFile(fs_, kConfigFileName);
     if (!configFile) {
+        if (!IsMissingConfig(configFile.error())) throw configFile.error();
         console_.Error("CONFIG file not found!! Use VDCONFIG to create.");
-        console_.ErrorText(ConfigNotReadHint(configFailure));
+        console_.ErrorText(MissingConfigHint());
         return kExitNoConfig;
     }
     // Read once, and not taken for a record when it is the old text.
@@ -80,14 +76,23 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     const ConfigRecord config = ConfigRecord::Decode(*record);
     // A bulletin (or page) that a killed run was writing in place is made
     // whole before anything else is done.
-    FinishInterruptedWrites(fs_, OutputFiles(config, options_));
+    for (const std::string& line : FinishInterruptedWrites(fs_, OutputFiles(config, options_))) console_.ErrorText(line);
     console_.Line(switches.useAliases ? "\xFE Using aliases   " : "\xFE Using real names");
 
     const BoardReading reading{switches.quickMode, options_.hostRelease, options_.filters,
-                               options_.htmlFile || options_.jsonFile};  // only they show when the logs changed
+                               options_.htmlFile || options_.jsonFile,  // only they show when the logs changed
+                               options_.history.on};
     const Board board = ReadBoard(fs_, console_, config, reading);
     console_.InPlace("\xFE Writing text files");
     WriteOutputs(fs_, Compose(board, config, options_, switches));
+    // The calls are kept once every output is written, so that no failure
+    // of the history keeps a bulletin back.
+    if (options_.history.on)
+        if (const std::optional<HistoryFailure> failure = KeepHistory(fs_, options_.history, board.history)) {
+            console_.ReturnToColumnOne();
+            console_.ErrorText(failure->message);
+            return failure->exitCode;
+        }
 
     console_.ReturnToColumnOne();
     console_.Line("\xFE Processing successful - Vardo finished");

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/config_record.h"
 #include "generator/vardo_options.h"
 
 namespace vd {
@@ -29,10 +30,15 @@ public:
     // Failed file operations throw DosError.
     int Run(const std::vector<std::string>& args, const std::vector<std::string>& warnings = {}) const;
 
+    // VARDO.CFG is opened through open (the board's, as its run judged
+    // it) rather than by name in the current directory.
+    void OpenConfigurationWith(ConfigOpener open) { openConfig_ = std::move(open); }
+
 private:
     Console& console_;
     FileSystem& fs_;
     const VardoOptions options_;  // what the long options asked for
+    ConfigOpener openConfig_;  // how VARDO.CFG is opened, when not by name
 };
 
 }  // namespace vd

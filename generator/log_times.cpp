@@ -71,7 +71,7 @@ LogTimes MakeLogTimes(std::time_t yesterdayChanged, std::time_t todayChanged) {
 std::time_t LastChange(const HostFile& file) {
     struct stat st {};
     if (file.fileSystem().Status(file.fd(), st) != 0)
-        throw DosError(kAccessDenied, FileOp::Size, file.path().dosName, file.path().host.string(), std::strerror(errno));
+        throw DosError::FromErrno(FileOp::Size, file.path(), errno);
     return st.st_mtim.tv_sec;
 }
 

@@ -10,6 +10,7 @@
 #include "common/command_line.h"
 #include "generator/console.h"
 #include "generator/generator.h"
+#include "generator/history/history_run.h"
 #include "generator/vardo_ini.h"
 #include "generator/vardo_options.h"
 #include "platform/file_system.h"
@@ -36,16 +37,24 @@ int main(int argc, char** argv) {
         // The short help touches no file of the board.
         std::optional<vd::BoardRun> board;
         if (!vd::AsksForHelp(commandLine.rest)) {
-            board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user});
+            board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user}, std::cerr);
             // Read with the rights and under the lock the run has taken,
             // before anything is written.
             vd::LoadVardoIni(fileSystem, args, longOptions, options);
+            // --forget forgets and does nothing else.
+            if (!options.history.forget.empty())
+                return vd::ForgetCallers(fileSystem, options.history, options.quiet, std::cout, std::cerr);
         }
         vd::Generator generator(console, fileSystem, options);
+        if (board) generator.OpenConfigurationWith(board->Opener());
         try {
             return generator.Run(commandLine.rest, warnings);
-        } catch (...) {
+        } catch (const vd::DosError& error) {
             // The runtime error lines follow on a row of their own.
+            console.EndOpenRow();
+            if (board && board->TookAccountsRights()) throw vd::WithAWayOut(error, options);
+            throw;
+        } catch (...) {
             console.EndOpenRow();
             throw;
         }

@@ -263,10 +263,9 @@ std::optional<IniProblem> ApplyVardoIni(const std::vector<IniEntry>& entries, co
 
 void LoadVardoIni(FileSystem& fs, const std::vector<std::string>& args, const std::vector<LongOption>& longOptions,
                   VardoOptions& options) {
-    std::optional<DosError> failure;
-    std::optional<HostFile> file = HostFile::TryOpenForReading(fs, ResolveDosName(kIniFileName, FileOp::Open), failure);
+    Result<HostFile> file = HostFile::TryOpenForReading(fs, ResolveDosName(kIniFileName, FileOp::Open));
     if (!file) {
-        if (failure && failure->code() != kFileNotFound && failure->code() != kPathNotFound) throw *failure;
+        if (file.error().code() != kFileNotFound && file.error().code() != kPathNotFound) throw file.error();
         return;
     }
     if (file->Size() > static_cast<int64_t>(kLargestFile))

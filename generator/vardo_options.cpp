@@ -1,10 +1,14 @@
 #include "generator/vardo_options.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "platform/user_names.h"
 
 namespace vd {
 
@@ -70,10 +74,13 @@ const ProgramUsage& VardoUsage() {
          "  -?, /?, ?         (first parameter) show the short help, exit code 249"},
         {"  0                 the bulletins were written",
          "  2-5, 100, 101     a file operation failed: the DOS error number (5 also when",
-         "                    the account's rights could not be taken)",
+         "                    the account's rights could not be taken, or others than",
+         "                    root may write the configuration of a root run)",
          "  64                an unknown long option or a wrong value; nothing was done",
          "  65                VARDO.CFG is the text of release 0.31: convert it with vdconv",
          "  70                an internal error, named on standard error",
+         "  74                the history (VARDO.DB) could not be brought up to date, read",
+         "                    or forgotten in; everything else was done",
          "  75                another run used VARDO.CFG for 60 seconds; nothing was done",
          "  78                a line of VARDO.INI cannot be used; nothing was done",
          "  249               the short help was shown",
@@ -132,8 +139,40 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options) {
              options.filters.collapseMinutes = minutes;
              return std::string();
          }},
+        {"--history", "FILE", "keep every call in VARDO.DB beside VARDO.CFG (or FILE)",
+         [&options](std::string_view value) {
+             options.history.on = true;
+             if (!value.empty()) options.history.file = std::string(value);
+             return std::string();
+         },
+         true},
+        {"--history-days", "DAYS", "forget stored calls older than this many days",
+         [&options](std::string_view value) {
+             int days = 0;
+             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), days);
+             if (value.empty() || ec != std::errc() || end != value.data() + value.size() || days < 1 || days > kMaxHistoryDays)
+                 return "a number of days from 1 to " + std::to_string(kMaxHistoryDays) + " expected, not \"" +
+                        std::string(value) + "\"";
+             options.history.on = true;
+             options.history.keepDays = days;
+             return std::string();
+         }},
+        {"--forget", "NAME", "remove every stored call of this name or alias, and stop",
+         [&options](std::string_view value) {
+             std::optional<std::string> name = ToCp437(value);
+             if (!name) return "the name has " + WhyNotCp437(value);
+             if (value.find_first_not_of(' ') == std::string_view::npos) return std::string("a name is needed");
+             options.history.on = true;
+             options.history.forget.push_back(*name);
+             return std::string();
+         }},
         UserOption(options.user),
     };
+}
+
+DosPath HistoryOptions::Path() const {
+    const std::string name = file.value_or(std::string(kHistoryFileName));
+    return DosPath{name, name};
 }
 
 bool IsVardoSwitch(std::string_view arg) { return arg == "-A" || arg == "-a" || arg == "-Q" || arg == "-q"; }
@@ -152,6 +191,20 @@ VardoSwitches ReadVardoSwitches(const std::vector<std::string>& args) {
 std::string TakeTitleVariable(VardoOptions& options, const char* value) {
     if (options.title || value == nullptr || *value == '\0') return std::string();
     return SetTitle(options, value);
+}
+
+DosError WithAWayOut(const DosError& failure, const VardoOptions& options) {
+    if (failure.code() != kAccessDenied || failure.op() == FileOp::RunAs) return failure;
+    bool output = false;
+    for (const auto* file : {&options.htmlFile, &options.htmlTerminalFile, &options.jsonFile, &options.textFile})
+        output = output || (*file && *file == failure.dosName());
+    if (!output) return failure;
+    std::filesystem::path directory = std::filesystem::path(failure.dosName()).parent_path();
+    if (directory.empty()) directory = ".";
+    return DosError::WithCode(failure.op(), DosPath{failure.dosName(), failure.hostPath()}, failure.code(),
+                              failure.reason() + "; make " + directory.string() + " writable by " +
+                                  AccountName(::geteuid()) +
+                                  ", or run with --user root where root alone can write the board");
 }
 
 }  // namespace vd

@@ -9,6 +9,8 @@
 #include "common/host_release.h"
 #include "generator/call_filters.h"
 #include "interbbs/ftn_address.h"
+#include "platform/dos_error.h"
+#include "platform/host_path.h"
 
 namespace vd {
 
@@ -34,6 +36,20 @@ struct InterBbsSettings {
     Names names = Names::Alias;           // what a posted call names the caller by
 };
 
+// The history's file when --history names none: beside VARDO.CFG.
+inline constexpr std::string_view kHistoryFileName = "VARDO.DB";
+inline constexpr int kMaxHistoryDays = 36500;
+
+// What the options ask of the board's history (generator/history/).
+struct HistoryOptions {
+    bool on = false;                  // --history, --history-days or --forget given
+    std::optional<std::string> file;  // --history FILE, as given; otherwise kHistoryFileName
+    std::optional<int> keepDays;      // --history-days
+    std::vector<std::string> forget;  // --forget NAME, in CP437: forget these and do nothing else
+
+    DosPath Path() const;
+};
+
 // What vardo's long options ask for, beside the switches of its own
 // (-A, -Q, -?), which the generator reads from the remaining parameters.
 struct VardoOptions {
@@ -48,6 +64,7 @@ struct VardoOptions {
     std::optional<std::string> user;         // --user: the account whose rights the run uses
     BoardSettings board;                     // from VARDO.INI
     InterBbsSettings interbbs;               // from VARDO.INI
+    HistoryOptions history;
 };
 
 // vardo's --help text apart from the option lines.
@@ -79,5 +96,12 @@ VardoSwitches ReadVardoSwitches(const std::vector<std::string>& args);
 // words of $VARDO_OPTIONS are split at them. Checked as --title is; returns
 // why it is refused, or an empty text.
 std::string TakeTitleVariable(VardoOptions& options, const char* value);
+
+// A refused write of an output of --html, --html-terminal, --json or
+// --text, for a root run that took an account's rights: the same failure,
+// its reason saying what the sysop may do (make the output's directory
+// writable by the account, or run where root alone may write the board).
+// Any other failure comes back as it is.
+DosError WithAWayOut(const DosError& failure, const VardoOptions& options);
 
 }  // namespace vd

@@ -90,6 +90,19 @@ off_t PosixFileSystem::NextData(int fd, off_t from) { return ::lseek(fd, from, S
 
 ssize_t PosixFileSystem::AttributeSize(int fd, const char* name) { return ::fgetxattr(fd, name, nullptr, 0); }
 
+ssize_t PosixFileSystem::ReadAttribute(int fd, const char* name, std::string& value) {
+    // Grown until the whole value fits (it may change between two calls).
+    for (size_t size = 256;; size *= 2) {
+        value.assign(size, '\0');
+        const ssize_t n = ::fgetxattr(fd, name, value.data(), size);
+        if (n >= 0) {
+            value.resize(static_cast<size_t>(n));
+            return n;
+        }
+        if (errno != ERANGE || size > (1u << 20)) return -1;
+    }
+}
+
 int PosixFileSystem::FileSystemTypeAt(int dirFd, long& type) {
     struct statfs st;
     if ((dirFd == AT_FDCWD ? ::statfs(".", &st) : ::fstatfs(dirFd, &st)) != 0) return -1;

@@ -18,8 +18,9 @@ set -euo pipefail
 # for its architecture as well (NAME:arm64; pkg-config:arm64 is the
 # aarch64-linux-gnu-pkg-config that reads that architecture's libraries),
 # so a new library is one more word here (and in debian/control).
-# libinih-dev: VARDO.INI is read with Debian's inih.
-libraries=(libncurses-dev libinih-dev pkg-config)
+# libinih-dev: VARDO.INI is read with Debian's inih; libsqlite3-dev: the
+# call history (VARDO.DB).
+libraries=(libncurses-dev libinih-dev pkg-config libsqlite3-dev)
 # What the test programs link besides, installed the same way.
 test_libraries=(libgtest-dev)
 
@@ -32,8 +33,9 @@ deb=("${build[@]}" build-essential debhelper)
 # clang-format: the include order of every source (scripts/check-includes.sh).
 # crashmail, binkd, qemu-user-static, libc6-armhf-cross: the InterBBS tests talk
 # to a real tosser and mailer; the tosser's armhf build (see below) runs emulated.
+# sqlite3: the history tests read and lock VARDO.DB as a sysop's own reader would.
 test=("${deb[@]}" clang clang-format libclang-rt-14-dev "${test_libraries[@]}" tmux ncurses-term
-      lintian man-db systemd python3 python3-html5lib locales
+      lintian man-db systemd python3 python3-html5lib locales sqlite3
       chromium chromium-driver python3-selenium python3-fitz default-jre-headless
       crashmail binkd qemu-user-static libc6-armhf-cross)
 # npm, for the checkers below: Debian's, where no other is installed.

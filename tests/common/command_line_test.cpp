@@ -175,6 +175,65 @@ TEST(CommandLine, IgnoredParametersAreNamedOnceALine) {
     for (const auto& c : cases) EXPECT_EQ(IgnoredParameterWarnings(c.args, kUsage, Table(settings), isSwitch), c.lines) << c.what;
 }
 
+// An option whose value may be left out (--history [FILE]): the next word
+// is its value unless it begins with "-" (a switch or another option);
+// with "=" the value is always what follows.
+TEST(CommandLine, AnOptionalValueIsTheNextWordUnlessThatIsASwitchOrAnOption) {
+    struct Kept {
+        bool on = false;
+        std::optional<std::string> file;
+        bool quiet = false;
+    };
+    auto table = [](Kept& kept) {
+        return std::vector<LongOption>{
+            {"--keep", "FILE", "keep it (in FILE)",
+             [&kept](std::string_view value) {
+                 kept.on = true;
+                 if (!value.empty()) kept.file = std::string(value);
+                 return std::string();
+             },
+             true},
+            {"--quiet", "", "say nothing",
+             [&kept](std::string_view) {
+                 kept.quiet = true;
+                 return std::string();
+             }},
+        };
+    };
+    const struct {
+        std::vector<std::string> args;
+        std::optional<std::string> file;
+        std::vector<std::string> rest;
+        bool quiet;
+    } cases[] = {
+        {{"--keep"}, std::nullopt, {}, false},
+        {{"--keep", "h.db"}, "h.db", {}, false},
+        {{"--keep", "/srv/bbs/h.db", "-x"}, "/srv/bbs/h.db", {"-x"}, false},
+        {{"--keep", "-x"}, std::nullopt, {"-x"}, false},
+        {{"-x", "--keep", "--quiet"}, std::nullopt, {"-x"}, true},
+        {{"--keep=-odd.db"}, "-odd.db", {}, false},
+        {{"--keep="}, std::nullopt, {}, false},
+    };
+    for (const auto& c : cases) {
+        Kept kept;
+        std::ostringstream out, err;
+        ParsedCommandLine parsed = ParseCommandLine(c.args, kUsage, table(kept), out, err);
+        EXPECT_EQ(parsed.action, CommandLineAction::Run) << c.args.size();
+        EXPECT_TRUE(kept.on);
+        EXPECT_EQ(kept.file, c.file) << c.args.back();
+        EXPECT_EQ(parsed.rest, c.rest) << c.args.back();
+        EXPECT_EQ(kept.quiet, c.quiet);
+        EXPECT_EQ(err.str(), "");
+    }
+    Kept kept;
+    EXPECT_NE(UsageText(kUsage, table(kept)).find("\n  --keep [FILE]     keep it (in FILE)\n"), std::string::npos);
+    const auto isSwitch = [](std::string_view arg) { return arg == "-x"; };
+    EXPECT_EQ(IgnoredParameterWarnings({"--keep", "-x", "word"}, kUsage, table(kept), isSwitch),
+              (std::vector<std::string>{"prog: ignored: 'word' (neither a switch nor an option)"}));
+    EXPECT_EQ(IgnoredParameterWarnings({"--keep", "my", "history.db"}, kUsage, table(kept), isSwitch),
+              (std::vector<std::string>{"prog: ignored: 'history.db' (a value of several words needs quotes: --keep \"my history.db\")"}));
+}
+
 // --user, shared by the three programs: the account named, in either form;
 // an empty name is refused before anything is done.
 TEST(UserOption, TakesTheAccountAndRefusesAnEmptyName) {

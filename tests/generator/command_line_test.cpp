@@ -94,7 +94,17 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"UnknownAfterDosHelp", {"-?", "--aliases"}, 64, "", "vardo: unknown option '--aliases'\n"},
         ParameterCase{"UnknownAfterHelp", {"--help", "--Quiet"}, 64, "", "vardo: unknown option '--Quiet'\n"},
         ParameterCase{"DoubleDash", {"--", "-a"}, 64, "", "vardo: unknown option '--'\n"},
-        ParameterCase{"QuietWithAValue", {"--quiet=yes"}, 64, "", "vardo: option '--quiet' takes no value\n"}),
+        ParameterCase{"QuietWithAValue", {"--quiet=yes"}, 64, "", "vardo: option '--quiet' takes no value\n"},
+        ParameterCase{"HistoryDaysZero", {"--history-days", "0"}, 64, "",
+                      "vardo: --history-days: a number of days from 1 to 36500 expected, not \"0\"\n"},
+        ParameterCase{"HistoryDaysNotANumber", {"--history", "--history-days=soon"}, 64, "",
+                      "vardo: --history-days: a number of days from 1 to 36500 expected, not \"soon\"\n"},
+        ParameterCase{"HistoryDaysTooMany", {"--history-days", "36501"}, 64, "",
+                      "vardo: --history-days: a number of days from 1 to 36500 expected, not \"36501\"\n"},
+        ParameterCase{"ForgetABlankName", {"--forget", "  "}, 64, "", "vardo: --forget: a name is needed\n"},
+        ParameterCase{"ForgetWithoutAName", {"--forget"}, 64, "", "vardo: option '--forget' needs a value (NAME)\n"},
+        ParameterCase{"ForgetANameThePcCannotWrite", {"--forget", "\xE2\x82\xAC"}, 64, "",
+                      "vardo: --forget: the name has \"\xE2\x82\xAC\" (U+20AC), a character the PC character set does not have\n"}),
     [](const testing::TestParamInfo<ParameterCase>& param) { return param.param.name; });
 
 TEST(VardoVersion, IsExactlyNameAndRelease) {
@@ -113,7 +123,8 @@ TEST(VardoUsage, NamesEveryOptionAndExitCode) {
                              "\n  --version ", "\n  --host-release RELEASE ", "\n  --html FILE ", "\n  --html-terminal FILE ",
                              "\n  --json FILE ", "\n  --text FILE ", "\n  --title TEXT ", "\n  --hide NAME ",
                              "\n  --hide-local ", "\n  --hide-excluded ", "\n  --collapse MINUTES ", "\n  --user NAME ",
-                             "\n  64 ", "\n  65 ", "\n  70 ", "\n  75 ", "\n  78 ", "\n  249 ", "\n  255 "})
+                             "\n  --history [FILE] ", "\n  --history-days DAYS ", "\n  --forget NAME ",
+                             "\n  64 ", "\n  65 ", "\n  70 ", "\n  74 ", "\n  75 ", "\n  78 ", "\n  249 ", "\n  255 "})
         EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
 }
 
@@ -209,11 +220,11 @@ TEST_P(VardoIgnored, AreNamedOnStandardErrorAndChangeNothing) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_NE(run.out.find("Processing successful"), std::string::npos) << run.out;
     EXPECT_EQ(Bulletins(bbs), BulletinsOfAnOrdinaryRun(c.sameAs));
-    // Nothing but the three bulletins was written.
+    // Nothing but the three bulletins (and the run's lock file) was written.
     std::vector<std::string> written;
     for (const auto& entry : fs::directory_iterator(bbs.root())) written.push_back(entry.path().filename().string());
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"VARDO.CFG", "ezy", "txt", "users"}));
+    EXPECT_EQ(written, (std::vector<std::string>{test::kRunLockFile, "VARDO.CFG", "ezy", "txt", "users"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

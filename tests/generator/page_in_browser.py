@@ -496,7 +496,10 @@ def check_case(driver, case, axe, lowest, sheets):
     return found
 
 
-def run_manifest(path):
+def run_manifest(path, check=None):
+    """Each case of the manifest checked by check (check_case, with axe-core
+    and the print check, unless given); check notes the lowest contrasts it
+    finds in its last argument."""
     manifest = json.load(open(path))
     axe = open(manifest["axe"]).read() if manifest.get("axe") else None
     started = time.monotonic()
@@ -510,7 +513,7 @@ def run_manifest(path):
     sheets = []
     try:
         for case in manifest["cases"]:
-            found = check_case(driver, case, axe, lowest, sheets)
+            found = check(driver, case, lowest) if check else check_case(driver, case, axe, lowest, sheets)
             expected = set(case.get("expect", []))
             allowed = set(case.get("allow", []))
             good = set(found) - allowed == expected - allowed
@@ -525,9 +528,8 @@ def run_manifest(path):
     finally:
         driver.quit()
         shutil.rmtree(profile, ignore_errors=True)
-    for scheme in SCHEMES:
-        if scheme in lowest:
-            print("LOWEST CONTRAST %s %.2f (%s)" % (scheme, lowest[scheme][0], lowest[scheme][1]))
+    for what in sorted(lowest):
+        print("LOWEST CONTRAST %s %.2f (%s)" % (what, lowest[what][0], lowest[what][1]))
     for line in sheets:
         print("SHEETS " + line)
     print("SECONDS %.1f" % (time.monotonic() - started))

@@ -12,6 +12,10 @@ import sys
 import html5lib
 
 FORBIDDEN_ELEMENTS = {"script", "link", "img", "iframe", "object", "embed", "audio", "video", "source", "base", "svg"}
+# Where inline drawings are allowed (inline_svg), what they may hold: shapes
+# and their tooltips, nothing that fetches, links or runs.
+SVG_ELEMENTS = {"svg", "rect", "title"}
+SVG = "{http://www.w3.org/2000/svg}"
 
 
 def fail(code, message):
@@ -24,7 +28,12 @@ def inline_icon(element):
             element.get("href", "").startswith("data:image/svg+xml;base64,"))
 
 
-def read(path, one_style=False):
+def local_name(tag):
+    """An element's name without its namespace (SVG elements have one)."""
+    return tag.split("}")[-1]
+
+
+def read(path, one_style=False, inline_svg=False):
     """The document's root element and the encoding the parser used."""
     parser = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False)
     try:
@@ -33,13 +42,20 @@ def read(path, one_style=False):
         fail(2, "PARSE ERROR %s" % error)
     forbidden = ("src", "href", "srcset") + (("style",) if one_style else ())
     for element in document.iter():
+        if not isinstance(element.tag, str):
+            continue  # a comment
         if inline_icon(element):
             continue
-        if element.tag in FORBIDDEN_ELEMENTS:
-            fail(3, "FORBIDDEN element %s" % element.tag)
-        for name in element.attrib:
-            if name in forbidden or name.startswith("on"):
-                fail(3, "FORBIDDEN attribute %s" % name)
+        name = local_name(element.tag)
+        if element.tag.startswith(SVG):
+            if not inline_svg or name not in SVG_ELEMENTS:
+                fail(3, "FORBIDDEN element %s" % name)
+        elif name in FORBIDDEN_ELEMENTS:
+            fail(3, "FORBIDDEN element %s" % name)
+        for attribute in element.attrib:
+            attribute = local_name(attribute)
+            if attribute in forbidden or attribute.startswith("on"):
+                fail(3, "FORBIDDEN attribute %s" % attribute)
     sheets = list(document.iter("style"))
     if one_style and len(sheets) != 1:
         fail(3, "expected one style sheet, found %d" % len(sheets))

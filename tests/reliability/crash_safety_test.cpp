@@ -42,23 +42,6 @@ bool WaitForTemporary(const fs::path& dir, std::chrono::milliseconds timeout) {
     return false;
 }
 
-// Up to `most` rounds, as many as fit in the time (the sanitizer builds run
-// the programs several times slower), but never fewer than `least`.
-class Rounds {
-public:
-    Rounds(int least, int most, std::chrono::seconds time) : least_(least), most_(most), end_(steady_clock::now() + time) {}
-    bool Next() {
-        if (done_ >= most_ || (done_ >= least_ && steady_clock::now() >= end_)) return false;
-        ++done_;
-        return true;
-    }
-    int done() const { return done_; }
-
-private:
-    int least_, most_, done_ = 0;
-    steady_clock::time_point end_;
-};
-
 // Waits for the first temporary in dir, then for the program's end: how
 // long the writing takes.
 microseconds WritingTime(Background& program, const fs::path& dir) {

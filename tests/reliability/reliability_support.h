@@ -70,6 +70,24 @@ private:
     int status_ = 0;
 };
 
+// Up to `most` rounds, as many as fit in the time (the sanitizer builds run
+// the programs several times slower), but never fewer than `least`.
+class Rounds {
+public:
+    Rounds(int least, int most, std::chrono::seconds time)
+        : least_(least), most_(most), end_(std::chrono::steady_clock::now() + time) {}
+    bool Next() {
+        if (done_ >= most_ || (done_ >= least_ && std::chrono::steady_clock::now() >= end_)) return false;
+        ++done_;
+        return true;
+    }
+    int done() const { return done_; }
+
+private:
+    int least_, most_, done_ = 0;
+    std::chrono::steady_clock::time_point end_;
+};
+
 // A tmpfs of a few KiB mounted on a directory, for a disk that fills up.
 // Needs the right to mount (root); Available() says whether it works here.
 class SmallFileSystem {

@@ -3,7 +3,10 @@
 // of any of its runs). Taking turns spreads any drift of the machine over
 // all of them alike. --spoil FILE changes the first byte of FILE before
 // each run of the first program, untimed, so that its outputs differ from
-// what it will write, as after a new call.
+// what it will write, as after a new call. --stamp FILE OFFSET writes a
+// new 16-bit number at OFFSET of FILE (from its end when negative) before
+// every run of every program, so that each run finds a call it has never
+// seen (the baud of a log's last call, say).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +74,25 @@ void Spoil(const std::vector<const char*>& files) {
     }
 }
 
+struct Stamp {
+    const char* file;
+    long offset;
+    uint16_t next = 1;
+};
+
+void Apply(Stamp& stamp) {
+    int fd = open(stamp.file, O_RDWR);
+    if (fd < 0) {
+        std::perror("vdbenchrun: stamp");
+        std::exit(1);
+    }
+    const off_t at = stamp.offset >= 0 ? stamp.offset : lseek(fd, 0, SEEK_END) + stamp.offset;
+    const unsigned char bytes[2] = {static_cast<unsigned char>(stamp.next & 0xFF), static_cast<unsigned char>(stamp.next >> 8)};
+    if (pwrite(fd, bytes, 2, at) != 2) std::perror("vdbenchrun: stamp");
+    close(fd);
+    ++stamp.next;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     size_t n = values.size();
@@ -80,17 +103,27 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     std::vector<const char*> spoiled;
+    std::vector<Stamp> stamps;
     int first = 1;
-    while (first + 1 < argc && std::strcmp(argv[first], "--spoil") == 0) {
-        spoiled.push_back(argv[first + 1]);
-        first += 2;
+    for (;;) {
+        if (first + 1 < argc && std::strcmp(argv[first], "--spoil") == 0) {
+            spoiled.push_back(argv[first + 1]);
+            first += 2;
+        } else if (first + 2 < argc && std::strcmp(argv[first], "--stamp") == 0) {
+            stamps.push_back({argv[first + 1], std::atol(argv[first + 2])});
+            first += 3;
+        } else {
+            break;
+        }
     }
     if (argc - first < 3) {
         std::fprintf(stderr,
-                     "usage: vdbenchrun [--spoil FILE]... RUNS DIRECTORY PROGRAM [ARGUMENT...] [-- PROGRAM [ARGUMENT...]]...\n"
+                     "usage: vdbenchrun [--spoil FILE]... [--stamp FILE OFFSET]... RUNS DIRECTORY PROGRAM [ARGUMENT...]\n"
+                     "                  [-- PROGRAM [ARGUMENT...]]...\n"
                      "  runs each program RUNS times in DIRECTORY, after one run that warms the cache,\n"
                      "  and prints a line for each: median wall time in ms, peak memory in KiB;\n"
-                     "  each FILE is changed before every run of the first program\n");
+                     "  each FILE is changed before every run of the first program, each stamp before\n"
+                     "  every run of every program\n");
         return 2;
     }
     int runs = std::max(1, std::atoi(argv[first]));
@@ -106,6 +139,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         command.push_back(nullptr);
+        for (Stamp& stamp : stamps) Apply(stamp);
         RunOnce(dir, command);
     }
     std::vector<std::vector<double>> times(commands.size());
@@ -113,6 +147,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < runs; ++round) {
         for (size_t c = 0; c < commands.size(); ++c) {
             if (c == 0) Spoil(spoiled);
+            for (Stamp& stamp : stamps) Apply(stamp);
             Sample s = RunOnce(dir, commands[c]);
             times[c].push_back(s.milliseconds);
             peaks[c] = std::max(peaks[c], s.maxRssKiB);

@@ -10,13 +10,16 @@
 # their text already and are left alone, which is checked).
 # The data goes to a temporary directory under $TMPDIR (default /tmp) and is
 # removed afterwards. BENCH_RUNS sets the runs per program (default 21).
+# A last row keeps the typical board's history (--history) of 400,000
+# calls: vardo --history against vardo, each run after a call it has never
+# seen, and a run with nothing new, which must write nothing at all.
 set -euo pipefail
 shopt -s inherit_errexit
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bin="$root/build/bin"
 runs=${BENCH_RUNS:-21}
 
-for program in vardo vdbenchdata vdbenchrun; do
+for program in vardo vdbenchdata vdbenchhistory vdbenchrun; do
   [ -x "$bin/$program" ] || { echo "bench: $bin/$program is missing; run make first" >&2; exit 1; }
 done
 
@@ -96,3 +99,38 @@ printf '%s\n' "${rows[@]}" | awk '
     print "the bulletins of both releases are the same, byte for byte"
     print "a run without a new call left the bulletins alone (inode and time kept)"
   }'
+
+# The history: the typical board keeping a history of 400,000 calls (five
+# and a half years of 200 calls a day). Before every run of either program
+# the baud of today's last call changes (vdbenchrun --stamp), so each finds
+# a call it has never seen, and vardo --history stores it.
+history_row() {
+  local dir="$work/history" ezy before after
+  "$bin/vdbenchdata" "$dir" 200 50 1.02
+  ezy="$dir/drive_c/EZY"
+  "$bin/vdbenchhistory" "$dir/VARDO.DB" 400000
+  export VARDO_DRIVE_C="$dir/drive_c"
+  (cd "$dir" && "$bin/vardo" --history >/dev/null)
+  local calls
+  calls=$(VARDO_DRIVE_C="$dir/drive_c" "$bin/vdbenchrun" --stamp "$ezy/TODAY.BBS" -7 "$runs" "$dir" "$bin/vardo" --history \
+          -- "$bin/vardo")
+  local same
+  same=$("$bin/vdbenchrun" "$runs" "$dir" "$bin/vardo" --history -- "$bin/vardo")
+  # Nothing new: the database and its directory as they were.
+  (cd "$dir" && "$bin/vardo" --history >/dev/null)
+  before=$(stat -c '%n %i %s %y %z' "$dir" "$dir/VARDO.DB"; ls -a "$dir")
+  (cd "$dir" && "$bin/vardo" --history >/dev/null)
+  after=$(stat -c '%n %i %s %y %z' "$dir" "$dir/VARDO.DB"; ls -a "$dir")
+  [ "$before" = "$after" ] || { echo "bench: a run with nothing new wrote to the history" >&2; exit 1; }
+  unset VARDO_DRIVE_C
+  rm -rf "$dir"
+  echo $calls $same
+}
+
+echo
+printf '%s\n' "$(history_row)" | awk '{
+  ratio = $1 / $3; target = 1.5
+  printf "history of 400,000 calls, 200 users, 50 calls: vardo --history %.1f ms, vardo %.1f ms after a call: %.2fx (target %.1fx: %s)\n", $1, $3, ratio, target, ratio <= target ? "met" : "MISSED"
+  printf "  nothing new: vardo --history %.1f ms, vardo %.1f ms (%.2fx); peak memory %.1f MB with the history, %.1f MB without\n", $5, $7, $5 / $7, ($2 > $6 ? $2 : $6) * 1024 / 1e6, ($4 > $8 ? $4 : $8) * 1024 / 1e6
+  print "  a run with nothing new wrote nothing: the database and its directory kept their inodes, sizes and times, no journal"
+}'

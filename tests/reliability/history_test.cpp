@@ -1,0 +1,258 @@
+// The history's store under failure, as a run will meet it, through the
+// history's driver in a process of its own: a file or directory it may not
+// write, a full or read-only disk, a reader that holds the database, and
+// kills at any moment of a write. Each time a message that names the file
+// and says why, the history's exit code, the database as it was; after a
+// kill the database is whole and the next run stores each call once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "tests/generator/history/history_test_support.h"
+#include "tests/reliability/reliability_support.h"
+#include "tests/support/bbs_fixture.h"
+
+namespace vd::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+// A board's logs in dir/ezy: YESTER.BBS empty, TODAY.BBS with calls
+// [0, calls) of the test's made-up log, written today at noon.
+void Logs(const fs::path& dir, int calls) {
+    fs::create_directories(dir / "ezy");
+    const std::time_t noon = std::time(nullptr) / 86400 * 86400 + 12 * 3600;
+    WriteFile(dir / "ezy/YESTER.BBS", "");
+    WriteFile(dir / "ezy/TODAY.BBS", CallRecords(0, calls));
+    const timespec yesterday[2] = {{noon - 86400, 0}, {noon - 86400, 0}}, today[2] = {{noon, 0}, {noon, 0}};
+    utimensat(AT_FDCWD, (dir / "ezy/YESTER.BBS").c_str(), yesterday, 0);
+    utimensat(AT_FDCWD, (dir / "ezy/TODAY.BBS").c_str(), today, 0);
+}
+
+RunResult Store(const fs::path& dir, RunOptions options = {}, const std::string& busyMs = "10000") {
+    options.args = {"store", "--busy-ms", busyMs, (dir / "VARDO.DB").string(), (dir / "ezy").string()};
+    return test::Run(HistoryDriver().string(), options);
+}
+
+// The failure as the history reports it: the file named, why, what is left.
+void ExpectRefused(const RunResult& run, const fs::path& db, const std::string& why) {
+    EXPECT_EQ(run.exitCode, 74) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("History: cannot store the new calls in " + db.string() + ": " + why, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("\nIt is as it was; a later run stores the calls that the BBS's logs still hold.\n"), std::string::npos)
+        << run.err;
+}
+
+struct RightsCase {
+    const char* name;
+    bool fileWritable, directoryWritable;
+    std::string why;
+};
+
+TEST(HistoryFailures, AFileOrDirectoryTheRunMayNotWriteIsNamedWithItsOwner) {
+    if (std::string why = WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+    const std::vector<RightsCase> cases = {
+        {"read-only file", false, true, "it may not be written: Permission denied: owned by root; running as nobody"},
+        {"read-only directory", true, false,
+         "no journal can be made in its directory: Permission denied: directory owned by root; running as nobody"},
+    };
+    for (const RightsCase& c : cases) {
+        TempDir top;
+        const fs::path dir = top / "board";
+        Logs(dir, 5);
+        ASSERT_EQ(Store(dir).out, "stored 5\n");
+        Logs(dir, 8);
+        ShareWithEveryone(dir);
+        fs::permissions(dir / "ezy", fs::perms::all, fs::perm_options::add);
+        const fs::path db = dir / "VARDO.DB";
+        if (c.fileWritable) {
+            ASSERT_EQ(chown(db.c_str(), kNobody, kNogroup), 0);
+        }
+        if (!c.directoryWritable) fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                             fs::perms::others_read | fs::perms::others_exec);
+        const Bytes before = ReadFile(db);
+        RunOptions asNobody;
+        asNobody.unprivileged = true;
+        RunResult run = Store(dir, asNobody);
+        ExpectRefused(run, db, c.why);
+        EXPECT_EQ(ReadFile(db), before) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "VARDO.DB-journal")) << c.name;
+        // What is stored can still be read.
+        RunOptions series = asNobody;
+        series.args = {"series", db.string(), "2030-01-01"};
+        EXPECT_EQ(test::Run(HistoryDriver().string(), series).exitCode, 0) << c.name;
+    }
+}
+
+// A root run (cron's) takes the board owner's rights before anything else;
+// SQLite, opening the database through the directory the run holds, works
+// with them all the same, and the history is the owner's file.
+TEST(HistoryRights, ARootRunKeepsTheHistoryAsTheBoardsOwner) {
+    if (std::string why = WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
+    BbsFixture bbs(FixtureText("three"));
+    ShareWithEveryone(bbs.root());
+    for (const auto& entry : fs::recursive_directory_iterator(bbs.root()))
+        ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNogroup), 0) << entry.path();
+    ASSERT_EQ(chown(bbs.root().c_str(), kNobody, kNogroup), 0);
+    RunResult run = bbs.RunVardo({"--history"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    struct stat st {};
+    ASSERT_EQ(stat((bbs / "VARDO.DB").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(StoredRows(bbs / "VARDO.DB").size(), 3u);
+}
+
+TEST(HistoryFailures, AFullDiskLeavesTheHistoryAsItWasUntilThereIsRoom) {
+    if (!SmallFileSystem::Available()) GTEST_SKIP() << "needs a tmpfs (mount as root)";
+    TempDir top;
+    const fs::path dir = top / "board";
+    SmallFileSystem disk(dir, 1024 * 1024);
+    Logs(dir, 20);
+    const fs::path db = dir / "VARDO.DB";
+    // No room for a new history: none is left behind, not even empty.
+    disk.Fill();
+    ExpectRefused(Store(dir), db, "the disk is full");
+    EXPECT_FALSE(fs::exists(db));
+    EXPECT_FALSE(fs::exists(dir / "VARDO.DB-journal"));
+    fs::remove(dir / "filler");
+    ASSERT_EQ(Store(dir).out, "stored 20\n");
+    const Bytes before = ReadFile(db);
+    // Enough new calls to need new pages, and no room for them.
+    Logs(dir, 1500);
+    disk.Fill();
+    ExpectRefused(Store(dir), db, "the disk is full");
+    EXPECT_EQ(ReadFile(db), before);
+    EXPECT_FALSE(fs::exists(dir / "VARDO.DB-journal"));
+    EXPECT_EQ(IntegrityCheck(db), "ok");
+    fs::remove(dir / "filler");
+    EXPECT_EQ(Store(dir).out, "stored 1480\n");
+    EXPECT_EQ(StoredRows(db).size(), 1500u);
+}
+
+TEST(HistoryFailures, AReadOnlyFileSystemIsSaidSo) {
+    if (!SmallFileSystem::Available()) GTEST_SKIP() << "needs a tmpfs (mount as root)";
+    TempDir top;
+    const fs::path dir = top / "board";
+    SmallFileSystem disk(dir, 256 * 1024);
+    Logs(dir, 3);
+    ASSERT_EQ(Store(dir).out, "stored 3\n");
+    Logs(dir, 4);
+    const Bytes before = ReadFile(dir / "VARDO.DB");
+    disk.MakeReadOnly();
+    ExpectRefused(Store(dir), dir / "VARDO.DB", "it may not be written: Read-only file system");
+    EXPECT_EQ(ReadFile(dir / "VARDO.DB"), before);
+}
+
+// A sysop's own reader, sqlite3, in the middle of a read that it holds
+// open for a while (a dashboard, a long query).
+class Reader {
+public:
+    Reader(const fs::path& db, int seconds) {
+        RunOptions options;
+        options.args = {db.string(), "BEGIN", "SELECT count(*) FROM calls", ".shell sleep " + std::to_string(seconds), "COMMIT"};
+        reader_.emplace("/usr/bin/sqlite3", options);
+        // Until it holds the database, a writer gets in at once.
+        for (int tries = 0; tries < 200; ++tries) {
+            RunOptions probe;
+            probe.args = {"-cmd", ".timeout 0", db.string(), "BEGIN EXCLUSIVE; ROLLBACK"};
+            if (test::Run("/usr/bin/sqlite3", probe).exitCode != 0) return;
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        ADD_FAILURE() << "sqlite3 never held the database";
+    }
+    void Finish() { reader_->Wait(); }
+
+private:
+    std::optional<Background> reader_;
+};
+
+TEST(HistoryFailures, AReaderThatHoldsTheDatabaseIsWaitedForAWhileOnly) {
+    if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "sqlite3 is not installed (scripts/install-deps.sh test installs it)";
+    TempDir dir;
+    Logs(dir.path(), 4);
+    ASSERT_EQ(Store(dir.path()).out, "stored 4\n");
+    Logs(dir.path(), 6);
+    const fs::path db = dir / "VARDO.DB";
+    const Bytes before = ReadFile(db);
+    {
+        Reader reader(db, 4);
+        const auto start = steady_clock::now();
+        RunResult run = Store(dir.path(), {}, "600");
+        const auto waited = steady_clock::now() - start;
+        ExpectRefused(run, db, "another program kept it locked for more than 600 ms (a reader such as sqlite3 or a dashboard, or another vardo)");
+        EXPECT_GE(waited, milliseconds(600));
+        EXPECT_LT(waited, milliseconds(3500)) << "the wait is bounded";
+        EXPECT_EQ(ReadFile(db), before);
+        reader.Finish();
+    }
+    // Within the wait, a reader that finishes is simply waited for.
+    {
+        Logs(dir.path(), 7);
+        Reader reader(db, 1);
+        EXPECT_EQ(Store(dir.path(), {}, "10000").out, "stored 3\n");
+        reader.Finish();
+    }
+    EXPECT_EQ(StoredRows(db).size(), 7u);
+}
+
+
+TEST(HistoryKills, KilledAtAnyMomentOfAWriteTheHistoryStaysWholeAndEachCallIsStoredOnce) {
+    TempDir dir;
+    const fs::path db = dir / "VARDO.DB", journal = dir / "VARDO.DB-journal";
+    std::mt19937 random(29);
+    // How long a run that stores 150 calls takes here, to kill within it.
+    Logs(dir.path(), 150);
+    auto start = steady_clock::now();
+    ASSERT_EQ(Store(dir.path()).exitCode, 0);
+    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - start);
+    int calls = 150, killedWriting = 0, hotJournals = 0;
+    Rounds rounds(100, 160, std::chrono::seconds(60));
+    while (rounds.Next()) {
+        calls += 150;
+        Logs(dir.path(), calls);
+        {
+            RunOptions options;
+            options.args = {"store", db.string(), (dir / "ezy").string()};
+            Background run(HistoryDriver().string(), options);
+            if (rounds.done() % 2 == 0) {
+                // Anywhere in the run.
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<uint32_t>(runTime.count() + 1)));
+            } else {
+                // Within the write: once its journal is there, a little later.
+                const auto deadline = steady_clock::now() + std::chrono::seconds(5);
+                while (!fs::exists(journal) && steady_clock::now() < deadline) {
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+                ++killedWriting;
+            }
+            run.Kill(SIGKILL);
+            run.Wait();
+        }
+        if (fs::exists(journal)) ++hotJournals;
+        // Whole as the kill left it (a reader undoes a write cut short) ...
+        ASSERT_EQ(IntegrityCheck(db), "ok") << "round " << rounds.done();
+        // ... and the next run stores what is missing, each call once.
+        RunResult next = Store(dir.path());
+        ASSERT_EQ(next.exitCode, 0) << next.err;
+        const std::vector<Row> rows = StoredRows(db);
+        ASSERT_EQ(rows.size(), static_cast<size_t>(calls)) << "round " << rounds.done();
+        std::set<std::string> names;
+        for (const Row& row : rows) names.insert(row.name);
+        ASSERT_EQ(names.size(), rows.size()) << "a call stored twice in round " << rounds.done();
+    }
+    std::cout << rounds.done() << " kills, " << killedWriting << " of them aimed within a write; " << hotJournals
+              << " left a write cut short for the next run to undo\n";
+    EXPECT_GE(rounds.done(), 100);
+    EXPECT_GT(hotJournals, 10) << "the kills must hit writes";
+}
+
+}  // namespace
+}  // namespace vd::test

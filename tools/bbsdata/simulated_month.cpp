@@ -1,0 +1,216 @@
+#include "tools/bbsdata/simulated_month.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "common/local_clock.h"
+#include "platform/cp437.h"
+
+namespace vd {
+
+namespace fs = std::filesystem;
+using std::chrono::days;
+using std::chrono::sys_days;
+
+namespace {
+
+struct Person {
+    const char* name;
+    const char* alias;
+    const char* location;
+    int32_t baud;  // 0: the sysop at the console
+    int weight;    // how often, against the others
+};
+
+// The board's callers; the first eight called before the month began.
+constexpr std::array<Person, 20> kPeople = {{
+    {"Harald Lindqvist", "Halvdan", "Uppsala, Sweden", 14400, 6},
+    {"Margit Åsheim", "Nordlys", "Ålesund, Norway", 2400, 4},
+    {"Peter van Dijk", "Dijkgraaf", "Zwolle, Netherlands", 9600, 3},
+    {"Sysop", "The Boss", "Console", 0, 5},
+    {"Françoise Müller", "Fanfan", "Besançon, France", 28800, 4},
+    {"Jürgen Weiß", "Schneekönig", "Göttingen, Germany", 14400, 3},
+    {"Tom Brennan", "Captain Zero", "Cork, Ireland", 2400, 2},
+    {"Ines Carvalho", "Gaivota", "Porto, Portugal", 19200, 2},
+    {"Sam O'Neill", "Packet Rat", "Halifax, Canada", 1200, 3},
+    {"Mirjam Halonen", "Revontuli", "Oulu, Finland", 57600, 2},
+    {"Alexandra Konstantinopoulou", "Alex K.", "Alexandroupoli, Greece", 33600, 2},
+    {"Ola Nordmann", "Fjellrev", "Tromsø, Norway", 9600, 2},
+    {"Zofia Wójcik", "Zosia", "Kraków, Poland", 14400, 1},
+    {"Björn Ångström", "Nordvind", "Umeå, Sweden", 33600, 2},
+    {"Luca Bianchi", "Lupo", "Torino, Italy", 28800, 1},
+    {"Eva Novák", "Evička", "Brno, Czechia", 2400, 1},
+    {"Dana Scully", "Starbuck", "Bristol, England", 14400, 1},
+    {"Kalle Anka", "Donald", "Ankeborg, Sweden", 1200, 1},
+    {"René Lévesque", "Le Castor", "Québec, Canada", 19200, 1},
+    {"Noor de Vries", "Tulp", "Utrecht, Netherlands", 57600, 1},
+}};
+constexpr size_t kOldCallers = 8;
+constexpr int kMinutesPerDay = 24 * 60;
+constexpr uint8_t kNewUser = 0x01;
+
+uint16_t Hhmm(int minutes) {
+    const int m = ((minutes % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay;
+    return static_cast<uint16_t>(m / 60 * 100 + m % 60);
+}
+
+// The local clock shows the minute on that day (summer time skips some).
+bool OnTheClock(sys_days day, int minutes) {
+    const std::time_t t = LocalMoment(day, minutes);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm.tm_hour * 60 + tm.tm_min == minutes;
+}
+
+void SetTime(const fs::path& file, std::time_t at) {
+    const timespec times[2] = {{at, 0}, {at, 0}};
+    if (utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) throw std::runtime_error("cannot set the time of " + file.string());
+}
+
+sys_days DayOf(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return sys_days{std::chrono::year{tm.tm_year + 1900} / static_cast<unsigned>(tm.tm_mon + 1) / static_cast<unsigned>(tm.tm_mday)};
+}
+
+}  // namespace
+
+std::time_t LocalMoment(sys_days day, int minutes) { return OnLocalClock(day, minutes).instant; }
+
+SimulatedMonth::SimulatedMonth(fs::path dir, MonthPlan plan) : dir_(std::move(dir)), plan_(std::move(plan)), random_(plan_.seed) {
+    Plan();
+}
+
+void SimulatedMonth::Plan() {
+    auto below = [this](int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); };
+    int totalWeight = 0;
+    std::vector<bool> called(kPeople.size(), false);
+    for (size_t k = 0; k < kOldCallers; ++k) called[k] = true;
+    for (int d = 0; d < plan_.days; ++d) {
+        const sys_days day = plan_.first + days{d};
+        // A new caller joins every few days.
+        const size_t joined = std::min(kPeople.size(), kOldCallers + static_cast<size_t>(d * 12 / plan_.days));
+        totalWeight = 0;
+        for (size_t k = 0; k < joined; ++k) totalWeight += kPeople[k].weight;
+        const int count = 3 + below(16);
+        std::vector<std::pair<int, int>> times;  // log-off minute, length
+        for (int c = 0; c < count; ++c) times.push_back({5 + below(kMinutesPerDay - 10), 1 + below(75)});
+        // Every fourth day someone calls across midnight.
+        if (d % 4 == 1) times.push_back({5 + below(30), 40 + below(30)});
+        std::sort(times.begin(), times.end());
+        for (const auto& [minute, length] : times) {
+            if (!OnTheClock(day, minute)) continue;
+            int pick = below(totalWeight);
+            size_t who = 0;
+            while (pick >= kPeople[who].weight) pick -= kPeople[who++].weight;
+            const Person& person = kPeople[who];
+            CallLogRecord record;
+            record.Node = static_cast<uint8_t>(person.baud == 0 ? 4 : 1 + below(3));
+            record.Name = ShortString<35>(Utf8ToCp437(person.name));
+            record.Alias = ShortString<35>(Utf8ToCp437(person.alias));
+            record.Location = ShortString<25>(Utf8ToCp437(person.location));
+            record.Baud = person.baud;
+            record.LogonTime = Hhmm(minute - length);
+            record.LogoffTime = Hhmm(minute);
+            record.Activity = static_cast<uint8_t>(random_() & 0xFE);
+            if (!called[who]) record.Activity |= kNewUser;
+            called[who] = true;
+            const std::time_t logoff = LocalMoment(day, minute);
+            calls_.push_back({day, record, HostRelease::V1_02, logoff, false});
+            events_.push_back({logoff, Event::Call, calls_.size() - 1});
+            // On the fourth day a caller drops the line twice in a minute.
+            if (d == 3 && calls_.size() > 1 && times.front().first == minute) {
+                calls_.push_back(calls_.back());
+                events_.push_back({logoff, Event::Call, calls_.size() - 1});
+            }
+        }
+        if (d + 1 < plan_.days) events_.push_back({LocalMoment(day + days{1}, 0), Event::Midnight, 0});
+        if (plan_.cut == day) events_.push_back({LocalMoment(day, 20 * 60), Event::Cut, 0});
+        if (!plan_.withoutRuns.contains(day)) {
+            std::vector<int> runs;
+            for (int r = 0; r < plan_.runsPerDay; ++r) runs.push_back(1 + below(kMinutesPerDay - 2));
+            for (int minute : runs)
+                if (OnTheClock(day, minute)) events_.push_back({LocalMoment(day, minute), Event::Run, 0});
+        }
+    }
+    // In time order; at one moment the calls come first, then a run.
+    std::stable_sort(events_.begin(), events_.end(), [](const Event& a, const Event& b) {
+        return a.at != b.at ? a.at < b.at : a.kind < b.kind;
+    });
+    const std::time_t start = LocalMoment(plan_.first, 0);
+    // The log of the day before the month, which the host has turned over.
+    std::ofstream(Yesterday(), std::ios::binary | std::ios::trunc).flush();
+    SetTime(Yesterday(), start - 12 * 3600);
+    StartLog(start);
+    now_ = start;
+    today_ = plan_.first;
+}
+
+void SimulatedMonth::StartLog(std::time_t at) {
+    std::ofstream(Today(), std::ios::binary | std::ios::trunc).flush();
+    SetTime(Today(), at);
+}
+
+void SimulatedMonth::Apply(const Event& event) {
+    switch (event.kind) {
+    case Event::Call: {
+        SimulatedCall& call = calls_[event.call];
+        call.release = release_;
+        const CallLogLayout& layout = CallLogRecord::Layout(release_);
+        std::string bytes(layout.size, '\0');
+        call.record.EncodeInto(std::span<uint8_t>(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()), layout);
+        std::ofstream(Today(), std::ios::binary | std::ios::app).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        SetTime(Today(), event.at);
+        todayLog_.push_back(event.call);
+        break;
+    }
+    case Event::Midnight:
+        fs::rename(Today(), Yesterday());
+        yesterdayLog_ = std::move(todayLog_);
+        todayLog_.clear();
+        if (plan_.upgrade && DayOf(event.at) >= *plan_.upgrade) release_ = HostRelease::V1_48;
+        StartLog(event.at);
+        break;
+    case Event::Cut: {
+        const size_t kept = todayLog_.size() / 2;
+        todayLog_.resize(kept);
+        fs::resize_file(Today(), kept * CallLogRecord::Layout(release_).size);
+        SetTime(Today(), event.at);
+        break;
+    }
+    case Event::Run:
+        break;
+    }
+}
+
+bool SimulatedMonth::NextRun() {
+    while (next_ < events_.size()) {
+        const Event& event = events_[next_++];
+        Apply(event);
+        now_ = event.at;
+        today_ = DayOf(event.at);
+        if (event.kind == Event::Run) return true;
+    }
+    return false;
+}
+
+void SimulatedMonth::Read() {
+    for (size_t k : todayLog_) calls_[k].read = true;
+    for (size_t k : yesterdayLog_) calls_[k].read = true;
+}
+
+std::vector<SimulatedCall> SimulatedMonth::ReadCalls() const {
+    std::vector<SimulatedCall> read;
+    for (const SimulatedCall& call : calls_)
+        if (call.read) read.push_back(call);
+    return read;
+}
+
+}  // namespace vd
