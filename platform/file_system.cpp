@@ -10,8 +10,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 namespace vd {
+
+// Call logs and user bases past 2 GiB, and files last written after 2038,
+// need both at 64 bits; a 32-bit host (armhf) gives them only when asked,
+// as the top CMakeLists.txt does for every file.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+static_assert(sizeof(std::time_t) == 8, "build with _TIME_BITS=64");
 
 int PosixFileSystem::OpenAt(int dirFd, const char* name, int flags, mode_t mode) {
     return ::openat(dirFd, name, flags, mode);

@@ -108,7 +108,14 @@ private:
             place_.dir_ = Descriptor(fs_, -1);  // the current directory
             return;
         }
-        place_.dir_ = Descriptor(fs_, fs_.OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+        // The root as the kernel holds it for this process, which is what
+        // "/" names, but through /proc: an emulator that lays the target's
+        // libraries over "/" (qemu-user's -L) would hand out that overlay
+        // for "/" itself and hide every real directory under it. Without
+        // /proc, "/" it is.
+        place_.dir_ = Descriptor(fs_, fs_.OpenAt(AT_FDCWD, "/proc/self/root", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+        if (!place_.dir_.valid() && errno == ENOENT)
+            place_.dir_ = Descriptor(fs_, fs_.OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
         if (!place_.dir_.valid()) Fail(errno, "");
     }
 

@@ -235,6 +235,10 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"CopiedTogetherInACommonYear", "UTC0", UtcTime(2023, 3, 1, 7, 0), UtcTime(2023, 3, 1, 7, 0),
                  "2023-03-01T07:00:00+00:00|Wednesday 1 March 2023 at 07:00 UTC", "Today, Wednesday 1 March 2023|2023-03-01",
                  "Yesterday, Tuesday 28 February 2023|2023-02-28"},
+        // The first second a 32-bit time_t cannot hold, and the day before.
+        DateCase{"PastTheEndOfThirtyTwoBitTime", "UTC0", UtcTime(2038, 1, 18, 22, 7), UtcTime(2038, 1, 19, 3, 14, 8),
+                 "2038-01-19T03:14:08+00:00|Tuesday 19 January 2038 at 03:14 UTC", "Today, Tuesday 19 January 2038|2038-01-19",
+                 "Yesterday, Monday 18 January 2038|2038-01-18"},
         DateCase{"CopiedTogetherInACentury", "UTC0", UtcTime(2100, 3, 1, 7, 0), UtcTime(2100, 3, 1, 7, 0),
                  "2100-03-01T07:00:00+00:00|Monday 1 March 2100 at 07:00 UTC", "Today, Monday 1 March 2100|2100-03-01",
                  "Yesterday, Sunday 28 February 2100|2100-02-28"}),
@@ -502,14 +506,14 @@ std::string TwoHundredLongCalls(const std::string& character) {
     return description.str();
 }
 
-size_t PageSize(const std::string& description) {
+uintmax_t PageSize(const std::string& description) {
     BbsFixture bbs(description);
     EXPECT_EQ(bbs.RunVardo({"--html", "page.html"}).exitCode, 0);
     return fs::file_size(bbs / "page.html");
 }
 
 TEST(CallersPage, StaysSmallForTwoHundredCallers) {
-    size_t size = PageSize(TwoHundredLongCalls("N"));
+    const uintmax_t size = PageSize(TwoHundredLongCalls("N"));
     EXPECT_LT(size, 96u * 1024) << size;
     std::cout << "The page of 200 callers with every activity: " << size << " bytes\n";
 }
@@ -520,8 +524,8 @@ TEST(CallersPage, TheManualStatesTheLargestPage) {
     std::smatch stated;
     std::string manual = ReadFile(SourcePath("man/vardo.1"));
     ASSERT_TRUE(std::regex_search(manual, stated, std::regex(R"((\d+) kilobytes at most)")));
-    size_t most = std::stoul(stated[1]) * 1000;
-    size_t largest = 0;
+    const uintmax_t most = std::stoul(stated[1]) * 1000;
+    uintmax_t largest = 0;
     for (const char* character : {"N", "&", "<", "\\\"", "\\xC9"})
         largest = std::max(largest, PageSize(TwoHundredLongCalls(character)));
     std::cout << "The largest page of 200 callers: " << largest << " bytes\n";

@@ -33,6 +33,9 @@ TEST_P(VardoFailure, StopsWithTheErrorAndWritesNothingElse) {
 #ifdef VD_SANITIZED
     if (c.openFiles >= 0) GTEST_SKIP() << "the sanitizer runtime needs file handles of its own";
 #endif
+#ifdef VD_EMULATED
+    if (c.openFiles >= 0) GTEST_SKIP() << "the emulator needs file handles of its own";
+#endif
     BbsFixture bbs(FixtureText("three"));
     // Bulletins of an earlier run, which a failure must leave alone.
     for (const char* kind : {"ASC", "ANS", "AVT"}) WriteFile(bbs / "txt" / (std::string("LASTCALL.") + kind), "old bulletin");
