@@ -1,5 +1,7 @@
 #include "generator/generator.h"
 
+#include <fcntl.h>
+
 #include <ctime>
 #include <optional>
 #include <string>
@@ -9,6 +11,7 @@
 #include "common/config_contents.h"
 #include "common/config_record.h"
 #include "generator/board.h"
+#include "generator/bulletin_layout.h"
 #include "generator/compose.h"
 #include "generator/console.h"
 #include "generator/history/history_run.h"
@@ -45,15 +48,6 @@ std::string MissingConfigHint() {
            ": run vardo in the directory that holds it, or create it there with vdconfig.";
 }
 
-// The same, unless the configuration is there but was refused: then the
-// reason says why (a permission names the owner and the user running, as
-// everywhere; a directory or a pipe is named as what it is).
-std::string ConfigNotReadHint(const std::optional<DosError>& failure) {
-    if (failure && failure->code() == kAccessDenied)
-        return "Cannot read VARDO.CFG in " + ConfigDirectoryText() + ": " + EscapeControls(failure->reason());
-    return MissingConfigHint();
-}
-
 }  // namespace
 
 bool AsksForHelp(const std::vector<std::string>& args) { return !args.empty() && IsVardoHelpSwitch(args[0]); }
@@ -66,15 +60,18 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
         return kExitHelp;
     }
     for (const std::string& line : warnings) console_.ErrorText(line);
+    for (const std::string& line : TitleWarnings(options_.title)) console_.ErrorText(line);
     const VardoSwitches switches = ReadVardoSwitches(args);
 
     // The generator only ever reads the configuration, so a read-only file
-    // is as good as any.
-    std::optional<DosError> configFailure;
-    std::optional<HostFile> configFile = TryOpenConfigFile(fs_, kConfigFileName, configFailure);
+    // is as good as any. Only one that is not there is answered in the
+    // program's own words; any other failure to open it (refused, a
+    // directory, no free handle) is reported as what it is.
+    Result<HostFile> configFile = openConfig_ ? openConfig_(O_RDONLY) : TryOpenConfigFile(fs_, kConfigFileName);
     if (!configFile) {
+        if (!IsMissingConfig(configFile.error())) throw configFile.error();
         console_.Error("CONFIG file not found!! Use VDCONFIG to create.");
-        console_.ErrorText(ConfigNotReadHint(configFailure));
+        console_.ErrorText(MissingConfigHint());
         return kExitNoConfig;
     }
     // Read once, and not taken for a record when it is the old text.
@@ -86,20 +83,24 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     const ConfigRecord config = ConfigRecord::Decode(*record);
     // A bulletin (or page) that a killed run was writing in place is made
     // whole before anything else is done.
-    FinishInterruptedWrites(fs_, OutputFiles(config, options_));
+    for (const std::string& line : FinishInterruptedWrites(fs_, OutputFiles(config, options_))) console_.ErrorText(line);
     console_.Line(switches.useAliases ? "\xFE Using aliases   " : "\xFE Using real names");
 
     const bool showsNetwork = options_.interbbs.read && (options_.networkBulletin || options_.htmlFile || options_.jsonFile);
+    // The clock is read once, and only where an output needs it: the page
+    // for its days, the network for the calls dated after now.
+    const std::time_t clock = options_.htmlFile || showsNetwork ? clock_() : 0;
     const BoardReading reading{switches.quickMode,
                                options_.hostRelease,
                                options_.filters,
                                options_.htmlFile || options_.jsonFile,  // only they show when the logs changed
                                options_.history.on || options_.interbbs.post,  // posting reads every call too
                                showsNetwork ? &options_.interbbs : nullptr,
-                               std::time(nullptr)};
+                               clock};
     const Board board = ReadBoard(fs_, console_, config, reading);
     console_.InPlace("\xFE Writing text files");
-    WriteOutputs(fs_, Compose(board, config, options_, switches));
+    const LocalTime now = options_.htmlFile ? ToLocalTime(clock) : LocalTime{};
+    WriteOutputs(fs_, Compose(board, config, options_, switches, now));
 
     // What failed beside the bulletins is reported once every output is
     // written, so that it keeps none of them back; the first one's code

@@ -58,9 +58,12 @@ bool IsNetworkBulletin(OutputKind kind) {
     return kind == OutputKind::NetworkAscii || kind == OutputKind::NetworkAnsi || kind == OutputKind::NetworkAvatar;
 }
 
-void FinishInterruptedWrites(FileSystem& fs, const std::vector<OutputFile>& files) {
+std::vector<std::string> FinishInterruptedWrites(FileSystem& fs, const std::vector<OutputFile>& files) {
+    std::vector<std::string> setAside;
     for (const OutputFile& file : files)
-        if (std::optional<DosPath> path = TryPathOf(file)) RecoverInterruptedWrite(fs, *path);
+        if (std::optional<DosPath> path = TryPathOf(file))
+            if (std::optional<SetAsideCopy> aside = RecoverInterruptedWrite(fs, *path)) setAside.push_back(aside->Message());
+    return setAside;
 }
 
 // One output: after a power failure the previous complete one is as good,
