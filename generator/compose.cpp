@@ -10,6 +10,7 @@
 #include "generator/html_text.h"
 #include "generator/json_bulletin.h"
 #include "generator/last_callers.h"
+#include "generator/network_bulletin.h"
 
 namespace vd {
 
@@ -49,16 +50,23 @@ std::vector<Output> Compose(const Board& board, const ConfigRecord& config, cons
     // callers".
     const bool ownTitle = options.title && options.title->find_first_not_of(' ') != std::string::npos;
     const std::string_view title = ownTitle ? std::string_view(*options.title) : kUntitledPage;
-    const WebData web{webCallers, board.stats, switches.quickMode, webColumns, title, board.times, now};
+    const NetworkReading* network = board.network ? &*board.network : nullptr;
+    const WebData web{webCallers, board.stats, switches.quickMode, webColumns, title, board.times, now, network};
+    const bool networkShown = network && !network->failure;
+    const BulletinModel networkModel = networkShown ? BuildNetworkBulletin(*network, config, options) : BulletinModel{};
 
     std::vector<Output> outputs;
     for (const OutputFile& file : OutputFiles(config, options)) {
+        if (IsNetworkBulletin(file.kind) && !networkShown) continue;
         const BulletinModel& model = callers.bulletin;
         std::string bytes;
         switch (file.kind) {
             case OutputKind::Ascii: bytes = ComposeAsciiBulletin(model); break;
             case OutputKind::Ansi: bytes = ComposeAnsiBulletin(model); break;
             case OutputKind::Avatar: bytes = ComposeAvatarBulletin(model); break;
+            case OutputKind::NetworkAscii: bytes = ComposeAsciiBulletin(networkModel); break;
+            case OutputKind::NetworkAnsi: bytes = ComposeAnsiBulletin(networkModel); break;
+            case OutputKind::NetworkAvatar: bytes = ComposeAvatarBulletin(networkModel); break;
             case OutputKind::Text: bytes = ComposeUtf8TextBulletin(webCallers.bulletin); break;
             case OutputKind::Html: bytes = ComposeHtmlPage(web); break;
             case OutputKind::HtmlTerminal:

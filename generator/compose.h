@@ -19,9 +19,11 @@ namespace vd {
 // which is not the board's.
 inline constexpr std::string_view kUntitledPage = "Last callers";
 
-// One output for each of OutputFiles(config, options), in that order. now:
-// when they are made, what the page's "Today" and "Yesterday" are true of
-// (only the page shows it).
+// One output for each of OutputFiles(config, options), in that order; the
+// network's bulletins only when the board's network was read: a base that
+// could not be read leaves them as they were. now: when they are made,
+// what the page's "Today" and "Yesterday" are true of (only the page
+// shows it).
 std::vector<Output> Compose(const Board& board, const ConfigRecord& config, const VardoOptions& options,
                             VardoSwitches switches, const LocalTime& now);
 

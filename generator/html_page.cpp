@@ -4,6 +4,7 @@
 
 #include "generator/bulletin_layout.h"
 #include "generator/caller_line.h"
+#include "generator/html_network.h"
 #include "generator/html_text.h"
 #include "generator/pc_colours.h"
 #include "platform/cp437.h"
@@ -284,7 +285,9 @@ std::string ComposeHtmlPage(const WebData& d) {
     // What a search engine shows under the page's title.
     const std::string description =
         std::string(d.title) + ": who called today and yesterday, what each caller did, and the board's statistics.";
-    std::string page = HtmlPageStart({d.title, description, "light dark", StyleSheet(colours, d.columns), IconSvg(colours)});
+    std::string style = StyleSheet(colours, d.columns);
+    if (d.network) style += NetworkStyle();
+    std::string page = HtmlPageStart({d.title, description, "light dark", style, IconSvg(colours)});
     page += "<header>\n<h1>";
     AppendHtmlText(page, d.title);
     const LocalTime& updated = d.times.updated;
@@ -292,7 +295,9 @@ std::string ComposeHtmlPage(const WebData& d) {
             Time(IsoDateTime(updated), LongDate(updated) + " at " + ClockTime(updated) + " " + UtcOffsetText(updated)) +
             "</p>\n</header>\n<main>\n";
     page += CallsTable(d);
-    page += "<div class=\"more\">\n" + StatisticsTable(d) + Key() + "</div>\n</main>\n</body>\n</html>\n";
+    page += "<div class=\"more\">\n" + StatisticsTable(d) + Key() + "</div>\n";
+    if (d.network) page += NetworkSection(*d.network);
+    page += "</main>\n</body>\n</html>\n";
     return page;
 }
 

@@ -22,6 +22,11 @@ constexpr std::array<BulletinFile, 3> kBulletinFiles = {{
     {OutputKind::Ansi, "LASTCALL.ANS", &ConfigRecord::AnsiPath},
     {OutputKind::Avatar, "LASTCALL.AVT", &ConfigRecord::AvatarPath},
 }};
+constexpr std::array<BulletinFile, 3> kNetworkBulletinFiles = {{
+    {OutputKind::NetworkAscii, "LASTNET.ASC", &ConfigRecord::AsciiPath},
+    {OutputKind::NetworkAnsi, "LASTNET.ANS", &ConfigRecord::AnsiPath},
+    {OutputKind::NetworkAvatar, "LASTNET.AVT", &ConfigRecord::AvatarPath},
+}};
 
 std::optional<DosPath> TryPathOf(const OutputFile& file) {
     if (file.dosName) return TryResolveDosName(file.name);
@@ -32,8 +37,12 @@ std::optional<DosPath> TryPathOf(const OutputFile& file) {
 
 std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptions& options) {
     std::vector<OutputFile> files;
-    for (const BulletinFile& bulletin : kBulletinFiles)
-        files.push_back({bulletin.kind, (config.*bulletin.directory).text + "\\" + std::string(bulletin.name), true});
+    auto bulletins = [&](const std::array<BulletinFile, 3>& those) {
+        for (const BulletinFile& bulletin : those)
+            files.push_back({bulletin.kind, (config.*bulletin.directory).text + "\\" + std::string(bulletin.name), true});
+    };
+    bulletins(kBulletinFiles);
+    if (options.networkBulletin) bulletins(kNetworkBulletinFiles);
     const std::pair<OutputKind, const std::optional<std::string>*> asked[] = {
         {OutputKind::Text, &options.textFile},
         {OutputKind::Html, &options.htmlFile},
@@ -43,6 +52,10 @@ std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptio
     for (const auto& [kind, file] : asked)
         if (*file) files.push_back({kind, **file, false});
     return files;
+}
+
+bool IsNetworkBulletin(OutputKind kind) {
+    return kind == OutputKind::NetworkAscii || kind == OutputKind::NetworkAnsi || kind == OutputKind::NetworkAvatar;
 }
 
 std::vector<std::string> FinishInterruptedWrites(FileSystem& fs, const std::vector<OutputFile>& files) {

@@ -14,13 +14,13 @@ namespace vd {
 
 class FileSystem;
 
-enum class OutputKind { Ascii, Ansi, Avatar, Text, Html, HtmlTerminal, Json };
+enum class OutputKind { Ascii, Ansi, Avatar, NetworkAscii, NetworkAnsi, NetworkAvatar, Text, Html, HtmlTerminal, Json };
 
 struct OutputFile {
     OutputKind kind;
-    // LASTCALL.ASC, .ANS and .AVT: the configured directory, a backslash
-    // and the file name, a DOS name resolved when it is written; the files
-    // of the long options: host paths as given.
+    // LASTCALL.ASC, .ANS and .AVT (and LASTNET's): the configured
+    // directory, a backslash and the file name, a DOS name resolved when it
+    // is written; the files of the long options: host paths as given.
     std::string name;
     bool dosName = false;
 };
@@ -30,8 +30,9 @@ struct Output {
     std::string bytes;
 };
 
-// In the order a run writes them: the three bulletins, then the outputs of
-// the long options that were asked for.
+// In the order a run writes them: the three bulletins, the network's three
+// beside them (--network-bulletin), then the outputs of the long options
+// that were asked for.
 std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptions& options);
 
 // Finishes what a killed run left of writing each file (a copy of an
@@ -40,6 +41,9 @@ std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptio
 // A copy larger than any output is none of ours: it is set aside unread,
 // and what became of it is returned, a line for standard error each.
 std::vector<std::string> FinishInterruptedWrites(FileSystem& fs, const std::vector<OutputFile>& files);
+
+// Whether the output is one of the network's bulletins.
+bool IsNetworkBulletin(OutputKind kind);
 
 // Writes one output at its place, unless it holds the bytes already.
 void WriteBulletin(FileSystem& fs, const Output& output);

@@ -6,12 +6,13 @@
 #include "generator/caller_line.h"
 #include "generator/last_callers.h"
 #include "generator/log_times.h"
+#include "generator/network_callers.h"
 
 namespace vd {
 
 // What the web page and the JSON are made from: the rows of the bulletin
 // in the web outputs' columns and the calls behind them, with their days,
-// and the statistics.
+// the statistics, and the network's callers where they were read.
 struct WebData {
     const LastCallers& callers;
     const CallStats& stats;
@@ -20,6 +21,7 @@ struct WebData {
     std::string_view title;  // UTF-8, never blank
     LogTimes times;
     LocalTime now;  // when the outputs are made: what the page's "Today" and "Yesterday" are true of
+    const NetworkReading* network = nullptr;  // read for this run ([interbbs] read = yes), or none
 };
 
 }  // namespace vd

@@ -13,6 +13,7 @@
 #include "generator/call_log.h"
 #include "generator/history/history_store.h"
 #include "generator/vardo_options.h"
+#include "platform/dos_error.h"
 
 namespace vd {
 
@@ -23,6 +24,7 @@ HistorySettings SettingsOf(const HistoryOptions& options);
 struct HistoryReading {
     std::vector<HistoryLog> logs;
     std::optional<HistoryFailure> failure;
+    std::optional<DosError> error;  // the failed read behind it
 };
 HistoryReading ReadForHistory(CallLog& yesterday, CallLog& today);
 
