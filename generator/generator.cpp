@@ -13,6 +13,7 @@
 #include "generator/output_files.h"
 #include "platform/file_system.h"
 #include "platform/host_file.h"
+#include "platform/path_walk.h"
 
 namespace vd {
 
@@ -74,17 +75,20 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
         return kExitOldTextConfig;
     }
     const ConfigRecord config = ConfigRecord::Decode(*record);
-    // A bulletin (or page) that a killed run was writing in place is made
-    // whole before anything else is done.
-    for (const std::string& line : FinishInterruptedWrites(fs_, OutputFiles(config, options_))) console_.ErrorText(line);
+    // The run's directories, each walked once. A bulletin (or page) that a
+    // killed run was writing in place is made whole before anything else
+    // is done.
+    DirectoryHandles handles(fs_);
+    OutputPlaces outputs = FinishInterruptedWrites(handles, OutputFiles(config, options_));
+    for (const std::string& line : outputs.setAside) console_.ErrorText(line);
     console_.Line(switches.useAliases ? "\xFE Using aliases   " : "\xFE Using real names");
 
     const BoardReading reading{switches.quickMode, options_.hostRelease, options_.filters,
                                options_.htmlFile || options_.jsonFile,  // only they show when the logs changed
                                options_.history.on};
-    const Board board = ReadBoard(fs_, console_, config, reading);
+    const Board board = ReadBoard(handles, console_, config, reading);
     console_.InPlace("\xFE Writing text files");
-    WriteOutputs(fs_, Compose(board, config, options_, switches));
+    WriteOutputs(outputs, Compose(board, config, options_, switches));
     // The calls are kept once every output is written, so that no failure
     // of the history keeps a bulletin back.
     if (options_.history.on)
