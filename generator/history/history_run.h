@@ -6,13 +6,13 @@
 // code, and never keeps a bulletin from being written), and --forget
 // forgets and does nothing else.
 
-#include <iosfwd>
 #include <optional>
 #include <vector>
 
 #include "generator/call_log.h"
 #include "generator/history/history_store.h"
 #include "generator/vardo_options.h"
+#include "platform/text_out.h"
 
 namespace vd {
 
@@ -31,6 +31,6 @@ std::optional<HistoryFailure> KeepHistory(FileSystem& fs, const HistoryOptions& 
 
 // --forget NAME...: forgets each and says how many calls went, on out
 // (nothing when quiet); the exit code.
-int ForgetCallers(FileSystem& fs, const HistoryOptions& options, bool quiet, std::ostream& out, std::ostream& err);
+int ForgetCallers(FileSystem& fs, const HistoryOptions& options, bool quiet, TextOut out, TextOut err);
 
 }  // namespace vd
