@@ -85,10 +85,20 @@ HostFile OpenForReadingAt(FileSystem& fs, const DosPath& path, Find&& find) {
     }
 }
 
-template <typename Open>
-Result<HostFile> OrError(Open&& open) {
+// The same, or the error that left it closed. A file that is not there,
+// the common answer (no VARDO.INI, say), is told without an exception
+// made for it.
+template <typename Find>
+Result<HostFile> TryOpenForReadingAt(FileSystem& fs, const DosPath& path, Find&& find) {
     try {
-        return open();
+        std::optional<Place> found = find();
+        if (!found->exists()) return DosError::FromErrno(FileOp::Open, DosPath{path.dosName, found->shown()}, ENOENT);
+        return OpenForReadingAt(fs, path, [&] {
+            if (!found) return find();
+            Place first = std::move(*found);
+            found.reset();
+            return first;
+        });
     } catch (const LinkRefused&) {
         throw;
     } catch (const DosError& error) {
@@ -103,7 +113,7 @@ HostFile HostFile::OpenForReading(FileSystem& fs, const DosPath& path) {
 }
 
 Result<HostFile> HostFile::TryOpenForReading(FileSystem& fs, const DosPath& path) {
-    return OrError([&] { return OpenForReading(fs, path); });
+    return TryOpenForReadingAt(fs, path, [&] { return Place::Find(fs, path, FileOp::Open); });
 }
 
 HostFile HostFile::OpenForReading(DirectoryHandles& handles, const DosPath& path) {
@@ -111,7 +121,7 @@ HostFile HostFile::OpenForReading(DirectoryHandles& handles, const DosPath& path
 }
 
 Result<HostFile> HostFile::TryOpenForReading(DirectoryHandles& handles, const DosPath& path) {
-    return OrError([&] { return OpenForReading(handles, path); });
+    return TryOpenForReadingAt(handles.fileSystem(), path, [&] { return Place::Find(handles, path, FileOp::Open); });
 }
 
 HostFile HostFile::CreateNew(FileSystem& fs, const DosPath& path) {

@@ -3,13 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ostream>
 
 namespace vd {
 
 TextOut& TextOut::operator<<(std::string_view text) {
     if (stream_ != nullptr) {
-        stream_->write(text.data(), static_cast<std::streamsize>(text.size()));
+        toStream_(*stream_, text);
         return *this;
     }
     while (!text.empty()) {
@@ -19,20 +18,6 @@ TextOut& TextOut::operator<<(std::string_view text) {
         text.remove_prefix(static_cast<size_t>(n));
     }
     return *this;
-}
-
-TextOut& TextOut::operator<<(std::ostream& (*manipulator)(std::ostream&)) {
-    if (stream_ != nullptr) {
-        manipulator(*stream_);
-        return *this;
-    }
-    using Manipulator = std::ostream& (*)(std::ostream&);
-    if (manipulator == static_cast<Manipulator>(std::endl)) *this << '\n';
-    return *this;
-}
-
-void TextOut::flush() {
-    if (stream_ != nullptr) stream_->flush();
 }
 
 }  // namespace vd

@@ -3,7 +3,7 @@
 // Where a program's messages and console text go.
 
 #include <concepts>
-#include <iosfwd>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -18,8 +18,10 @@ namespace vd {
 class TextOut {
 public:
     explicit TextOut(int fd) : fd_(fd) {}
-    // Implicit, so that a std::ostream goes wherever a TextOut does.
-    TextOut(std::ostream& stream) : stream_(&stream) {}  // NOLINT(google-explicit-constructor)
+    // Implicit, so that a std::ostream goes wherever a TextOut does. (Only
+    // a program that passes one links the stream's code in.)
+    TextOut(std::ostream& stream)  // NOLINT(google-explicit-constructor)
+        : stream_(&stream), toStream_(&ToStream), flushStream_(&FlushStream) {}
 
     TextOut& operator<<(std::string_view text);
     TextOut& operator<<(const std::string& text) { return *this << std::string_view(text); }
@@ -31,14 +33,27 @@ public:
         return *this << std::to_string(number);
     }
     // std::flush, and std::endl (a line end, then flush).
-    TextOut& operator<<(std::ostream& (*manipulator)(std::ostream&));
+    TextOut& operator<<(std::ostream& (*manipulator)(std::ostream&)) {
+        if (stream_ != nullptr) manipulator(*stream_);
+        else if (manipulator == static_cast<std::ostream& (*)(std::ostream&)>(std::endl)) *this << '\n';
+        return *this;
+    }
 
     // What a stream holds goes out; a descriptor holds nothing back.
-    void flush();
+    void flush() {
+        if (stream_ != nullptr) flushStream_(*stream_);
+    }
 
 private:
+    static void ToStream(std::ostream& stream, std::string_view text) {
+        stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    static void FlushStream(std::ostream& stream) { stream.flush(); }
+
     int fd_ = -1;
     std::ostream* stream_ = nullptr;
+    void (*toStream_)(std::ostream&, std::string_view) = nullptr;
+    void (*flushStream_)(std::ostream&) = nullptr;
 };
 
 // Standard output and standard error, written with write(2).
