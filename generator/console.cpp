@@ -24,6 +24,15 @@ void Console::Line(std::string_view text) {
     rowOpen_ = false;
 }
 
+void Console::Lines(std::span<const char* const> texts) {
+    if (quiet_) return;
+    std::string text;
+    for (const char* line : texts) text += Cp437ToUtf8(line) + "\n";
+    out_ << text;
+    out_.flush();
+    rowOpen_ = false;
+}
+
 void Console::InPlace(std::string_view text) {
     shownPercent_ = -1;
     if (quiet_) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ public:
 
     void ClearScreen();
     void Line(std::string_view text);
+    // Several lines, written at once.
+    void Lines(std::span<const char* const> texts);
     // A phase message that the next phase replaces.
     void InPlace(std::string_view text);
     // Back to column 1 of the row and clear it.

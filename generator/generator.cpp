@@ -49,7 +49,7 @@ bool AsksForHelp(const std::vector<std::string>& args) { return !args.empty() &&
 
 int Generator::Run(const std::vector<std::string>& args, const std::vector<std::string>& warnings) const {
     console_.ClearScreen();
-    for (const char* line : kBanner) console_.Line(line);
+    console_.Lines(kBanner);
     if (AsksForHelp(args)) {
         for (const char* line : kHelp) console_.Reply(line);
         return kExitHelp;

@@ -164,14 +164,24 @@ private:
                 from = count;
             }
         }
-        if (from == 0) Start(absolute_);
-        if (from == plain) return from;
         std::string rest;
         for (size_t k = from; k < plain; ++k) rest += (k > from ? "/" : "") + parts_[k];
-        std::shared_ptr<const Descriptor> dir =
-            Opened(fs_.OpenWithoutLinks(place_.dirFd(), rest.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        // From the root, the kernel's walk needs no handle on it.
+        const bool fromRoot = from == 0 && absolute_ && !(handles_ && handles_->held_.contains("/"));
+        if (from == 0 && !fromRoot) Start(absolute_);
+        if (from == plain) {
+            if (fromRoot) Start(true);
+            return from;
+        }
+        std::shared_ptr<const Descriptor> dir = Opened(
+            fs_.OpenWithoutLinks(fromRoot ? AT_FDCWD : place_.dirFd(), ((fromRoot ? "/" : "") + rest).c_str(),
+                                 O_PATH | O_DIRECTORY | O_CLOEXEC));
         // Whatever the kernel could not do is walked, and fails, step by step.
-        if (!dir) return from;
+        if (!dir) {
+            if (fromRoot) Start(true);
+            return from;
+        }
+        if (fromRoot) here_ = "/";
         place_.dir_ = std::move(dir);
         for (size_t k = from; k < plain; ++k) {
             named_ /= parts_[k];

@@ -35,6 +35,11 @@ int FaultyFileSystem::Count(FileCall call, std::string_view name) const {
     return count;
 }
 
+std::vector<std::pair<FileCall, std::string>> FaultyFileSystem::Calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
 int64_t FaultyFileSystem::BytesRead(std::string_view name) const {
     std::lock_guard lock(mutex_);
     int64_t bytes = 0;

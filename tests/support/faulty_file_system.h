@@ -66,6 +66,8 @@ public:
     void ShrinkAfterRead(std::string_view name, int nth, off_t size);
     // Calls of that kind seen on matching files, failed ones included.
     int Count(FileCall call, std::string_view name = "") const;
+    // Every call seen, in order, with the name of its file.
+    std::vector<std::pair<FileCall, std::string>> Calls() const;
     // Bytes that reads (Read, ReadAt) of matching files returned.
     int64_t BytesRead(std::string_view name = "") const;
 
