@@ -150,7 +150,10 @@ Sums SumUsers(RecordReader& users, RecordReader& usersExt, Read&& read) {
 // first error in file order is the one reported, as one reader would meet
 // it first: a part that fails stops only the parts after it.
 constexpr int64_t kPartsPerReader = 8;
-constexpr size_t kPartBuffer = 256;  // records a reader holds: eight readers take the memory of four
+// The records each reader holds at a time: the 512 of one reader for up to
+// four (fewer, larger reads: each read costs a call as well as its copy),
+// half that for more, so that eight take the memory of four.
+size_t PartBuffer(int readers) { return readers <= 4 ? 512 : 256; }
 
 struct Part {
     Sums sums;
@@ -172,8 +175,8 @@ Sums SumInParts(RecordReader& users, RecordReader& usersExt, ScanProgress& progr
         Part& part = parts[static_cast<size_t>(k)];
         try {
             RecordReader u(users, startOf(k)), e(usersExt, startOf(k));
-            u.HoldAtMost(kPartBuffer);
-            e.HoldAtMost(kPartBuffer);
+            u.HoldAtMost(PartBuffer(readers));
+            e.HoldAtMost(PartBuffer(readers));
             if (k + 1 < partCount) {
                 u.StopAt(startOf(k + 1));
                 e.StopAt(startOf(k + 1));
