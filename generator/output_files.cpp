@@ -59,19 +59,27 @@ OutputPlaces FinishInterruptedWrites(DirectoryHandles& handles, const std::vecto
         outputs.places.emplace_back(file, std::move(place));
     }
     // Each directory once, for every output in it (those found through
-    // handles share its handle).
-    std::vector<bool> done(outputs.places.size(), false);
-    for (size_t i = 0; i < outputs.places.size(); ++i) {
+    // handles share its handle); what was set aside told in the outputs'
+    // order.
+    const size_t count = outputs.places.size();
+    std::vector<bool> done(count, false);
+    std::vector<std::optional<SetAsideCopy>> setAside(count);
+    for (size_t i = 0; i < count; ++i) {
         if (done[i] || !outputs.places[i].second) continue;
         std::vector<Place*> inDirectory;
-        for (size_t j = i; j < outputs.places.size(); ++j) {
+        std::vector<size_t> which;
+        for (size_t j = i; j < count; ++j) {
             std::optional<Place>& place = outputs.places[j].second;
             if (done[j] || !place || place->dirFd() != outputs.places[i].second->dirFd()) continue;
             inDirectory.push_back(&*place);
+            which.push_back(j);
             done[j] = true;
         }
-        for (const SetAsideCopy& aside : RecoverInterruptedWrites(inDirectory)) outputs.setAside.push_back(aside.Message());
+        std::vector<std::optional<SetAsideCopy>> found = RecoverInterruptedWrites(inDirectory);
+        for (size_t k = 0; k < which.size(); ++k) setAside[which[k]] = std::move(found[k]);
     }
+    for (const std::optional<SetAsideCopy>& aside : setAside)
+        if (aside) outputs.setAside.push_back(aside->Message());
     return outputs;
 }
 

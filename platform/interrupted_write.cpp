@@ -122,14 +122,14 @@ std::optional<SetAsideCopy> RecoverInterruptedWrite(const Place& place, int64_t 
     return RecoverAmong(entries, place, largest, copied);
 }
 
-std::vector<SetAsideCopy> RecoverInterruptedWrites(const std::vector<Place*>& places, int64_t largest) {
-    std::vector<SetAsideCopy> setAside;
+std::vector<std::optional<SetAsideCopy>> RecoverInterruptedWrites(const std::vector<Place*>& places, int64_t largest) {
+    std::vector<std::optional<SetAsideCopy>> setAside(places.size());
     std::vector<std::string> entries;
     if (places.empty() || places.front()->fileSystem().List(places.front()->dirFd(), entries) != 0) return setAside;
-    for (Place* place : places) {
+    for (size_t k = 0; k < places.size(); ++k) {
         bool copied = false;
-        if (std::optional<SetAsideCopy> aside = RecoverAmong(entries, *place, largest, copied)) setAside.push_back(*aside);
-        if (copied) (void)place->Refresh();
+        setAside[k] = RecoverAmong(entries, *places[k], largest, copied);
+        if (copied) (void)places[k]->Refresh();
     }
     return setAside;
 }
