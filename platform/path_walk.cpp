@@ -80,7 +80,7 @@ public:
         const std::string text = path_.host.string();
         absolute_ = text.starts_with("/");
         parts_ = Components(text);
-        named_ = absolute_ ? fs::path("/") : fs::path();
+        named_ = absolute_ ? "/" : "";
         size_t from = 0;  // the path's own components behind the walk
         if (watcher_) Start(absolute_);
         else from = Resume();
@@ -110,7 +110,7 @@ private:
     };
 
     void Start(bool root) {
-        here_ = root ? fs::path("/") : fs::path();
+        here_ = root ? "/" : "";
         if (!root) {
             place_.dir_.reset();  // the current directory
             return;
@@ -184,8 +184,8 @@ private:
         if (fromRoot) here_ = "/";
         place_.dir_ = std::move(dir);
         for (size_t k = from; k < plain; ++k) {
-            named_ /= parts_[k];
-            here_ /= parts_[k];
+            Join(named_, parts_[k]);
+            Join(here_, parts_[k]);
         }
         return plain;
     }
@@ -200,11 +200,20 @@ private:
     }
 
     static fs::path OrDot(const fs::path& path) { return path.empty() ? fs::path(".") : path; }
+    static fs::path OrDot(const std::string& path) { return path.empty() ? fs::path(".") : fs::path(path); }
+
+    // path / name, as std::filesystem::path joins them (no separator after
+    // one that ends the path): kept as text while the walk goes on, made a
+    // path once it is done.
+    static void Join(std::string& path, const std::string& name) {
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += name;
+    }
 
     // The path as named, up to name (when it is one of the path's own) and
     // with the components still to come.
     fs::path NamedWithRest(const std::string& name) const {
-        fs::path named = named_;
+        fs::path named(named_);
         if (!name.empty() && name != "." && !current_.fromLink) named /= name;
         for (const Step& step : steps_)
             if (!step.fromLink) named /= step.name;
@@ -250,7 +259,7 @@ private:
         }
         if (watcher_) watcher_->Step(place_.dirFd(), OrDot(here_), name, err == 0 ? &st : nullptr);
         if (err != 0 && !(err == ENOENT && last)) Fail(err, name);
-        if (!step.fromLink) named_ /= name;
+        if (!step.fromLink) Join(named_, name);
         if (err != 0) {
             Finish(name, false);
             return;
@@ -273,7 +282,7 @@ private:
             Fail(errno, "");
         }
         place_.dir_ = std::move(next);
-        here_ /= name;
+        Join(here_, name);
     }
 
     bool OnProcFileSystem() {
@@ -295,7 +304,7 @@ private:
         std::shared_ptr<const Descriptor> next = Opened(fs_.OpenAt(place_.dirFd(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
         if (!next) Fail(errno, "");
         place_.dir_ = std::move(next);
-        here_ /= name;
+        Join(here_, name);
     }
 
     void FollowLink(const std::string& name, const struct stat& st, bool last) {
@@ -330,8 +339,8 @@ private:
     std::vector<std::string> parts_;  // the path's own components
     std::deque<Step> steps_;
     Step current_{"", false, 0};
-    fs::path named_;    // the path as named, in the letter case found
-    fs::path here_;     // the directory the walk is in, as walked (through links)
+    std::string named_;  // the path as named, in the letter case found
+    std::string here_;   // the directory the walk is in, as walked (through links)
     fs::path at_;       // where a link as the last component led
     int links_ = 0;
     bool done_ = false;

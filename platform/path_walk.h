@@ -155,8 +155,8 @@ private:
     // links followed on the way.
     struct Held {
         std::shared_ptr<const Descriptor> dir;
-        std::filesystem::path named;
-        std::filesystem::path here;
+        std::string named;
+        std::string here;
         int links = 0;
     };
 
