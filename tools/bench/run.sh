@@ -160,7 +160,7 @@ for row in "${rows[@]}"; do
   ratio=${m[$key.$runs.ratio]}
   result=$(awk -v r="$ratio" -v t="$target" 'BEGIN { print (r <= t ? "met" : "MISSED") }')
   [ "$result" = met ] || met=0
-  printf '%-30s %5s %6.2f ms %6.2f ms %6.2fx %6.2fx %-7s | %5.2fx (%6.2f ms)     %5.2fx         | %.1f MB\n' \
+  printf '%-30s %5s %6.2f ms %6.2f ms %6.3fx %6.2fx %-7s | %5.2fx (%6.2f ms)     %5.2fx         | %.1f MB\n' \
     "$name" "$cores" "${m[$key.$runs.ms]}" "${m[$key.$cat.ms]}" "$ratio" "$target" "$result" \
     "${m[$key.$floor.ratio]}" "${m[$key.$floor.ms]}" "${m[$key.$start.ratio]}" \
     "$(awk -v k="${m[$key.$runs.peak]}" 'BEGIN { print k * 1024 / 1e6 }')"
