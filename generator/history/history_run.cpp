@@ -34,7 +34,7 @@ std::optional<HistoryFailure> KeepHistory(FileSystem& fs, const HistoryOptions& 
     return store.Store(reading.logs).failure;
 }
 
-int ForgetCallers(FileSystem& fs, const HistoryOptions& options, bool quiet, std::ostream& out, std::ostream& err) {
+int ForgetCallers(FileSystem& fs, const HistoryOptions& options, bool quiet, TextOut out, TextOut err) {
     HistoryStore store(fs, options.Path(), SettingsOf(options));
     for (const std::string& name : options.forget) {
         const ForgetOutcome outcome = store.Forget(name);

@@ -6,7 +6,6 @@
 // code, and never keeps a bulletin from being written), and --forget
 // forgets and does nothing else.
 
-#include <iosfwd>
 #include <optional>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "generator/history/history_store.h"
 #include "generator/vardo_options.h"
 #include "platform/dos_error.h"
+#include "platform/text_out.h"
 
 namespace vd {
 
@@ -33,6 +33,6 @@ std::optional<HistoryFailure> KeepHistory(FileSystem& fs, const HistoryOptions& 
 
 // --forget NAME...: forgets each and says how many calls went, on out
 // (nothing when quiet); the exit code.
-int ForgetCallers(FileSystem& fs, const HistoryOptions& options, bool quiet, std::ostream& out, std::ostream& err);
+int ForgetCallers(FileSystem& fs, const HistoryOptions& options, bool quiet, TextOut out, TextOut err);
 
 }  // namespace vd
