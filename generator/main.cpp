@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         }
         vd::WallClock clock = vd::SystemClock();
         if (std::string why = vd::TakeSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"), clock); !why.empty()) {
-            std::cerr << "vardo: SOURCE_DATE_EPOCH: " << why << "\n";
+            err << "vardo: SOURCE_DATE_EPOCH: " + why + "\n";
             return vd::kExitUsage;
         }
         const std::vector<std::string> warnings =
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
             // before anything is written.
             vd::LoadVardoIni(fileSystem, args, longOptions, options);
             if (std::string why = vd::OptionsProblem(options); !why.empty()) {
-                std::cerr << "vardo: " << why << "\n";
+                err << "vardo: " + why + "\n";
                 return vd::kExitUsage;
             }
             // --forget forgets and does nothing else.

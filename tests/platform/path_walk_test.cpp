@@ -60,6 +60,17 @@ Found Of(const DosError& error) {
     return found;
 }
 
+// Whether this kernel walks a path in one call; an emulator may not.
+bool KernelWalks() {
+    PosixFileSystem posix;
+    const int fd = posix.OpenWithoutLinks(AT_FDCWD, "/", O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        (void)posix.Close(fd);
+        return true;
+    }
+    return errno != ENOSYS;
+}
+
 template <typename Find>
 Found Walk(Find&& find) {
     try {
@@ -165,7 +176,7 @@ TEST(PathWalk, FallsBackToTheWalkOfEachComponentWhereTheKernelCannot) {
         EXPECT_EQ(counting.Count(FileCall::Resolve), 1);
         // The walk opens the root, the directories above the test's and
         // those below it; the kernel's walk, none.
-        if (row.walked) {
+        if (row.walked || !KernelWalks()) {
             EXPECT_GE(counting.Count(FileCall::Open), 4);
         } else {
             EXPECT_EQ(counting.Count(FileCall::Open), 0);
@@ -219,7 +230,15 @@ TEST(DirectoryHandles, PathsThatShareDirectoriesWalkEachOnce) {
     const Place below = Place::Find(handles, tree.At("ezy/txt/old/LASTCALL.AVT"), FileOp::Open);
     EXPECT_EQ(counting.Count(FileCall::Resolve), 2) << "one step from the held directory";
     EXPECT_TRUE(below.exists());
-    EXPECT_EQ(counting.Count(FileCall::Open), 0);
+    // Without the kernel's walk the first path walks from the root; the
+    // others still start from the held directory.
+    const int opens = counting.Count(FileCall::Open);
+    if (KernelWalks()) {
+        EXPECT_EQ(opens, 0);
+    } else {
+        (void)Place::Find(handles, tree.At("ezy/txt/LASTCALL.ANS"), FileOp::Open);
+        EXPECT_EQ(counting.Count(FileCall::Open), opens) << "the directory is held";
+    }
     EXPECT_EQ(below.shown(), tree.dir / "ezy/txt/old/LASTCALL.AVT");
 
     // The held directory renamed away and another put in its place: the
