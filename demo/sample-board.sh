@@ -1,7 +1,8 @@
 #!/bin/sh
 # Lays out the sample BBS described in sample-bbs.txt in a new directory,
 # as a BBS under an emulator keeps it, converts its configuration of
-# release 0.31 (vardo031.cfg) with vdconv, and writes its bulletins, web
+# release 0.31 (vardo031.cfg) with vdconv, makes up a year of the board's
+# history with vdbbs, and writes its bulletins (the history's too), web
 # pages and JSON with vardo:
 #   sample-board.sh [DIR]      DIR: a directory not there yet (default sample-board)
 # Both files are taken from beside this script; the programs from the PATH,
@@ -13,7 +14,9 @@
 #                       the system record SYSINFO.BBS
 #   drive_c/EZY/USERBASE/  the user base, USERS.BBS and USERSEXT.BBS
 #   drive_c/EZY/TXT/    the bulletins LASTCALL.ASC, .ANS and .AVT
+#   drive_c/EZY/TXT/HISTORY.ASC, .ANS and .AVT   the history bulletins
 #   VARDO.CFG           the configuration (VARDOOLD.CFG: the old text)
+#   VARDO.DB            the history: a made-up year of calls, and the logs
 #   lastcallers.html, lastcallers-terminal.html, lastcallers.json
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -40,5 +43,7 @@ touch -d "22:07 yesterday" "$board/drive_c/EZY/YESTER.BBS"
 sed 's/$/\r/' "$here/vardo031.cfg" > "$board/VARDO.CFG"
 cd "$board"
 "${bin}vdconv"
+# A year of calls before the logs' two days, for the history's charts.
+"${bin}vdbbs" history "$board/VARDO.DB" 365 >/dev/null
 VARDO_DRIVE_C="$board/drive_c" "${bin}vardo" --title "The Sample BBS" --html "$board/lastcallers.html" \
-  --html-terminal "$board/lastcallers-terminal.html" --json "$board/lastcallers.json"
+  --html-terminal "$board/lastcallers-terminal.html" --json "$board/lastcallers.json" --history --history-bulletin

@@ -23,6 +23,11 @@ struct Board {
     CallLogReleases releases;   // as which release each log was read
     LogTimes times;             // when the logs last changed; read only when asked
     HistoryReading history;     // every call of both logs; read only for --history
+    // What the outputs show of the history, counted once the run's new
+    // calls are kept (UpdateHistory); none without --history or an output
+    // that shows it, before the history holds a call, or when it cannot
+    // be read.
+    std::optional<HistorySeries> historySeries;
 };
 
 // What a run asks of the board.
@@ -30,7 +35,7 @@ struct BoardReading {
     bool quickMode = false;                  // leave the user base and SYSINFO.BBS unread
     std::optional<HostRelease> hostRelease;  // as stated (--host-release)
     CallFilters filters;
-    bool logTimes = false;                   // an output shows when the logs changed
+    bool logTimes = false;                   // an output shows when the logs changed, or the history dates them
     bool history = false;                    // every call of both logs, for the history
 };
 

@@ -13,7 +13,9 @@
 
 namespace vd {
 
-// One output for each of OutputFiles(config, options), in that order.
+// One output for each of OutputFiles(config, options), in that order, but
+// for the history bulletin while there is no history to show (none holds
+// a call yet, or it could not be read): its files are left as they are.
 std::vector<Output> Compose(const Board& board, const ConfigRecord& config, const VardoOptions& options,
                             VardoSwitches switches);
 

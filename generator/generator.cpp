@@ -49,6 +49,15 @@ std::string ConfigNotReadHint(const std::optional<DosError>& failure) {
     return MissingConfigHint();
 }
 
+// What the outputs count of the history, when one of them shows it: the
+// days up to today's log, the callers the filters list.
+std::optional<SeriesRequest> HistoryCount(const Board& board, const VardoOptions& options) {
+    if (!options.htmlFile && !options.jsonFile && !options.history.bulletin) return std::nullopt;
+    const ListedCalls& listed = board.calls;
+    return SeriesRequest(DateOf(board.times.today), options.history.keepDays,
+                         [&listed](const CallLogRecord& record) { return listed.Lists(record); });
+}
+
 }  // namespace
 
 bool AsksForHelp(const std::vector<std::string>& args) { return !args.empty() && IsVardoHelpSwitch(args[0]); }
@@ -84,20 +93,34 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     FinishInterruptedWrites(fs_, OutputFiles(config, options_));
     console_.Line(switches.useAliases ? "\xFE Using aliases   " : "\xFE Using real names");
 
+    // Only the page and the JSON show when the logs changed; the history
+    // counts its days up to today's log.
     const BoardReading reading{switches.quickMode, options_.hostRelease, options_.filters,
-                               options_.htmlFile || options_.jsonFile,  // only they show when the logs changed
-                               options_.history.on};
-    const Board board = ReadBoard(fs_, console_, config, reading);
+                               options_.htmlFile || options_.jsonFile || options_.history.on, options_.history.on};
+    Board board = ReadBoard(fs_, console_, config, reading);
+    // The new calls are kept before the outputs are made, so that those
+    // that show the history count them; whatever befalls the history, the
+    // outputs are written, and its failure is reported after them.
+    HistoryUpdate history;
+    if (options_.history.on) history = UpdateHistory(fs_, options_.history, board.history, HistoryCount(board, options_));
+    board.historySeries = std::move(history.series);
+    const auto reportHistoryFailure = [&] {
+        console_.ReturnToColumnOne();
+        console_.ErrorText(history.failure->message);
+    };
     console_.InPlace("\xFE Writing text files");
-    WriteOutputs(fs_, Compose(board, config, options_, switches));
-    // The calls are kept once every output is written, so that no failure
-    // of the history keeps a bulletin back.
-    if (options_.history.on)
-        if (const std::optional<HistoryFailure> failure = KeepHistory(fs_, options_.history, board.history)) {
-            console_.ReturnToColumnOne();
-            console_.ErrorText(failure->message);
-            return failure->exitCode;
-        }
+    try {
+        WriteOutputs(fs_, Compose(board, config, options_, switches));
+    } catch (...) {
+        // An output that cannot be written ends the run as it always did;
+        // the history's own failure is told first.
+        if (history.failure) reportHistoryFailure();
+        throw;
+    }
+    if (history.failure) {
+        reportHistoryFailure();
+        return history.failure->exitCode;
+    }
 
     console_.ReturnToColumnOne();
     console_.Line("\xFE Processing successful - Vardo finished");

@@ -4,6 +4,7 @@
 
 #include "generator/bulletin_layout.h"
 #include "generator/caller_line.h"
+#include "generator/history/history_charts.h"
 #include "generator/html_text.h"
 #include "generator/pc_colours.h"
 #include "platform/cp437.h"
@@ -254,10 +255,16 @@ std::string Key() {
     return out + "</dl>\n</section>\n";
 }
 
+// The board's history under the statistics, where the run keeps one that
+// holds calls, with the rules of its charts.
+std::string HistoryPart(const WebData& d) { return d.history ? HistorySectionHtml(*d.history, d.useAliases) : ""; }
+std::string_view HistoryStyle(const WebData& d) { return d.history ? HistoryChartsStyle() : ""; }
+
 }  // namespace
 
 std::string ComposeHtmlPage(const WebData& d) {
-    std::string page = HtmlPageStart(d.title, "light dark", StyleSheet(d.callers.bulletin.colours));
+    std::string page =
+        HtmlPageStart(d.title, "light dark", StyleSheet(d.callers.bulletin.colours) + std::string(HistoryStyle(d)));
     // This page's own lines of the head, after those every page has.
     page.insert(page.rfind("</head>"), Description(d.title) + Icon(d.callers.bulletin.colours));
     page += "<header>\n<h1>";
@@ -266,7 +273,9 @@ std::string ComposeHtmlPage(const WebData& d) {
             Time(IsoDateTime(d.times.updated), LongDate(d.times.updated) + " at " + ClockTime(d.times.updated)) +
             "</p>\n</header>\n<main>\n";
     page += CallsTable(d);
-    page += "<div class=\"more\">\n" + StatisticsTable(d) + Key() + "</div>\n</main>\n</body>\n</html>\n";
+    page += "<div class=\"more\">\n" + StatisticsTable(d) + Key() + "</div>\n";
+    page += HistoryPart(d);
+    page += "</main>\n</body>\n</html>\n";
     return page;
 }
 

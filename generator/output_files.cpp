@@ -15,12 +15,16 @@ struct BulletinFile {
     OutputKind kind;
     std::string_view name;
     ConfigRecord::Path ConfigRecord::*directory;
+    BulletinTable table;
 };
 
-constexpr std::array<BulletinFile, 3> kBulletinFiles = {{
-    {OutputKind::Ascii, "LASTCALL.ASC", &ConfigRecord::AsciiPath},
-    {OutputKind::Ansi, "LASTCALL.ANS", &ConfigRecord::AnsiPath},
-    {OutputKind::Avatar, "LASTCALL.AVT", &ConfigRecord::AvatarPath},
+constexpr std::array<BulletinFile, 6> kBulletinFiles = {{
+    {OutputKind::Ascii, "LASTCALL.ASC", &ConfigRecord::AsciiPath, BulletinTable::LastCallers},
+    {OutputKind::Ansi, "LASTCALL.ANS", &ConfigRecord::AnsiPath, BulletinTable::LastCallers},
+    {OutputKind::Avatar, "LASTCALL.AVT", &ConfigRecord::AvatarPath, BulletinTable::LastCallers},
+    {OutputKind::Ascii, "HISTORY.ASC", &ConfigRecord::AsciiPath, BulletinTable::History},
+    {OutputKind::Ansi, "HISTORY.ANS", &ConfigRecord::AnsiPath, BulletinTable::History},
+    {OutputKind::Avatar, "HISTORY.AVT", &ConfigRecord::AvatarPath, BulletinTable::History},
 }};
 
 std::optional<DosPath> TryPathOf(const OutputFile& file) {
@@ -33,7 +37,9 @@ std::optional<DosPath> TryPathOf(const OutputFile& file) {
 std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptions& options) {
     std::vector<OutputFile> files;
     for (const BulletinFile& bulletin : kBulletinFiles)
-        files.push_back({bulletin.kind, (config.*bulletin.directory).text + "\\" + std::string(bulletin.name), true});
+        if (bulletin.table == BulletinTable::LastCallers || options.history.bulletin)
+            files.push_back({bulletin.kind, (config.*bulletin.directory).text + "\\" + std::string(bulletin.name), true,
+                             bulletin.table});
     const std::pair<OutputKind, const std::optional<std::string>*> asked[] = {
         {OutputKind::Text, &options.textFile},
         {OutputKind::Html, &options.htmlFile},

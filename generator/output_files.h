@@ -16,13 +16,17 @@ class FileSystem;
 
 enum class OutputKind { Ascii, Ansi, Avatar, Text, Html, HtmlTerminal, Json };
 
+// The table a bulletin a BBS shows (Ascii, Ansi, Avatar) draws.
+enum class BulletinTable { LastCallers, History };
+
 struct OutputFile {
     OutputKind kind;
-    // LASTCALL.ASC, .ANS and .AVT: the configured directory, a backslash
-    // and the file name, a DOS name resolved when it is written; the files
-    // of the long options: host paths as given.
+    // LASTCALL.ASC, .ANS and .AVT (and HISTORY.*): the configured
+    // directory, a backslash and the file name, a DOS name resolved when
+    // it is written; the files of the long options: host paths as given.
     std::string name;
     bool dosName = false;
+    BulletinTable table = BulletinTable::LastCallers;
 };
 
 struct Output {
@@ -30,8 +34,9 @@ struct Output {
     std::string bytes;
 };
 
-// In the order a run writes them: the three bulletins, then the outputs of
-// the long options that were asked for.
+// In the order a run writes them: the three bulletins, the three of the
+// history (--history-bulletin) beside them, then the outputs of the long
+// options that were asked for.
 std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptions& options);
 
 // Finishes what a killed run left of writing each file (a copy of an

@@ -3,13 +3,14 @@
 #include <string_view>
 
 #include "generator/call_stats.h"
+#include "generator/history/history_series.h"
 #include "generator/last_callers.h"
 #include "generator/log_times.h"
 
 namespace vd {
 
 // What the web page and the JSON are made from: the bulletin's rows and
-// the calls behind them, with their days, and the statistics.
+// the calls behind them, with their days, the statistics and the history.
 struct WebData {
     const LastCallers& callers;
     const CallStats& stats;
@@ -17,6 +18,10 @@ struct WebData {
     bool useAliases;
     std::string_view title;  // UTF-8, never blank
     LogTimes times;
+    // With --history: its numbers, or null when it holds no call yet or
+    // could not be read.
+    bool keepsHistory = false;
+    const HistorySeries* history = nullptr;
 };
 
 }  // namespace vd

@@ -536,22 +536,32 @@ def run_manifest(path, check=None):
     return 0 if ok else 1
 
 
-# The README's pictures: a phone in the dark, a desktop in the light.
-SHOTS = [("page-phone.png", 390, "dark"), ("page-desktop.png", 1280, "light")]
+# The README's pictures: a phone in the dark, a desktop in the light; the
+# callers without the History section, and the section on its own.
+SHOTS = [("page-phone.png", 390, "dark", None), ("page-desktop.png", 1280, "light", None),
+         ("history-phone.png", 390, "dark", ".history"), ("history-desktop.png", 1280, "light", ".history")]
 
 
 def shots(page, directory):
-    """The page whole, as SHOTS says."""
+    """The page as SHOTS says: whole but for its History section, or the
+    section alone."""
+    from selenium.webdriver.common.by import By
+
     driver, profile = start_browser()
     try:
-        driver.get("file://" + os.path.abspath(page))
-        for name, width, scheme in SHOTS:
+        for name, width, scheme, part in SHOTS:
+            driver.get("file://" + os.path.abspath(page))
+            if part is None:
+                driver.execute_script("for (const e of document.querySelectorAll('.history')) e.remove()")
             set_scheme(driver, scheme)
             set_size(driver, width, 800)
             height = driver.execute_script("return document.documentElement.scrollHeight")
             set_size(driver, width, height)
             target = os.path.join(directory, name)
-            driver.save_screenshot(target)
+            if part is None:
+                driver.save_screenshot(target)
+            else:
+                driver.find_element(By.CSS_SELECTOR, part).screenshot(target)
             print(target)
     finally:
         driver.quit()
