@@ -11,7 +11,8 @@
 // white with the activities done darker than the dashes, its table's head
 // on every sheet. The terminal page of --html-terminal shows today's axe
 // violations and no other. Pages made wrong on purpose show that each
-// check can fail.
+// check can fail. Boards with a day, a month and a year of history
+// (--history) show its section as well, whose bars stand out at 3:1.
 //
 // Where the browser or a checker is missing the test is skipped, unless
 // VARDO_BROWSER_REQUIRED (which make test sets) or VARDO_PACKAGE_REQUIRED
@@ -90,7 +91,46 @@ struct BrowserCase {
     std::vector<std::string> args;
     std::vector<std::string> checks;  // page_in_browser.py's, beside those of every page
     bool terminal = false;            // axe-core over its --html-terminal page too
+    // With --history: the days of made-up history before the logs' two
+    // (vdbbs history), 0 for none; -1: no history.
+    int historyDays = -1;
 };
+
+// A board of calls on Tuesday 4 June 2024 only: its history is one day.
+const char* kOneDayBbs = R"([VARDO.CFG]
+ezycom="ezy" ascii="txt" ansi="txt" avatar="txt" userbase="users" maxcallers=20
+colours=15,15,1,11,1,15,15,9,7,8,15,1
+[YESTER.BBS]
+[TODAY.BBS]
+node=1 name="Ann Lindqvist" alias="Annie" location="Uppsala, Sweden" baud=2400 logon=815 logoff=850 activity=--DR----
+node=2 name="Bert Olsen" alias="Bo" location="Bergen, Norway" baud=14400 logon=1201 logoff=1240 activity=-U--S---
+node=1 name="Ann Lindqvist" alias="Annie" location="Uppsala, Sweden" baud=2400 logon=2011 logoff=2050 activity=--D-----
+[USERS.BBS]
+flags=0x00 messages=10 uploads=1 downloads=2 uploadkb=100 downloadkb=200
+[SYSINFO.BBS]
+totalcalls=3
+)";
+
+// The board's history as --history keeps it, laid out before its run:
+// days of made-up calls up to the day before its logs' (Sunday 2 June
+// 2024).
+void MakeUpHistory(const BbsFixture& bbs, int days) {
+    if (days <= 0) return;
+    RunOptions options;
+    options.args = {"history", (bbs / "VARDO.DB").string(), std::to_string(days), "2024-06-02"};
+    RunResult made = Run("vdbbs", options);
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+}
+
+// The boards with a history: a day of it, a month, a year.
+std::vector<BrowserCase> HistoryCases(const std::string& sample) {
+    const std::vector<std::string> history = {"--history", "--title", "The Sample BBS"};
+    return {
+        {"history_one_day", kOneDayBbs, {"--history"}, {}, false, 0},
+        {"history_month", sample, history, {"requests"}, false, 28},
+        {"history_year_aliases", sample, {"--history", "-a"}, {"print"}, false, 363},
+    };
+}
 
 // What axe-core finds on the terminal page today, beside the contrast of
 // the board's own colours (light blue on black, where the board has it):
@@ -117,7 +157,7 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
         GTEST_SKIP() << why;
     }
     const std::vector<std::string> page = {"overflow", "hidden", "contrast", "cells", "name", "axe"};
-    const std::vector<BrowserCase> cases = {
+    std::vector<BrowserCase> cases = {
         {"sample", Sample("15,15,1,11,1,15,15,9,7,8,15,1"), {"--title", "The Sample BBS"}, {"requests", "print"}, true},
         {"sample_aliases_quick", Sample("15,15,1,11,1,15,15,9,7,8,15,1"), {"-a", "-q"}, {}},
         {"every_colour", FixtureText("colours"), {}, {}, true},
@@ -129,12 +169,14 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
         {"two_hundred_callers", GeneratedDescription(150, 150, 200), {}, {"print"}, true},
         {"no_callers", FixtureText("empty"), {}, {"requests"}},
     };
+    for (const BrowserCase& c : HistoryCases(Sample("15,15,1,11,1,15,15,9,7,8,15,1"))) cases.push_back(c);
     std::vector<std::unique_ptr<BbsFixture>> boards;
     std::string manifest = "{\"axe\": " + Quoted(kAxe.string()) + ", \"cases\": [\n";
     for (const BrowserCase& c : cases) {
         boards.push_back(std::make_unique<BbsFixture>(c.description));
         BbsFixture& bbs = *boards.back();
         SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30));
+        MakeUpHistory(bbs, c.historyDays);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--html", "page.html", "--html-terminal", "terminal.html"});
         RunResult run = bbs.RunVardo(args);
@@ -178,6 +220,43 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
               std::string::npos);
     for (const char* scheme : {"light", "dark"})
         EXPECT_NE(checked.out.find("SHEETS two_hundred_callers " + std::string(scheme) + " "), std::string::npos) << scheme;
+}
+
+// The History section of pages vardo wrote, in the chart checker's own
+// session: every bar of its drawings stands out at 3:1 against the page in
+// both schemes, with the board's colours or the page's own where those do
+// not read, and nothing scrolls sideways from 320 pixels up at 100, 150
+// and 200 % text.
+TEST(HistorySectionInBrowser, BarsStandOutInBothSchemesAndNothingScrollsSideways) {
+    if (std::string why = BrowserMissing(); !why.empty()) {
+        if (BrowserRequired()) FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    std::vector<BrowserCase> cases = HistoryCases(Sample("15,15,1,11,1,15,15,9,7,8,15,1"));
+    cases.push_back({"history_dark_colours", Sample("1,1,4,1,4,1,1,1,0,0,0,1"), {"--history"}, {}, false, 60});
+    cases.push_back({"history_bright_colours", Sample("14,14,11,10,13,14,14,11,15,15,15,14"), {"--history"}, {}, false, 60});
+    std::vector<std::unique_ptr<BbsFixture>> boards;
+    std::string manifest = "{\"cases\": [\n";
+    for (const BrowserCase& c : cases) {
+        boards.push_back(std::make_unique<BbsFixture>(c.description));
+        BbsFixture& bbs = *boards.back();
+        SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30));
+        MakeUpHistory(bbs, c.historyDays);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--html", "page.html"});
+        RunResult run = bbs.RunVardo(args);
+        ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.out << run.err;
+        ASSERT_NE(ReadFile(bbs / "page.html").find("<section class=\"history\""), std::string::npos) << c.name;
+        manifest += std::string(manifest.size() > 13 ? ",\n" : "") + "{\"name\": " + Quoted(c.name) +
+                    ", \"page\": " + Quoted((bbs / "page.html").string()) + ", \"expect\": []}";
+    }
+    TempDir dir;
+    WriteFile(dir / "manifest.json", manifest + "\n]}\n");
+    RunResult checked = RunScript("history/chart_in_browser.py", dir / "manifest.json");
+    std::cout << checked.out << checked.err;
+    if (checked.exitCode == 2 && !BrowserRequired()) GTEST_SKIP() << checked.out << checked.err;
+    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+    for (const BrowserCase& c : cases) EXPECT_NE(checked.out.find("PASS " + c.name + ": no fault\n"), std::string::npos) << c.name;
 }
 
 }  // namespace

@@ -400,7 +400,7 @@ def largest_text(pdf):
 
 def print_faults(pdf, calls, most_sheets, unshrunk):
     """What is wrong with a print (PDF bytes) of a page of calls: a line
-    with a log-on and a log-off time is a call. unshrunk: the size, in
+    with two times, a log-on and a log-off, is a call. unshrunk: the size, in
     points, of the largest text as the style sheet for print sets it."""
     import fitz
 
@@ -420,7 +420,9 @@ def print_faults(pdf, calls, most_sheets, unshrunk):
             for x0, x1, c, rgb, bold in chars:
                 if x1 > page.rect.width + 0.5 or x0 < -0.5:
                     faults.append(("print:edge", "%r past the edge of sheet %d" % (c, number)))
-            call = sum(1 for _, text in line if CLOCK.match(text)) >= 2
+            # Its log-on and log-off: two times (the axis of the History
+            # section's hours has three).
+            call = sum(1 for _, text in line if CLOCK.match(text)) == 2
             if call:
                 printed += 1
                 if activities is None:

@@ -1,9 +1,11 @@
 // The history's store under failure, as a run will meet it, through the
-// history's driver in a process of its own: a file or directory it may not
-// write, a full or read-only disk, a reader that holds the database, and
-// kills at any moment of a write. Each time a message that names the file
-// and says why, the history's exit code, the database as it was; after a
-// kill the database is whole and the next run stores each call once.
+// history's driver in a process of its own and through vardo itself: a
+// file or directory it may not write, a full or read-only disk, a reader
+// that holds the database, and kills at any moment of a write. Each time a
+// message that names the file and says why, the history's exit code, the
+// database as it was (and vardo's outputs written, from what it holds);
+// after a kill the database is whole and the next run stores each call
+// once.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -157,7 +159,10 @@ class Reader {
 public:
     Reader(const fs::path& db, int seconds) {
         RunOptions options;
-        options.args = {db.string(), "BEGIN", "SELECT count(*) FROM calls", ".shell sleep " + std::to_string(seconds), "COMMIT"};
+        // It waits out the probes below, each of which holds the database
+        // for a moment: one in its way would leave it holding nothing.
+        options.args = {"-cmd", ".timeout 5000", db.string(), "BEGIN", "SELECT count(*) FROM calls",
+                        ".shell sleep " + std::to_string(seconds), "COMMIT"};
         reader_.emplace("/usr/bin/sqlite3", options);
         // Until it holds the database, a writer gets in at once.
         for (int tries = 0; tries < 200; ++tries) {
@@ -252,6 +257,98 @@ TEST(HistoryKills, KilledAtAnyMomentOfAWriteTheHistoryStaysWholeAndEachCallIsSto
               << " left a write cut short for the next run to undo\n";
     EXPECT_GE(rounds.done(), 100);
     EXPECT_GT(hotJournals, 10) << "the kills must hit writes";
+}
+
+// The calls of today's log as the JSON of a run counts them.
+int64_t CountedToday(const fs::path& json) {
+    const std::string text = ReadFile(json);
+    const size_t perDay = text.find("\"perDay\": [");
+    if (perDay == std::string::npos) return -1;
+    const size_t calls = text.rfind("\"calls\": ", text.find(']', perDay));
+    return std::stoll(text.substr(calls + 9));
+}
+
+const std::vector<std::string> kHistoryRun = {"--quiet", "--history", "--json", "calls.json"};
+
+// vardo itself killed while it keeps the board's new calls (the page of a
+// run counts them, so they are kept before anything is written): the
+// database stays whole, and the next run stores what the killed one did
+// not, each call once, and counts them all.
+TEST(HistoryKills, VardoKilledWhileItKeepsTheCallsLosesNoneAndStoresNoneTwice) {
+    BbsFixture bbs(FixtureText("empty"));
+    const fs::path db = bbs / "VARDO.DB", journal = bbs / "VARDO.DB-journal";
+    std::mt19937 random(1448);
+    Logs(bbs.root(), 150);
+    auto start = steady_clock::now();
+    ASSERT_EQ(bbs.RunVardo(kHistoryRun).exitCode, 0);
+    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - start);
+    int calls = 150, killedWriting = 0, hotJournals = 0;
+    Rounds rounds(100, 160, std::chrono::seconds(60));
+    while (rounds.Next()) {
+        calls += 150;
+        Logs(bbs.root(), calls);
+        {
+            RunOptions options;
+            options.cwd = bbs.root();
+            options.args = kHistoryRun;
+            Background run(ProgramPath("vardo").string(), options);
+            if (rounds.done() % 2 == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<uint32_t>(runTime.count() + 1)));
+            } else {
+                const auto deadline = steady_clock::now() + std::chrono::seconds(5);
+                while (!fs::exists(journal) && steady_clock::now() < deadline) {
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+                ++killedWriting;
+            }
+            run.Kill(SIGKILL);
+            run.Wait();
+        }
+        if (fs::exists(journal)) ++hotJournals;
+        ASSERT_EQ(IntegrityCheck(db), "ok") << "round " << rounds.done();
+        RunResult next = bbs.RunVardo(kHistoryRun);
+        ASSERT_EQ(next.exitCode, 0) << next.err;
+        const std::vector<Row> rows = StoredRows(db);
+        ASSERT_EQ(rows.size(), static_cast<size_t>(calls)) << "round " << rounds.done();
+        std::set<std::string> names;
+        for (const Row& row : rows) names.insert(row.name);
+        ASSERT_EQ(names.size(), rows.size()) << "a call stored twice in round " << rounds.done();
+        ASSERT_EQ(CountedToday(bbs / "calls.json"), calls) << "round " << rounds.done();
+    }
+    std::cout << rounds.done() << " kills of vardo, " << killedWriting << " of them aimed within a write; " << hotJournals
+              << " left a write cut short for the next run to undo\n";
+    EXPECT_GE(rounds.done(), 100);
+    EXPECT_GT(hotJournals, 10) << "the kills must hit writes";
+}
+
+// A reader holding the database longer than a run waits: the run gives
+// up keeping its new calls after 10 seconds, counts what the history
+// holds, writes every output and then says what befell the history. Once
+// the reader is done, the next run keeps the calls.
+TEST(HistoryFailures, ALockedHistoryIsCountedAsItStandsAndEveryOutputWritten) {
+    if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "sqlite3 is not installed (scripts/install-deps.sh test installs it)";
+    BbsFixture bbs(FixtureText("empty"));
+    Logs(bbs.root(), 4);
+    ASSERT_EQ(bbs.RunVardo(kHistoryRun).exitCode, 0);
+    ASSERT_EQ(CountedToday(bbs / "calls.json"), 4);
+    Logs(bbs.root(), 6);
+    {
+        Reader reader(bbs / "VARDO.DB", 14);
+        const auto started = steady_clock::now();
+        RunResult run = bbs.RunVardo({"--history", "--json", "calls.json"});
+        EXPECT_GE(steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(run.exitCode, 74) << run.out << run.err;
+        EXPECT_NE(run.err.find("History: cannot store the new calls in VARDO.DB"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("another program kept it locked for more than 10 seconds"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("Processing successful"), std::string::npos);
+        // The outputs as the history stood, and the bulletins whole.
+        EXPECT_EQ(CountedToday(bbs / "calls.json"), 4);
+        EXPECT_NE(ReadFile(bbs / "txt/LASTCALL.ASC").find(CallLine(5)), std::string::npos);
+        reader.Finish();
+    }
+    ASSERT_EQ(bbs.RunVardo(kHistoryRun).exitCode, 0);
+    EXPECT_EQ(CountedToday(bbs / "calls.json"), 6);
+    EXPECT_EQ(StoredRows(bbs / "VARDO.DB").size(), 6u);
 }
 
 }  // namespace
