@@ -145,6 +145,22 @@ constexpr int kSheetsForTwoHundredCallers = 5;
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The case's board, its logs last written on 3 and 4 June 2024 and its
+// history made up, after its run of vardo with the outputs asked for.
+const BbsFixture& LaidOut(std::vector<std::unique_ptr<BbsFixture>>& boards, const BrowserCase& c,
+                          const std::vector<std::string>& outputs) {
+    boards.push_back(std::make_unique<BbsFixture>(c.description));
+    BbsFixture& bbs = *boards.back();
+    SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30));
+    MakeUpHistory(bbs, c.historyDays);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), outputs.begin(), outputs.end());
+    const RunResult run = bbs.RunVardo(args);
+    // Fatal to the test, which asks HasFatalFailure().
+    [&] { ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.out << run.err; }();
+    return bbs;
+}
+
 std::string JsonList(const std::vector<std::string>& items) {
     std::string out = "[";
     for (const std::string& item : items) out += (out.size() > 1 ? ", " : "") + Quoted(item);
@@ -173,14 +189,8 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
     std::vector<std::unique_ptr<BbsFixture>> boards;
     std::string manifest = "{\"axe\": " + Quoted(kAxe.string()) + ", \"cases\": [\n";
     for (const BrowserCase& c : cases) {
-        boards.push_back(std::make_unique<BbsFixture>(c.description));
-        BbsFixture& bbs = *boards.back();
-        SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30));
-        MakeUpHistory(bbs, c.historyDays);
-        std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--html", "page.html", "--html-terminal", "terminal.html"});
-        RunResult run = bbs.RunVardo(args);
-        ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.out << run.err;
+        const BbsFixture& bbs = LaidOut(boards, c, {"--html", "page.html", "--html-terminal", "terminal.html"});
+        if (HasFatalFailure()) return;
         std::vector<std::string> checks = page;
         checks.insert(checks.end(), c.checks.begin(), c.checks.end());
         std::string sheets = c.name == "two_hundred_callers" ? ", \"pages\": " + std::to_string(kSheetsForTwoHundredCallers) : "";
@@ -238,14 +248,8 @@ TEST(HistorySectionInBrowser, BarsStandOutInBothSchemesAndNothingScrollsSideways
     std::vector<std::unique_ptr<BbsFixture>> boards;
     std::string manifest = "{\"cases\": [\n";
     for (const BrowserCase& c : cases) {
-        boards.push_back(std::make_unique<BbsFixture>(c.description));
-        BbsFixture& bbs = *boards.back();
-        SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30));
-        MakeUpHistory(bbs, c.historyDays);
-        std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--html", "page.html"});
-        RunResult run = bbs.RunVardo(args);
-        ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.out << run.err;
+        const BbsFixture& bbs = LaidOut(boards, c, {"--html", "page.html"});
+        if (HasFatalFailure()) return;
         ASSERT_NE(ReadFile(bbs / "page.html").find("<section class=\"history\""), std::string::npos) << c.name;
         manifest += std::string(manifest.size() > 13 ? ",\n" : "") + "{\"name\": " + Quoted(c.name) +
                     ", \"page\": " + Quoted((bbs / "page.html").string()) + ", \"expect\": []}";

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <iostream>
 #include <random>
 #include <set>
 #include <thread>
@@ -209,24 +211,24 @@ TEST(HistoryFailures, AReaderThatHoldsTheDatabaseIsWaitedForAWhileOnly) {
 }
 
 
-TEST(HistoryKills, KilledAtAnyMomentOfAWriteTheHistoryStaysWholeAndEachCallIsStoredOnce) {
-    TempDir dir;
-    const fs::path db = dir / "VARDO.DB", journal = dir / "VARDO.DB-journal";
-    std::mt19937 random(29);
-    // How long a run that stores 150 calls takes here, to kill within it.
-    Logs(dir.path(), 150);
-    auto start = steady_clock::now();
-    ASSERT_EQ(Store(dir.path()).exitCode, 0);
-    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - start);
-    int calls = 150, killedWriting = 0, hotJournals = 0;
+// Rounds of a writer of the history killed: each round grow() adds calls
+// to the logs, the writer (program with options) starts and is killed
+// anywhere in a run as long as runTime or, every other round, within its
+// write (once its journal is there); then check(round) runs the next
+// writer and holds the database to the promises. At least 100 rounds, and
+// more while a minute lasts.
+struct KillTally {
+    int rounds = 0, aimed = 0, hotJournals = 0;
+};
+KillTally KillRoundByRound(const fs::path& journal, std::chrono::microseconds runTime, uint32_t seed, const std::function<void()>& grow,
+                           const std::string& program, const RunOptions& options, const std::function<void(int)>& check) {
+    std::mt19937 random(seed);
+    KillTally tally;
     Rounds rounds(100, 160, std::chrono::seconds(60));
     while (rounds.Next()) {
-        calls += 150;
-        Logs(dir.path(), calls);
+        grow();
         {
-            RunOptions options;
-            options.args = {"store", db.string(), (dir / "ezy").string()};
-            Background run(HistoryDriver().string(), options);
+            Background run(program, options);
             if (rounds.done() % 2 == 0) {
                 // Anywhere in the run.
                 std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<uint32_t>(runTime.count() + 1)));
@@ -236,27 +238,57 @@ TEST(HistoryKills, KilledAtAnyMomentOfAWriteTheHistoryStaysWholeAndEachCallIsSto
                 while (!fs::exists(journal) && steady_clock::now() < deadline) {
                 }
                 std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-                ++killedWriting;
+                ++tally.aimed;
             }
             run.Kill(SIGKILL);
             run.Wait();
         }
-        if (fs::exists(journal)) ++hotJournals;
-        // Whole as the kill left it (a reader undoes a write cut short) ...
-        ASSERT_EQ(IntegrityCheck(db), "ok") << "round " << rounds.done();
-        // ... and the next run stores what is missing, each call once.
-        RunResult next = Store(dir.path());
-        ASSERT_EQ(next.exitCode, 0) << next.err;
-        const std::vector<Row> rows = StoredRows(db);
-        ASSERT_EQ(rows.size(), static_cast<size_t>(calls)) << "round " << rounds.done();
-        std::set<std::string> names;
-        for (const Row& row : rows) names.insert(row.name);
-        ASSERT_EQ(names.size(), rows.size()) << "a call stored twice in round " << rounds.done();
+        if (fs::exists(journal)) ++tally.hotJournals;
+        check(rounds.done());
+        if (testing::Test::HasFatalFailure()) break;
     }
-    std::cout << rounds.done() << " kills, " << killedWriting << " of them aimed within a write; " << hotJournals
-              << " left a write cut short for the next run to undo\n";
-    EXPECT_GE(rounds.done(), 100);
-    EXPECT_GT(hotJournals, 10) << "the kills must hit writes";
+    tally.rounds = rounds.done();
+    return tally;
+}
+
+// Whole as the kill left it (a reader undoes a write cut short), and after
+// the next run each of the logs' calls there once.
+void ExpectEachCallOnce(const fs::path& db, int calls, int round) {
+    ASSERT_EQ(IntegrityCheck(db), "ok") << "round " << round;
+    const std::vector<Row> rows = StoredRows(db);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(calls)) << "round " << round;
+    std::set<std::string> names;
+    for (const Row& row : rows) names.insert(row.name);
+    ASSERT_EQ(names.size(), rows.size()) << "a call stored twice in round " << round;
+}
+
+void ExpectKillsHitWrites(const KillTally& tally, const std::string& writer) {
+    std::cout << tally.rounds << " kills of " << writer << ", " << tally.aimed << " of them aimed within a write; "
+              << tally.hotJournals << " left a write cut short for the next run to undo\n";
+    EXPECT_GE(tally.rounds, 100);
+    EXPECT_GT(tally.hotJournals, 10) << "the kills must hit writes";
+}
+
+TEST(HistoryKills, KilledAtAnyMomentOfAWriteTheHistoryStaysWholeAndEachCallIsStoredOnce) {
+    TempDir dir;
+    const fs::path db = dir / "VARDO.DB";
+    // How long a run that stores 150 calls takes here, to kill within it.
+    Logs(dir.path(), 150);
+    auto start = steady_clock::now();
+    ASSERT_EQ(Store(dir.path()).exitCode, 0);
+    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - start);
+    int calls = 150;
+    RunOptions options;
+    options.args = {"store", db.string(), (dir / "ezy").string()};
+    const KillTally tally = KillRoundByRound(
+        dir / "VARDO.DB-journal", runTime, 29, [&] { Logs(dir.path(), calls += 150); }, HistoryDriver().string(), options,
+        [&](int round) {
+            ASSERT_EQ(IntegrityCheck(db), "ok") << "round " << round;
+            RunResult next = Store(dir.path());
+            ASSERT_EQ(next.exitCode, 0) << next.err;
+            ExpectEachCallOnce(db, calls, round);
+        });
+    ExpectKillsHitWrites(tally, "the driver");
 }
 
 // The calls of today's log as the JSON of a run counts them.
@@ -276,49 +308,25 @@ const std::vector<std::string> kHistoryRun = {"--quiet", "--history", "--json", 
 // not, each call once, and counts them all.
 TEST(HistoryKills, VardoKilledWhileItKeepsTheCallsLosesNoneAndStoresNoneTwice) {
     BbsFixture bbs(FixtureText("empty"));
-    const fs::path db = bbs / "VARDO.DB", journal = bbs / "VARDO.DB-journal";
-    std::mt19937 random(1448);
+    const fs::path db = bbs / "VARDO.DB";
     Logs(bbs.root(), 150);
     auto start = steady_clock::now();
     ASSERT_EQ(bbs.RunVardo(kHistoryRun).exitCode, 0);
     const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - start);
-    int calls = 150, killedWriting = 0, hotJournals = 0;
-    Rounds rounds(100, 160, std::chrono::seconds(60));
-    while (rounds.Next()) {
-        calls += 150;
-        Logs(bbs.root(), calls);
-        {
-            RunOptions options;
-            options.cwd = bbs.root();
-            options.args = kHistoryRun;
-            Background run(ProgramPath("vardo").string(), options);
-            if (rounds.done() % 2 == 0) {
-                std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<uint32_t>(runTime.count() + 1)));
-            } else {
-                const auto deadline = steady_clock::now() + std::chrono::seconds(5);
-                while (!fs::exists(journal) && steady_clock::now() < deadline) {
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-                ++killedWriting;
-            }
-            run.Kill(SIGKILL);
-            run.Wait();
-        }
-        if (fs::exists(journal)) ++hotJournals;
-        ASSERT_EQ(IntegrityCheck(db), "ok") << "round " << rounds.done();
-        RunResult next = bbs.RunVardo(kHistoryRun);
-        ASSERT_EQ(next.exitCode, 0) << next.err;
-        const std::vector<Row> rows = StoredRows(db);
-        ASSERT_EQ(rows.size(), static_cast<size_t>(calls)) << "round " << rounds.done();
-        std::set<std::string> names;
-        for (const Row& row : rows) names.insert(row.name);
-        ASSERT_EQ(names.size(), rows.size()) << "a call stored twice in round " << rounds.done();
-        ASSERT_EQ(CountedToday(bbs / "calls.json"), calls) << "round " << rounds.done();
-    }
-    std::cout << rounds.done() << " kills of vardo, " << killedWriting << " of them aimed within a write; " << hotJournals
-              << " left a write cut short for the next run to undo\n";
-    EXPECT_GE(rounds.done(), 100);
-    EXPECT_GT(hotJournals, 10) << "the kills must hit writes";
+    int calls = 150;
+    RunOptions options;
+    options.cwd = bbs.root();
+    options.args = kHistoryRun;
+    const KillTally tally = KillRoundByRound(
+        bbs / "VARDO.DB-journal", runTime, 1448, [&] { Logs(bbs.root(), calls += 150); }, ProgramPath("vardo").string(), options,
+        [&](int round) {
+            ASSERT_EQ(IntegrityCheck(db), "ok") << "round " << round;
+            RunResult next = bbs.RunVardo(kHistoryRun);
+            ASSERT_EQ(next.exitCode, 0) << next.err;
+            ExpectEachCallOnce(db, calls, round);
+            ASSERT_EQ(CountedToday(bbs / "calls.json"), calls) << "round " << round;
+        });
+    ExpectKillsHitWrites(tally, "vardo");
 }
 
 // A reader holding the database longer than a run waits: the run gives

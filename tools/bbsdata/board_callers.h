@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/bbs_records.h"
+
 namespace vd {
 
 struct BoardCaller {
@@ -42,5 +44,14 @@ inline constexpr std::array<BoardCaller, 20> kBoardCallers = {{
     {"Noor de Vries", "Tulp", "Utrecht, Netherlands", 57600, 1},
 }};
 inline constexpr size_t kOldBoardCallers = 8;
+
+// The caller a draw from 0 up to the sum of the weights of the callers
+// that have joined stands for, each taking as many numbers as its weight.
+size_t CallerOfDraw(int draw);
+
+// A call of a caller on a node, from the minute of its log-on to that of
+// its log-off on the local clock (wrapped at midnight: -5 is 23:55), with
+// its activities.
+CallLogRecord CallOfCaller(const BoardCaller& caller, uint8_t node, int logonMinute, int logoffMinute, uint8_t activity);
 
 }  // namespace vd

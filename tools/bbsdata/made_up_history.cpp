@@ -5,7 +5,6 @@
 #include <random>
 #include <utility>
 
-#include "platform/cp437.h"
 #include "tools/bbsdata/board_callers.h"
 
 namespace vd {
@@ -21,8 +20,6 @@ constexpr uint8_t kNewUser = 0x01;
 // night, a peak in the evening.
 constexpr std::array<int, 24> kHourWeights = {3, 2, 1, 1, 1, 1, 1, 2, 3, 4, 4, 4,
                                               5, 4, 4, 5, 6, 8, 11, 14, 18, 20, 15, 7};
-
-uint16_t Hhmm(int minutes) { return static_cast<uint16_t>(minutes / 60 * 100 + minutes % 60); }
 
 }  // namespace
 
@@ -58,19 +55,10 @@ std::vector<MadeUpDay> MadeUpHistory(std::chrono::sys_days first, std::chrono::s
 
         MadeUpDay& made = history.emplace_back(MadeUpDay{day, {}});
         for (const auto& [logon, length] : times) {
-            int pick = below(totalWeight);
-            size_t who = 0;
-            while (pick >= kBoardCallers[who].weight) pick -= kBoardCallers[who++].weight;
+            const size_t who = CallerOfDraw(below(totalWeight));
             const BoardCaller& caller = kBoardCallers[who];
-            CallLogRecord record;
-            record.Node = static_cast<uint8_t>(caller.baud == 0 ? 4 : 1 + below(3));
-            record.Name = ShortString<35>(Utf8ToCp437(caller.name));
-            record.Alias = ShortString<35>(Utf8ToCp437(caller.alias));
-            record.Location = ShortString<25>(Utf8ToCp437(caller.location));
-            record.Baud = caller.baud;
-            record.LogonTime = Hhmm(logon);
-            record.LogoffTime = Hhmm(logon + length);
-            record.Activity = static_cast<uint8_t>(random() & 0xFE);
+            const auto node = static_cast<uint8_t>(caller.baud == 0 ? 4 : 1 + below(3));
+            CallLogRecord record = CallOfCaller(caller, node, logon, logon + length, static_cast<uint8_t>(random() & 0xFE));
             if (!called[who] && who >= kOldBoardCallers) record.Activity |= kNewUser;
             called[who] = true;
             made.calls.push_back(record);

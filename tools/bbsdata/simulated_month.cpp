@@ -11,7 +11,6 @@
 #include <string>
 
 #include "common/local_clock.h"
-#include "platform/cp437.h"
 #include "tools/bbsdata/board_callers.h"
 
 namespace vd {
@@ -28,11 +27,6 @@ constexpr const auto& kPeople = kBoardCallers;
 constexpr size_t kOldCallers = kOldBoardCallers;
 constexpr int kMinutesPerDay = 24 * 60;
 constexpr uint8_t kNewUser = 0x01;
-
-uint16_t Hhmm(int minutes) {
-    const int m = ((minutes % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay;
-    return static_cast<uint16_t>(m / 60 * 100 + m % 60);
-}
 
 // The local clock shows the minute on that day (summer time skips some).
 bool OnTheClock(sys_days day, int minutes) {
@@ -80,19 +74,11 @@ void SimulatedMonth::Plan() {
         std::sort(times.begin(), times.end());
         for (const auto& [minute, length] : times) {
             if (!OnTheClock(day, minute)) continue;
-            int pick = below(totalWeight);
-            size_t who = 0;
-            while (pick >= kPeople[who].weight) pick -= kPeople[who++].weight;
+            // The draws in this order: who, the node, the activities.
+            const size_t who = CallerOfDraw(below(totalWeight));
             const Person& person = kPeople[who];
-            CallLogRecord record;
-            record.Node = static_cast<uint8_t>(person.baud == 0 ? 4 : 1 + below(3));
-            record.Name = ShortString<35>(Utf8ToCp437(person.name));
-            record.Alias = ShortString<35>(Utf8ToCp437(person.alias));
-            record.Location = ShortString<25>(Utf8ToCp437(person.location));
-            record.Baud = person.baud;
-            record.LogonTime = Hhmm(minute - length);
-            record.LogoffTime = Hhmm(minute);
-            record.Activity = static_cast<uint8_t>(random_() & 0xFE);
+            const auto node = static_cast<uint8_t>(person.baud == 0 ? 4 : 1 + below(3));
+            CallLogRecord record = CallOfCaller(person, node, minute - length, minute, static_cast<uint8_t>(random_() & 0xFE));
             if (!called[who]) record.Activity |= kNewUser;
             called[who] = true;
             const std::time_t logoff = LocalMoment(day, minute);
