@@ -32,13 +32,17 @@ std::vector<MadeUpDay> MadeUpHistory(std::chrono::sys_days first, std::chrono::s
     for (int weight : kHourWeights) hourTotal += weight;
 
     const int span = static_cast<int>((last - first).count()) + 1;
+    // The old callers from the start, the others each from a day of its
+    // own, some close together, some far apart.
+    std::vector<int> joins(kBoardCallers.size() - kOldBoardCallers);
+    for (int& day : joins) day = below(span);
+    std::sort(joins.begin(), joins.end());
     std::vector<bool> called(kBoardCallers.size(), false);
     std::vector<MadeUpDay> history;
     for (int d = 0; d < span; ++d) {
         const std::chrono::sys_days day = first + days{d};
-        // The old callers from the start, the others joining evenly.
-        const size_t joined = kOldBoardCallers + (kBoardCallers.size() - kOldBoardCallers) * static_cast<size_t>(d) /
-                                                     static_cast<size_t>(std::max(1, span - 1));
+        const size_t joined =
+            kOldBoardCallers + static_cast<size_t>(std::upper_bound(joins.begin(), joins.end(), d) - joins.begin());
         int totalWeight = 0;
         for (size_t k = 0; k < joined; ++k) totalWeight += kBoardCallers[k].weight;
         const unsigned weekday = std::chrono::weekday{day}.c_encoding();

@@ -3,7 +3,7 @@
 // A board's history of many days, made up, for the pages and pictures of
 // the history (the browser's tests, the demo, the README's pictures) and
 // vdbbs history: the callers of board_callers.h joining one after another
-// over the days (the first call of each flagged N), more calls on weekends and as
+// on days of their own (the first call of each flagged N), more calls on weekends and as
 // the board grows, most of them in the evening. The same days and seed
 // always give the same calls.
 
