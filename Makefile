@@ -2,7 +2,7 @@
 # make and make demo build the programs and tools alone (preset release, no
 # tests) and install only what that needs; make test installs and builds
 # everything, and checks the package that make deb builds.
-.PHONY: all build deps deps-deb deps-test demo deb build-tests build-clang check-includes check test test-sanitize fuzz-build fuzz-smoke bench bench-keys fuzz clean
+.PHONY: all build deps deps-deb deps-test demo deb build-tests build-clang check-includes check test test-sanitize test-cross fuzz-build fuzz-smoke bench bench-keys fuzz clean
 
 all: build
 
@@ -10,7 +10,7 @@ deps:
 	@scripts/install-deps.sh build
 
 deps-deb:
-	@scripts/install-deps.sh deb
+	@scripts/install-deps.sh deb $(ARCH)
 
 deps-test:
 	@scripts/install-deps.sh test
@@ -22,9 +22,11 @@ build: deps
 demo: build
 	@scripts/demo.sh build-release/bin
 
-# The binary package, in build-deb/.
+# The binary package, in build-deb/; ARCH=arm64 or ARCH=armhf cross-builds
+# it for that architecture with Debian's cross toolchain.
+ARCH ?=
 deb: deps-deb
-	@scripts/build-deb.sh
+	@scripts/build-deb.sh $(ARCH)
 
 build-tests: deps-test
 	cmake --preset default >/dev/null
@@ -52,6 +54,7 @@ check-includes: deps-test
 # browser, the FTN tests without crashmail and binkd; here there always are.
 test: check-includes build-tests deb
 	VARDO_PACKAGE_REQUIRED=1 VARDO_BROWSER_REQUIRED=1 VARDO_FTN_REQUIRED=1 ctest --preset default
+	$(MAKE) --no-print-directory test-cross
 	$(MAKE) --no-print-directory build-clang
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz-smoke
@@ -60,6 +63,24 @@ test-sanitize: deps-test
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize
 	VARDO_BROWSER_REQUIRED=1 VARDO_FTN_REQUIRED=1 ctest --preset sanitize
+
+# The packages for the small boards, each tested under the emulator
+# (qemu-user, no binfmt_misc): the package (make deb ARCH=...), the suites
+# that meet what differs on another processor, cross-built in build-ARCH/
+# for themselves alone and run there (ctest -L emulated), then the
+# package's programs beside this machine's (ctest -L foreign-package).
+CROSS_ARCHS = arm64 armhf
+
+test-cross: $(addprefix test-cross-,$(CROSS_ARCHS))
+
+test-cross-%: build-tests
+	@scripts/install-deps.sh test $*
+	@scripts/build-deb.sh $*
+	cmake -S . -B build-$* -G Ninja --toolchain cmake/toolchain-$*.cmake -DCMAKE_BUILD_TYPE=Release \
+	  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DVARDO_WERROR=ON >/dev/null
+	cmake --build build-$* --target vd_emulated_suites
+	ctest --test-dir build-$* -L emulated --output-on-failure -j 2
+	VARDO_FOREIGN_PACKAGES=$* ctest --preset default -L foreign-package
 
 # The libFuzzer targets (clang): a few seconds each in `make test`, as long
 # as you like with `make fuzz FUZZ_SECONDS=600` (seconds per target).
@@ -86,4 +107,4 @@ bench-keys: build-tests
 	@build/bin/vdbenchkeys build/bin/vdconfig
 
 clean:
-	rm -rf build build-release build-sanitize build-clang build-fuzz build-deb
+	rm -rf build build-release build-sanitize build-clang build-fuzz build-deb $(addprefix build-,$(CROSS_ARCHS))

@@ -49,9 +49,8 @@ std::optional<ConfigRecord::Bytes> ReadConfigUnlessOldText(HostFile& file) {
     return bytes;
 }
 
-bool HoldsOldTextConfig(FileSystem& fs, std::string_view name) {
+bool HoldsOldTextConfig(Result<HostFile> file) {
     try {
-        std::optional<HostFile> file = TryOpenConfigFile(fs, name);
         if (!file) return false;
         std::string head(ConfigRecord::kSize, '\0');
         head.resize(file->ReadSome(head.data(), head.size()));

@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "common/config_record.h"
+#include "platform/result.h"
 
 namespace vd {
 
@@ -52,10 +53,11 @@ inline constexpr std::string_view kOldTextConfigMessage =
 // file holds the 0.31 text. The file is closed.
 std::optional<ConfigRecord::Bytes> ReadConfigUnlessOldText(HostFile& file);
 
-// True when the file holds the 0.31 text, for a program that reads it later
-// in its own way (vdconfig). Never fails: a file that cannot be read, or
-// someone else's symbolic link, is left to the load that comes next.
-bool HoldsOldTextConfig(FileSystem& fs, std::string_view name);
+// True when the file (VARDO.CFG opened, or why it could not be) holds the
+// 0.31 text, for a program that reads it later in its own way (vdconfig).
+// Never fails: a file that cannot be opened or read is left to the load
+// that comes next.
+bool HoldsOldTextConfig(Result<HostFile> file);
 
 // The directory VARDO.CFG is looked for in, for a message that says where:
 // the current directory's path (UTF-8, control characters escaped).

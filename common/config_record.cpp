@@ -1,5 +1,6 @@
 #include "common/config_record.h"
 
+#include <cerrno>
 #include <span>
 
 #include "platform/host_file.h"
@@ -55,14 +56,13 @@ ConfigRecord::Bytes ConfigRecord::Encode() const {
     return bytes;
 }
 
-std::optional<HostFile> TryOpenConfigFile(FileSystem& fs, std::string_view name) {
-    std::optional<DosError> failure;
-    return TryOpenConfigFile(fs, name, failure);
+Result<HostFile> TryOpenConfigFile(FileSystem& fs, std::string_view name) {
+    if (name.empty()) return DosError::FromErrno(FileOp::Open, DosPath{}, ENOENT);
+    return HostFile::TryOpenForReading(fs, ResolveDosName(name, FileOp::Open));
 }
 
-std::optional<HostFile> TryOpenConfigFile(FileSystem& fs, std::string_view name, std::optional<DosError>& failure) {
-    if (name.empty()) return std::nullopt;
-    return HostFile::TryOpenForReading(fs, ResolveDosName(name, FileOp::Open), failure);
+bool IsMissingConfig(const DosError& failure) {
+    return failure.code() == kFileNotFound || failure.code() == kPathNotFound;
 }
 
 ConfigRecord::Bytes ReadConfigBytes(HostFile& file) {

@@ -16,12 +16,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
 #include "common/short_string.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
+#include "platform/result.h"
 
 namespace vd {
 
@@ -87,13 +89,18 @@ static_assert(ConfigRecord::kColoursAt + ConfigRecord::kSlots == ConfigRecord::k
 
 inline constexpr std::string_view kConfigFileName = "VARDO.CFG";
 
-// The configuration opened for reading, or nothing when it is missing or
-// cannot be opened so (refused, not a regular file; an empty name is
-// always missing). Someone else's symbolic link on the way still stops
-// the program.
-std::optional<HostFile> TryOpenConfigFile(FileSystem& fs, std::string_view name);
-// The same, keeping in failure why an existing name could not be opened.
-std::optional<HostFile> TryOpenConfigFile(FileSystem& fs, std::string_view name, std::optional<DosError>& failure);
+// The configuration opened for reading, or why it could not be (missing,
+// refused, not a regular file; an empty name is always missing). Someone
+// else's symbolic link on the way still stops the program.
+Result<HostFile> TryOpenConfigFile(FileSystem& fs, std::string_view name);
+// How a program opens VARDO.CFG (flags O_RDONLY or O_RDWR): where its run
+// judged it (BoardRun), or by name when none is given.
+using ConfigOpener = std::function<Result<HostFile>(int flags)>;
+
+// Whether the failure of an open of VARDO.CFG says it is not there (the
+// file, or a directory on the way to it, missing): the one failure that
+// the programs answer in their own words.
+bool IsMissingConfig(const DosError& failure);
 
 // The first record of the open file; a file shorter than one record fails
 // with kReadPastEnd. Bytes after the record are never read.

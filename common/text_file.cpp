@@ -1,5 +1,6 @@
 #include "common/text_file.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vd {
@@ -11,8 +12,8 @@ constexpr size_t kBufferSize = 4096;
 
 TextReader::TextReader(FileSystem& fs, const DosPath& path) : file_(HostFile::OpenForReading(fs, path)), buffer_(kBufferSize) {}
 
-TextReader::TextReader(HostFile file, std::string_view head)
-    : file_(std::move(file)), buffer_(head.begin(), head.end()), end_(head.size()) {
+TextReader::TextReader(HostFile file, std::string_view head, size_t limit)
+    : file_(std::move(file)), buffer_(head.begin(), head.end()), end_(head.size()), left_(limit - std::min(limit, head.size())) {
     if (buffer_.size() < kBufferSize) buffer_.resize(kBufferSize);
 }
 
@@ -20,7 +21,8 @@ int TextReader::Peek() {
     if (ended_) return -1;
     if (begin_ == end_) {
         begin_ = 0;
-        end_ = file_.ReadSome(buffer_.data(), buffer_.size());
+        end_ = left_ == 0 ? 0 : file_.ReadSome(buffer_.data(), std::min(buffer_.size(), left_));
+        left_ -= end_;
         if (end_ == 0) {
             ended_ = true;
             return -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,9 @@ namespace vd {
 class TextReader {
 public:
     TextReader(FileSystem& fs, const DosPath& path);
-    // A file already open, whose first bytes were read as head.
-    TextReader(HostFile file, std::string_view head);
+    // A file already open, whose first bytes were read as head; no more than
+    // limit bytes of it are read (there the input ends).
+    TextReader(HostFile file, std::string_view head, size_t limit = SIZE_MAX);
 
     // The next line, at most maxKeep characters of it; the rest of an
     // over-long line is skipped so the next read starts on the next line.
@@ -33,6 +35,7 @@ private:
     std::vector<char> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;
+    size_t left_ = SIZE_MAX;  // bytes the file may still give
     bool ended_ = false;
 };
 

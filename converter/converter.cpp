@@ -1,5 +1,7 @@
 #include "converter/converter.h"
 
+#include <fcntl.h>
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -24,11 +26,10 @@ int RunConverter(FileSystem& fs, std::ostream& console, std::ostream& errors, co
 
     // The old file is opened before the temporary file is created, so a
     // missing VARDO.CFG leaves nothing behind.
-    std::optional<HostFile> opened;
-    try {
-        opened.emplace(HostFile::OpenForReading(fs, ResolveDosName(kConfigFileName, FileOp::Open)));
-    } catch (const DosError& error) {
-        if (error.code() != kFileNotFound) throw;
+    Result<HostFile> opened = options.openConfig ? options.openConfig(O_RDONLY) : TryOpenConfigFile(fs, kConfigFileName);
+    if (!opened) {
+        const DosError& error = opened.error();
+        if (error.code() != kFileNotFound) throw error;
         // Reported as any failed open, and then where it was looked for.
         ReportRuntimeError(error, errors);
         errors << "No VARDO.CFG in " << ConfigDirectoryText()
@@ -47,7 +48,17 @@ int RunConverter(FileSystem& fs, std::ostream& console, std::ostream& errors, co
         errors.flush();
         return 0;
     }
-    TextReader oldText(std::move(oldFile), head);
+    // No more than a text configuration holds is read: a longer file (a
+    // sparse one of gigabytes, say) is none, and nothing is touched.
+    if (const int64_t size = oldFile.Size(); size > static_cast<int64_t>(kLargestOldConfig)) {
+        oldFile.Close();
+        errors << Cp437ToUtf8("\xFE VARDO.CFG holds ") << size
+               << " bytes, more than a text configuration of release 0.31 can (18 lines of at most 255 characters: "
+               << kLargestOldConfig << " bytes); nothing was converted or changed.\n";
+        errors.flush();
+        return kExitNotAnOldConfig;
+    }
+    TextReader oldText(std::move(oldFile), head, kLargestOldConfig);
 
     // Made new: nothing that was at the name (a file, a link to anything)
     // is ever written through.

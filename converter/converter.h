@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/config_record.h"
+
 namespace vd {
 
 class FileSystem;
@@ -13,9 +15,14 @@ inline constexpr std::string_view kConverterBanner = "\xFE Vardo 0.31 => 0.40 co
 inline constexpr std::string_view kConverterTempName = "VARDO$$$.CFG";
 inline constexpr std::string_view kConverterBackupName = "VARDOOLD.CFG";
 
+// VARDO.CFG is longer than a text configuration of release 0.31 can be: it
+// is none, and nothing was done.
+inline constexpr int kExitNotAnOldConfig = 65;
+
 struct ConverterOptions {
     bool quiet = false;  // no banner: nothing on standard output when all goes well
     std::optional<std::string> user;  // --user: the account whose rights the run uses
+    ConfigOpener openConfig;          // VARDO.CFG where the run judged it; by name when empty
 };
 
 // One run of vdconv in the current directory: the banner on console, then

@@ -21,8 +21,11 @@ const vd::ProgramUsage& ConverterUsage() {
         {"  0                 the configuration was converted, or already was (then",
          "                    nothing was done)",
          "  2-5, 100, 101     a file operation failed: the DOS error number (5 also when",
-         "                    the account's rights could not be taken)",
+         "                    the account's rights could not be taken, or others than",
+         "                    root may write the configuration of a root run)",
          "  64                an unknown option or parameter; nothing was done",
+         "  65                VARDO.CFG is longer than a text configuration of release",
+         "                    0.31 can be; nothing was done",
          "  70                an internal error, named on standard error",
          "  75                another run used VARDO.CFG for 60 seconds; nothing was done"},
     };
@@ -51,7 +54,8 @@ int main(int argc, char** argv) {
             return vd::RefuseParameter(ConverterUsage(), commandLine.rest.front(), std::cerr, longOptions);
         vd::PosixFileSystem fileSystem;
         vd::PosixIdentityCalls identity;
-        vd::BoardRun board(fileSystem, identity, {options.user});
+        vd::BoardRun board(fileSystem, identity, {options.user}, std::cerr);
+        options.openConfig = board.Opener();
         return vd::RunConverter(fileSystem, std::cout, std::cerr, options);
     });
 }

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 
+#include "editor/screen/key_codes.h"
 #include "editor/util/string_format.h"
 #include "platform/cp437.h"
 #include "platform/host_file.h"
 #include "platform/host_path.h"
+#include "platform/program_exit.h"
 
 namespace vd {
 
@@ -97,30 +99,75 @@ ConfigEditor::LoadedFile ConfigEditor::Identify(const Place& place) const {
     return file;
 }
 
+Place ConfigEditor::FindConfig(FileOp op) {
+    if (board_) return board_->ConfigPlace().Take();
+    return Place::Find(fs_, ResolveDosName(configName_, op), op);
+}
+
 void ConfigEditor::SaveSettings() {
-    if (runLock_) runLock_->Acquire();
-    Place place = Place::Find(fs_, ResolveDosName(configName_, FileOp::Create), FileOp::Create);
+    Place place = FindConfig(FileOp::Create);
     // Saved into the file that was loaded, reached the same way, or not at
     // all: whatever took its place since is left alone.
     if (loaded_) {
         const LoadedFile now = Identify(place);
         if (!place.exists() || now.device != loaded_->device || now.inode != loaded_->inode ||
             now.dirDevice != loaded_->dirDevice || now.dirInode != loaded_->dirInode || now.where != loaded_->where)
-            throw DosError(kAccessDenied, FileOp::Create, configName_, place.where().string(),
-                           "it is no longer the file that was loaded (it was replaced, moved or relinked since); nothing "
+            throw DosError::WithCode(FileOp::Create, DosPath{configName_, place.where()}, kAccessDenied,
+                                     "it is no longer the file that was loaded (it was replaced, moved or relinked since); nothing "
                            "was saved");
     }
     ReplaceConfigRecord(std::move(place), RecordBytes());
 }
 
+namespace {
+
+// A message for standard error as the form's message row shows it: without
+// its square and its line end.
+std::string OneLineOf(std::string text) {
+    const std::string square = Cp437ToUtf8("\xFE ");
+    if (text.starts_with(square)) text.erase(0, square.size());
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+ConfigEditor::SaveOutcome ConfigEditor::SaveOnTheForm() {
+    for (;;) {
+        std::string why;
+        try {
+            if (board_) board_->lock().Acquire(kSaveLockWait);
+            SaveSettings();
+            saved_ = true;
+            return SaveOutcome::Saved;
+        } catch (const DosError& error) {
+            why = error.reason();
+        } catch (const ProgramExit& exit) {
+            // Another run's lock, or a VARDO.CFG made anew since that root
+            // may no longer keep its rights over; Ctrl-C still ends it all.
+            if (exit.code == kExitBusy) why = "VARDO.CFG is in use by another run of vardo, vdconfig or vdconv";
+            else if (exit.code == kAccessDenied && exit.toStandardError) why = OneLineOf(exit.text);
+            else throw;
+        }
+        // The form stands again: it holds no run up meanwhile.
+        if (board_) board_->lock().Release();
+        std::string line = "Not saved: " + Utf8ToCp437(EscapeControls(why));
+        if (line.size() > 80) line = line.substr(0, 77) + "...";
+        const uint8_t key = engine_.Prompt(line);
+        const bool extended = screen_.Keyboard().ExtendedKey();
+        if (extended && key == KeyF10) continue;
+        return !extended && key == KeyEsc ? SaveOutcome::Left : SaveOutcome::BackToForm;
+    }
+}
+
 void ConfigEditor::Load() {
-    if (runLock_) runLock_->Acquire();
-    Place place = Place::Find(fs_, ResolveDosName(configName_, FileOp::Open), FileOp::Open);
+    if (board_) board_->lock().Acquire();
+    Place place = FindConfig(FileOp::Open);
     if (!place.exists()) {
         console_.WriteLine("\xFE Couldn't locate CONFIG file: Creating New.");
         screen_.Services().Delay(1000);
         SaveSettings();
-        place = Place::Find(fs_, ResolveDosName(configName_, FileOp::Open), FileOp::Open);
+        place = FindConfig(FileOp::Open);
     }
     // Opened for writing too: a file that is there but may not be written
     // is no missing file, nor is a pipe, a device or a directory in its
@@ -130,7 +177,7 @@ void ConfigEditor::Load() {
     loaded_ = Identify(place);
     record_ = ConfigRecord::Decode(bytes_);
     TakeWorkingValues();
-    if (runLock_) runLock_->Release();
+    if (board_) board_->lock().Release();
 }
 
 void ConfigEditor::PaintBars() {
@@ -189,7 +236,12 @@ void ConfigEditor::Edit() {
     PaintBars();
     DefineForm();
     PaintBody();
-    engine_.Edit_Fields(1);
+    // Left with anything but Esc, the form is saved; one that cannot be
+    // saved stands again with the sysop's edit.
+    for (uint8_t field = 1;; field = engine_.Active().Current) {
+        engine_.Edit_Fields(field);
+        if (engine_.LastKey() == KeyEsc || SaveOnTheForm() != SaveOutcome::BackToForm) break;
+    }
     console_.SetWindow(1, 1, 80, 25);
     console_.SetTextColour(kLightGrey);
     console_.SetTextBackground(kBlack);
@@ -197,13 +249,10 @@ void ConfigEditor::Edit() {
 }
 
 void ConfigEditor::Finish(std::ostream& out, const TextEncoder& encode) {
-    if (Aborted()) {
-        out << encode("\xFE Escape pressed - Aborting.") << '\n';
-    } else {
-        out << encode("\xFE Saving configuration...") << '\n';
-        out.flush();
-        SaveSettings();
-    }
+    // (The save itself was made on the form, so that a failed one could
+    // leave it standing.)
+    if (Aborted()) out << encode("\xFE Escape pressed - Aborting.") << '\n';
+    else out << encode("\xFE Saving configuration...") << '\n';
     for (const char* line : kClosingLines) out << encode(line) << '\n';
     out.flush();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "common/board_run.h"
 #include "common/config_record.h"
 #include "common/short_string.h"
 #include "editor/form/form_engine.h"
@@ -23,9 +25,14 @@ namespace vd {
 // eighteen fields on the screen, and afterwards saves it or leaves it.
 //
 //     ConfigEditor editor(screen, fileSystem);
-//     editor.Edit();            // on the screen, up to the end of the form
+//     editor.Edit();            // on the screen, up to the end of the form (saved, or left)
 //     ... give the terminal back ...
-//     editor.Finish(std::cout);  // the closing lines, saving unless aborted
+//     editor.Finish(std::cout);  // the closing lines
+//
+// F10 saves while the form is still on the screen: a save that cannot go
+// ahead (VARDO.CFG in use by another run, refused, a full disk, replaced
+// since it was loaded) is a one-line message on the form, and the form
+// stays, so the sysop's edit is never lost: F10 tries again, Esc leaves.
 class ConfigEditor {
 public:
     static constexpr int kFieldCount = 18;
@@ -38,21 +45,26 @@ public:
                           form::FormHeap heap = form::FormHeap());
 
     // Defaults, load (creating the file when it is missing), paint, define
-    // the form and run it.
+    // the form and run it until it is saved or left.
     void Edit();
-    // The form was left with Esc: nothing is to be saved.
-    bool Aborted() const { return engine_.LastKey() == KeyEsc; }
-    // Writes the closing lines and, unless aborted, saves after the first
-    // of them. encode turns CP437 into the terminal's character set.
+    // The form was left with Esc: nothing was saved.
+    bool Aborted() const { return !saved_; }
+    // Writes the closing lines. encode turns CP437 into the terminal's
+    // character set.
     using TextEncoder = std::function<std::string(std::string_view)>;
     void Finish(std::ostream& out, const TextEncoder& encode = Cp437ToUtf8);
 
     // The record with the working values stored into it, as it is saved.
     ConfigRecord::Bytes RecordBytes() const;
 
-    // When given, held while the configuration is loaded and while it is
-    // saved, and let go in between.
-    void SetRunLock(RunLock* lock) { runLock_ = lock; }
+    // When given, VARDO.CFG is the one the board's run judged, reached from
+    // its directory, and the run's lock is held while the configuration is
+    // loaded and while it is saved, and let go in between.
+    void SetBoard(BoardRun* board) { board_ = board; }
+
+    // How long a save waits for another run that holds the lock, while the
+    // form stands (the programs' start waits a minute).
+    static constexpr std::chrono::milliseconds kSaveLockWait{std::chrono::seconds(5)};
 
     form::FormEngine& Engine() { return engine_; }
 
@@ -61,6 +73,12 @@ private:
     void Load();
     void TakeWorkingValues();
     void SaveSettings();
+    // The save of F10, on the form. One that cannot go ahead shows why on
+    // the form's message row until a key comes: F10 tries again, Esc
+    // leaves without saving, any other key goes back to the form.
+    enum class SaveOutcome { Saved, Left, BackToForm };
+    SaveOutcome SaveOnTheForm();
+    Place FindConfig(FileOp op);
     void PaintBars();
     void DefineForm();
     void PaintBody();
@@ -79,7 +97,8 @@ private:
     TextConsole& console_;
     FileSystem& fs_;
     std::string configName_;
-    RunLock* runLock_ = nullptr;
+    BoardRun* board_ = nullptr;
+    bool saved_ = false;
     std::optional<LoadedFile> loaded_;
     form::FormEngine engine_;
 

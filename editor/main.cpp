@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -26,9 +28,10 @@ const vd::ProgramUsage& EditorUsage() {
         {"  0                 the form was left, saved or not",
          "  1                 no usable terminal: none, one smaller than 80 x 24, or one",
          "                    that cannot place the cursor or clear the screen",
-         "  2-5, 100, 101     a file operation failed: the DOS error number (5 also when",
-         "                    the account's rights could not be taken, or VARDO.CFG was",
-         "                    replaced while the form was open)",
+         "  2-5, 100, 101     a file operation failed before the form: the DOS error",
+         "                    number (5 also when the account's rights could not be",
+         "                    taken, or others than root may write the configuration",
+         "                    of a root run); a failed save keeps the form",
          "  10                a form definition error",
          "  64                an unknown long option; nothing was done",
          "  65                VARDO.CFG is the text of release 0.31: convert it with vdconv;",
@@ -58,11 +61,11 @@ int main(int argc, char** argv) {
 
         vd::PosixFileSystem fileSystem;
         vd::PosixIdentityCalls identity;
-        vd::BoardRun board(fileSystem, identity, {user});
+        vd::BoardRun board(fileSystem, identity, {user}, std::cerr);
         // Before the terminal is touched, and with the account's rights: the
         // form would show the text as rubbish, and saving would write a
         // record over it.
-        if (vd::HoldsOldTextConfig(fileSystem, vd::kConfigFileName)) {
+        if (vd::HoldsOldTextConfig(board.OpenConfig(O_RDONLY))) {
             std::cerr << vd::kOldTextConfigMessage << "\n";
             warn();
             return vd::kExitOldTextConfig;
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
         vd::Screen screen(*terminal);
         screen.Start();
         vd::ConfigEditor editor(screen, fileSystem);
-        editor.SetRunLock(&board.lock());
+        editor.SetBoard(&board);
         try {
             editor.Edit();
         } catch (const vd::ProgramExit& exit) {

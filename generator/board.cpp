@@ -41,7 +41,7 @@ std::optional<DosPath> TryFileIn(const ConfigRecord::Path& directory, std::strin
 std::optional<int64_t> TrySizeOf(FileSystem& fs, const ConfigRecord::Path& directory, std::string_view name) {
     std::optional<DosPath> path = TryFileIn(directory, name);
     if (!path) return std::nullopt;
-    std::optional<HostFile> file = HostFile::TryOpenForReading(fs, *path);
+    Result<HostFile> file = HostFile::TryOpenForReading(fs, *path);
     if (!file) return std::nullopt;
     return file->Size();
 }
@@ -62,7 +62,7 @@ std::optional<LogSize> Classified(std::optional<int64_t> size) {
                          ReleaseName(decision.release) + " as --host-release says";
     // Where it ends still tells a torn log of this release from a log of the other.
     reason += "; read as " + std::string(ReleaseName(decision.release)) + ", " + error.reason();
-    throw DosError(error.code(), error.op(), error.dosName(), error.hostPath(), reason);
+    throw DosError::WithCode(error.op(), DosPath{error.dosName(), error.hostPath()}, error.code(), reason);
 }
 
 CallLog LookAtCallLog(HostFile file, const CallLogDecision& decision, CallDay day) {
@@ -159,8 +159,8 @@ private:
             if (!cut) break;
             // Cut while read (the BBS's day rollover): read as it is now.
             if (look == kLogLooks)
-                throw DosError(kReadPastEnd, FileOp::Read, cut->path().dosName, cut->path().host.string(),
-                               "the file was cut short again and again while it was read");
+                throw DosError::WithCode(FileOp::Read, cut->path(), kReadPastEnd,
+                                         "the file was cut short again and again while it was read");
             board_.calls.Forget();
             RelookAtCallLog(yesterdayLog, releases.yesterday);
             RelookAtCallLog(todayLog, releases.today);

@@ -2,6 +2,7 @@
 
 #include "common/short_string.h"
 #include "generator/caller_line.h"
+#include "platform/cp437.h"
 
 namespace vd {
 
@@ -23,6 +24,17 @@ std::string TitleText(std::string_view title) {
     text += ShownText(title);
     text += RepeatChar(' ', inner - title.size() - left + 1);
     return text;
+}
+
+PcText BulletinTitle(std::string_view utf8Title) { return NearestPcText(utf8Title, kTitleWidth); }
+
+std::vector<std::string> TitleWarnings(const std::optional<std::string>& utf8Title) {
+    std::vector<std::string> lines;
+    if (!utf8Title) return lines;
+    for (const PcReplacement& r : BulletinTitle(*utf8Title).replaced)
+        lines.push_back("vardo: the title's " + CharacterName(r) + " is not in the PC character set: the bulletins " +
+                        (r.shown.empty() ? std::string("leave it out") : "show \"" + Cp437ToUtf8(r.shown) + "\""));
+    return lines;
 }
 
 std::string ActivityName(size_t bit) {

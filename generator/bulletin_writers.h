@@ -21,9 +21,17 @@ std::string ComposeAnsiBulletin(const BulletinModel& model);
 // The same text with AVATAR attributes and repeat codes.
 std::string ComposeAvatarBulletin(const BulletinModel& model);
 
+// What the terminal page says of itself: its title (UTF-8, never blank)
+// and the link to the callers page written beside it, if one was (the
+// address as html_text.h's RelativeLink gives it).
+struct TerminalPage {
+    std::string_view title;
+    std::string accessibleLink;
+};
+
 // The plain bulletin in UTF-8 with LF line ends, and the ANSI one as a web
 // page that looks like a terminal; neither with the closing prompt.
 std::string ComposeUtf8TextBulletin(const BulletinModel& model);
-std::string ComposeHtmlTerminal(const BulletinModel& model, std::string_view pageTitle);
+std::string ComposeHtmlTerminal(const BulletinModel& model, const TerminalPage& about);
 
 }  // namespace vd

@@ -36,7 +36,13 @@ std::string NameKey(std::string_view name) {
 
 std::unordered_set<std::string> ExcludedUserNames(RecordReader& users) {
     std::unordered_set<std::string> names;
-    while (!users.AtEnd()) {
+    for (;;) {
+        // A user in a hole of the file has no flag set.
+        if (const int64_t hole = users.HoleAhead(); hole > 0) {
+            users.Skip(hole);
+            continue;
+        }
+        if (users.AtEnd()) break;
         std::span<const uint8_t> user = users.ReadRecord();
         if (user[UserRecord::kFlagsAt] & UserRecord::kNoStatistics)
             names.insert(NameKey(ShortString<35>::Decode(user.subspan(UserRecord::kNameAt, 36)).text));

@@ -1,7 +1,6 @@
 #include "generator/call_log.h"
 
 #include <string>
-#include <thread>
 
 namespace vd {
 
@@ -12,11 +11,11 @@ constexpr size_t kChunkRecords = 512;
 
 }  // namespace
 
-CallLog::CallLog(HostFile file, const CallLogLayout& layout, CallDay day, std::chrono::milliseconds tornWait)
-    : file_(std::move(file)),
+CallLog::CallLog(HostFile file, const CallLogLayout& layout, CallDay day, TornRecordWait torn)
+    : file_(std::move(file), layout.size),
       layout_(&layout),
       day_(day),
-      tornWait_(tornWait),
+      torn_(torn),
       buffer_(layout.size * kChunkRecords),
       zero_(layout.size) {
     LookAgain();
@@ -24,39 +23,16 @@ CallLog::CallLog(HostFile file, const CallLogLayout& layout, CallDay day, std::c
 
 void CallLog::LookAgain() {
     const int64_t size = static_cast<int64_t>(layout_->size);
-    int64_t bytes = file_.Size();
-    // Part of a record is there: the BBS may be appending it this moment (a
-    // write is not atomic for a reader), so give it a little time to
-    // complete before calling the log torn; each record it completes
-    // earns the next one the same time.
-    auto deadline = std::chrono::steady_clock::now() + tornWait_;
-    int64_t whole = bytes / size;
-    while (bytes % size != 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            throw DosError(kReadPastEnd, FileOp::Read, file_.path().dosName, file_.path().host.string(),
-                           "the file ends inside record " + std::to_string(bytes / size + 1) + " (records are " +
-                               std::to_string(size) + " bytes)");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        bytes = file_.Size();
-        if (bytes / size != whole) {
-            whole = bytes / size;
-            deadline = std::chrono::steady_clock::now() + tornWait_;
-        }
-    }
+    const int64_t bytes = torn_.WholeSize(file_.file(), layout_->size);
+    if (bytes % size != 0) throw file_.CutShort(bytes / size);
     records_ = bytes / size;
 }
 
-bool CallLog::Shrank() { return file_.Size() < records_ * static_cast<int64_t>(layout_->size); }
-
-bool CallLog::HoleBetween(int64_t from, int64_t to) {
-    const int64_t data = file_.NextData(from);
-    return data < 0 || data >= to;
-}
+bool CallLog::Shrank() { return file_.Bytes() < records_ * static_cast<int64_t>(layout_->size); }
 
 bool CallLog::ReadRecords(int64_t begin, int64_t end) {
-    const size_t bytes = static_cast<size_t>(end - begin) * layout_->size;
-    return file_.ReadAt(buffer_.data(), bytes, begin * static_cast<int64_t>(layout_->size)) == bytes;
+    const auto count = static_cast<size_t>(end - begin);
+    return file_.Read(begin, count, buffer_.data()) == count * layout_->size;
 }
 
 namespace {

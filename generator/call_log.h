@@ -24,6 +24,7 @@
 
 #include "common/bbs_records.h"
 #include "common/read_buffer.h"
+#include "common/record_file.h"
 #include "generator/call_filters.h"
 #include "platform/host_file.h"
 
@@ -39,17 +40,16 @@ struct CallRun {
 class CallLog {
 public:
     // Looks at the log's size: a last record caught half-written is waited
-    // for (up to tornWait, anew whenever the log grows by a record), and
-    // one that stays short fails with kReadPastEnd.
-    CallLog(HostFile file, const CallLogLayout& layout, CallDay day,
-            std::chrono::milliseconds tornWait = std::chrono::milliseconds(250));
+    // for as TornRecordWait says, and one that stays short fails with
+    // kReadPastEnd.
+    CallLog(HostFile file, const CallLogLayout& layout, CallDay day, TornRecordWait torn = TornRecordWait());
 
     // Whole records at the look: the day's calls.
     int64_t Records() const { return records_; }
     const CallLogLayout& layout() const { return *layout_; }
     CallDay day() const { return day_; }
     const DosPath& path() const { return file_.path(); }
-    const HostFile& file() const { return file_; }
+    const HostFile& file() const { return file_.file(); }
 
     // The records before end, newest first, to visit until it returns
     // false; the same forward from begin to the end. False when the file
@@ -61,24 +61,24 @@ public:
 
     // Whether the file is shorter now than at the look.
     bool Shrank();
-    int64_t Bytes() { return file_.Size(); }  // now
+    int64_t Bytes() { return file_.Bytes(); }  // now
     // Looks at the size again (after it shrank).
     void LookAgain();
     void Close() { file_.Close(); }
 
 private:
-    // Whether bytes [from, to) hold no data, only a hole.
-    bool HoleBetween(int64_t from, int64_t to);
+    // Whether records [from, to) hold no data, only a hole.
+    bool HoleBetween(int64_t from, int64_t to) { return file_.NextData(from, to) >= to; }
     // Reads records [begin, end) into the buffer; false when the file ended first.
     bool ReadRecords(int64_t begin, int64_t end);
     std::span<const uint8_t> Record(int64_t begin, int64_t k) const {
         return buffer_.bytes().subspan(static_cast<size_t>(k - begin) * layout_->size, layout_->size);
     }
 
-    HostFile file_;
+    RecordFile file_;
     const CallLogLayout* layout_;
     CallDay day_;
-    std::chrono::milliseconds tornWait_;
+    TornRecordWait torn_;
     int64_t records_ = 0;
     ReadBuffer buffer_;
     std::vector<uint8_t> zero_;
@@ -97,13 +97,13 @@ bool CallLog::Backward(int64_t end, Visit&& visit) {
     const int64_t chunk = static_cast<int64_t>(buffer_.size()) / size;
     while (end > 0) {
         const int64_t begin = std::max<int64_t>(0, end - chunk);
-        if (HoleBetween(begin * size, end * size)) {
+        if (HoleBetween(begin, end)) {
             // How far back the hole goes: the first record from which on
             // nothing up to end holds data.
             int64_t low = 0, high = begin;
             while (low < high) {
                 const int64_t mid = low + (high - low) / 2;
-                if (HoleBetween(mid * size, end * size)) high = mid;
+                if (HoleBetween(mid, end)) high = mid;
                 else low = mid + 1;
             }
             if (!visit(CallRun{zero_, low, end - low})) return true;
@@ -123,9 +123,8 @@ bool CallLog::Forward(int64_t begin, Visit&& visit) {
     const int64_t size = static_cast<int64_t>(layout_->size);
     const int64_t chunk = static_cast<int64_t>(buffer_.size()) / size;
     while (begin < records_) {
-        const int64_t data = file_.NextData(begin * size);
         // The records that lie wholly before the next data are a hole.
-        const int64_t holeEnd = data < 0 ? records_ : std::min(records_, data / size);
+        const int64_t holeEnd = file_.NextData(begin, records_);
         if (holeEnd > begin) {
             if (!visit(CallRun{zero_, begin, holeEnd - begin})) return true;
             begin = holeEnd;

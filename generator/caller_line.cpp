@@ -9,8 +9,15 @@ namespace vd {
 namespace {
 
 constexpr char kActivityLetters[] = "NUDRSOCP";
+constexpr size_t kNodeCell = 6, kBaudCell = 7;
+
+std::string Filled(const std::string& text, size_t cell) { return text + RepeatChar(' ', cell - std::min(cell, text.size())); }
 
 }  // namespace
+
+size_t CallerColumns::DataEnd() const {
+    return CallerLine::kNameCell + (location ? CallerLine::kLocationCell : 0) + (node ? kNodeCell : 0) + (baud ? kBaudCell : 0);
+}
 
 std::string BaudText(int32_t baud) {
     if (baud == 0) return "Local";
@@ -35,8 +42,8 @@ std::string ShownText(std::string_view cp437) {
 
 CallerCells BuildCallerCells(const CallLogRecord& record, bool useAliases) {
     CallerCells cells;
-    cells.name = ShownText(std::string_view(useAliases ? record.Alias.text : record.Name.text).substr(0, CallerLine::kNameWidth));
-    cells.location = ShownText(std::string_view(record.Location.text).substr(0, CallerLine::kLocationWidth));
+    cells.name = ShownText(useAliases ? record.Alias.text : record.Name.text);
+    cells.location = ShownText(record.Location.text);
     cells.node = std::to_string(record.Node);
     cells.baud = BaudText(record.Baud);
     for (int bit = 0; bit < 8; ++bit) cells.activity += (record.Activity >> bit) & 1 ? kActivityLetters[bit] : '-';
@@ -45,16 +52,24 @@ CallerCells BuildCallerCells(const CallLogRecord& record, bool useAliases) {
     return cells;
 }
 
-std::string BuildCallerLine(const CallLogRecord& record, bool useAliases) {
-    CallerCells cells = BuildCallerCells(record, useAliases);
+std::string BuildCallerLine(const CallLogRecord& record, const CallerColumns& columns) {
+    CallerCells cells = BuildCallerCells(record, columns.useAliases);
     std::string line;
     line.reserve(CallerLine::kLength);
-    line += cells.name + RepeatChar(' ', CallerLine::kNameCell - cells.name.size());
-    line += cells.location + RepeatChar(' ', CallerLine::kLocationCell - cells.location.size());
-    line += cells.node + RepeatChar(' ', 6 - cells.node.size());
-    line += cells.baud + RepeatChar(' ', 7 - cells.baud.size());
+    line += Filled(cells.name.substr(0, CallerLine::kNameWidth), CallerLine::kNameCell);
+    if (columns.location) line += Filled(cells.location.substr(0, CallerLine::kLocationWidth), CallerLine::kLocationCell);
+    if (columns.node) line += Filled(cells.node, kNodeCell);
+    if (columns.baud) line += Filled(cells.baud, kBaudCell);
     line += cells.activity + "  " + cells.logon + "-" + cells.logoff;
     return line;
+}
+
+std::string ColumnTitles(const CallerColumns& columns) {
+    std::string titles = Filled("Name", CallerLine::kNameCell);
+    if (columns.location) titles += Filled("Location", CallerLine::kLocationCell);
+    if (columns.node) titles += Filled("Node", kNodeCell);
+    if (columns.baud) titles += Filled("Baud", kBaudCell);
+    return titles + "Did what  Log on/off";
 }
 
 }  // namespace vd

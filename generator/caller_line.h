@@ -46,14 +46,36 @@ std::string TimeText(uint16_t hhmm);
 // would otherwise act on the terminals of everyone who reads the bulletin.
 std::string ShownText(std::string_view cp437);
 
+// What a caller line shows of a call: the name or the alias, and which of
+// the columns that may be left out (the web outputs' choice; a bulletin
+// shows them all). The columns left out close up: the line is shorter.
+struct CallerColumns {
+    bool useAliases = false;
+    bool location = true;
+    bool node = true;
+    bool baud = true;
+
+    // Where the activity letters start (column 59 with every column).
+    size_t DataEnd() const;
+    bool operator==(const CallerColumns&) const = default;
+};
+
 // The cells of a caller line without their blank fill (CP437): name and
-// location cut to their widths, the activity letters with "-".
+// location whole (the record holds 35 and 25 characters), the activity
+// letters with "-".
 struct CallerCells {
     std::string name, location, node, baud, activity, logon, logoff;
 };
 CallerCells BuildCallerCells(const CallLogRecord& record, bool useAliases);
 
-// The line for one call.
-std::string BuildCallerLine(const CallLogRecord& record, bool useAliases);
+// The line for one call: name and location cut to their columns.
+std::string BuildCallerLine(const CallLogRecord& record, const CallerColumns& columns);
+inline std::string BuildCallerLine(const CallLogRecord& record, bool useAliases) {
+    return BuildCallerLine(record, CallerColumns{useAliases});
+}
+
+// The heading over the caller lines of these columns ("Name", "Location",
+// ... each over its column).
+std::string ColumnTitles(const CallerColumns& columns);
 
 }  // namespace vd

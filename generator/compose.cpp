@@ -1,28 +1,57 @@
 #include "generator/compose.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
-#include "generator/bulletin_layout.h"
 #include "generator/bulletin_writers.h"
 #include "generator/history/history_bulletin.h"
 #include "generator/html_page.h"
+#include "generator/html_text.h"
 #include "generator/json_bulletin.h"
 #include "generator/last_callers.h"
-#include "platform/cp437.h"
 
 namespace vd {
 
+namespace {
+
+// What the outputs for the web show of a caller: as -A says and every
+// column, unless --web-names and --web-hide say otherwise.
+CallerColumns WebColumns(const WebChoices& web, VardoSwitches switches) {
+    return {web.aliases.value_or(switches.useAliases), !web.hideLocation, !web.hideNode, !web.hideBaud};
+}
+
+// The callers page's address as the terminal page links to it, where the
+// run writes both; relative paths are taken from the current directory
+// only where one of the two is absolute.
+std::string AccessibleLink(const VardoOptions& options) {
+    if (!options.htmlFile || !options.htmlTerminalFile) return std::string();
+    const bool mixed = std::filesystem::path(*options.htmlFile).is_absolute() !=
+                       std::filesystem::path(*options.htmlTerminalFile).is_absolute();
+    std::error_code ec;
+    const std::filesystem::path here = mixed ? std::filesystem::current_path(ec) : std::filesystem::path();
+    if (ec) return std::string();
+    return RelativeLink(*options.htmlTerminalFile, *options.htmlFile, here.string());
+}
+
+}  // namespace
+
 std::vector<Output> Compose(const Board& board, const ConfigRecord& config, const VardoOptions& options,
-                            VardoSwitches switches) {
-    const LastCallers callers = BuildLastCallers(board, config, options, switches);
+                            VardoSwitches switches, const LocalTime& now) {
+    const CallerColumns bulletinColumns{switches.useAliases};
+    const LastCallers callers = BuildLastCallers(board, config, options, switches, bulletinColumns);
+    const CallerColumns webColumns = WebColumns(options.web, switches);
+    std::optional<LastCallers> ownWebRows;
+    if (webColumns != bulletinColumns) ownWebRows = BuildLastCallers(board, config, options, switches, webColumns);
+    const LastCallers& webCallers = ownWebRows ? *ownWebRows : callers;
     // The page and the JSON name the board as the sysop wrote it; a page
-    // needs a title that says something, so a blank one gives ours.
+    // needs a title that says something, so a blank one gives "Last
+    // callers".
     const bool ownTitle = options.title && options.title->find_first_not_of(' ') != std::string::npos;
-    const std::string title = ownTitle ? *options.title : Cp437ToUtf8(kTitleText.substr(1, kTitleText.size() - 2));
+    const std::string_view title = ownTitle ? std::string_view(*options.title) : kUntitledPage;
     const HistorySeries* history = board.historySeries ? &*board.historySeries : nullptr;
-    const WebData web{callers,     board.stats,         switches.quickMode, switches.useAliases, title,
-                      board.times, options.history.on, history};
+    const WebData web{webCallers, board.stats, switches.quickMode, webColumns, title, board.times, now, options.history.on, history};
     // The history bulletin is made only of a history that holds calls;
     // until then its files stay as they are.
     std::optional<BulletinModel> historyBulletin;
@@ -37,9 +66,11 @@ std::vector<Output> Compose(const Board& board, const ConfigRecord& config, cons
             case OutputKind::Ascii: bytes = ComposeAsciiBulletin(model); break;
             case OutputKind::Ansi: bytes = ComposeAnsiBulletin(model); break;
             case OutputKind::Avatar: bytes = ComposeAvatarBulletin(model); break;
-            case OutputKind::Text: bytes = ComposeUtf8TextBulletin(model); break;
+            case OutputKind::Text: bytes = ComposeUtf8TextBulletin(webCallers.bulletin); break;
             case OutputKind::Html: bytes = ComposeHtmlPage(web); break;
-            case OutputKind::HtmlTerminal: bytes = ComposeHtmlTerminal(model, title); break;
+            case OutputKind::HtmlTerminal:
+                bytes = ComposeHtmlTerminal(webCallers.bulletin, {title, AccessibleLink(options)});
+                break;
             case OutputKind::Json: bytes = ComposeJsonBulletin(web); break;
         }
         outputs.push_back({file, std::move(bytes)});

@@ -2,21 +2,29 @@
 
 // The second of a run's three steps: the board's data, the configuration
 // and what the command line asked for, turned into the bytes of every
-// output. Nothing here reads or writes a file, or looks at the clock.
+// output. Nothing here reads or writes a file, or looks at the clock: the
+// moment the outputs are made is given.
 
 #include <vector>
 
 #include "common/config_record.h"
 #include "generator/board.h"
+#include "generator/log_times.h"
 #include "generator/output_files.h"
 #include "generator/vardo_options.h"
 
 namespace vd {
 
+// The page's title where the sysop gives none: never the program's name,
+// which is not the board's.
+inline constexpr std::string_view kUntitledPage = "Last callers";
+
 // One output for each of OutputFiles(config, options), in that order, but
 // for the history bulletin while there is no history to show (none holds
 // a call yet, or it could not be read): its files are left as they are.
+// now: when they are made, what the page's "Today" and "Yesterday" are
+// true of (only the page shows it).
 std::vector<Output> Compose(const Board& board, const ConfigRecord& config, const VardoOptions& options,
-                            VardoSwitches switches);
+                            VardoSwitches switches, const LocalTime& now);
 
 }  // namespace vd

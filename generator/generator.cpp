@@ -1,10 +1,13 @@
 #include "generator/generator.h"
 
+#include <fcntl.h>
+
 #include <optional>
 
 #include "common/config_contents.h"
 #include "common/config_record.h"
 #include "generator/board.h"
+#include "generator/bulletin_layout.h"
 #include "generator/compose.h"
 #include "generator/console.h"
 #include "generator/history/history_run.h"
@@ -40,15 +43,6 @@ std::string MissingConfigHint() {
            ": run vardo in the directory that holds it, or create it there with vdconfig.";
 }
 
-// The same, unless the configuration is there but was refused: then the
-// reason says why (a permission names the owner and the user running, as
-// everywhere; a directory or a pipe is named as what it is).
-std::string ConfigNotReadHint(const std::optional<DosError>& failure) {
-    if (failure && failure->code() == kAccessDenied)
-        return "Cannot read VARDO.CFG in " + ConfigDirectoryText() + ": " + EscapeControls(failure->reason());
-    return MissingConfigHint();
-}
-
 // What the outputs count of the history, when one of them shows it: the
 // days up to today's log, the callers the filters list.
 std::optional<SeriesRequest> HistoryCount(const Board& board, const VardoOptions& options) {
@@ -70,15 +64,18 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
         return kExitHelp;
     }
     for (const std::string& line : warnings) console_.ErrorText(line);
+    for (const std::string& line : TitleWarnings(options_.title)) console_.ErrorText(line);
     const VardoSwitches switches = ReadVardoSwitches(args);
 
     // The generator only ever reads the configuration, so a read-only file
-    // is as good as any.
-    std::optional<DosError> configFailure;
-    std::optional<HostFile> configFile = TryOpenConfigFile(fs_, kConfigFileName, configFailure);
+    // is as good as any. Only one that is not there is answered in the
+    // program's own words; any other failure to open it (refused, a
+    // directory, no free handle) is reported as what it is.
+    Result<HostFile> configFile = openConfig_ ? openConfig_(O_RDONLY) : TryOpenConfigFile(fs_, kConfigFileName);
     if (!configFile) {
+        if (!IsMissingConfig(configFile.error())) throw configFile.error();
         console_.Error("CONFIG file not found!! Use VDCONFIG to create.");
-        console_.ErrorText(ConfigNotReadHint(configFailure));
+        console_.ErrorText(MissingConfigHint());
         return kExitNoConfig;
     }
     // Read once, and not taken for a record when it is the old text.
@@ -90,7 +87,7 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     const ConfigRecord config = ConfigRecord::Decode(*record);
     // A bulletin (or page) that a killed run was writing in place is made
     // whole before anything else is done.
-    FinishInterruptedWrites(fs_, OutputFiles(config, options_));
+    for (const std::string& line : FinishInterruptedWrites(fs_, OutputFiles(config, options_))) console_.ErrorText(line);
     console_.Line(switches.useAliases ? "\xFE Using aliases   " : "\xFE Using real names");
 
     // Only the page and the JSON show when the logs changed; the history
@@ -109,8 +106,9 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
         console_.ErrorText(history.failure->message);
     };
     console_.InPlace("\xFE Writing text files");
+    const LocalTime now = options_.htmlFile ? ToLocalTime(clock_()) : LocalTime{};
     try {
-        WriteOutputs(fs_, Compose(board, config, options_, switches));
+        WriteOutputs(fs_, Compose(board, config, options_, switches, now));
     } catch (...) {
         // An output that cannot be written ends the run as it always did;
         // the history's own failure is told first.

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/config_record.h"
+#include "generator/run_clock.h"
 #include "generator/vardo_options.h"
 
 namespace vd {
@@ -19,20 +21,28 @@ bool AsksForHelp(const std::vector<std::string>& args);
 // (output_files.h). The driver only hands each step's result to the next.
 class Generator {
 public:
-    // Every file is reached through fs, which outlives the generator.
-    Generator(Console& console, FileSystem& fs, VardoOptions options = {})
-        : console_(console), fs_(fs), options_(std::move(options)) {}
+    // Every file is reached through fs, which outlives the generator; the
+    // clock is read once, when the page (--html) is asked for.
+    Generator(Console& console, FileSystem& fs, VardoOptions options = {}, WallClock clock = SystemClock())
+        : console_(console), fs_(fs), options_(std::move(options)), clock_(std::move(clock)) {}
 
     // The whole run; returns the exit code. args are the parameters left
     // after the long options, read as the switches; warnings (UTF-8 lines)
-    // go to the error stream after the banner, unless the help is shown.
+    // go to the error stream after the banner, unless the help is shown,
+    // and so do those of the title (TitleWarnings).
     // Failed file operations throw DosError.
     int Run(const std::vector<std::string>& args, const std::vector<std::string>& warnings = {}) const;
+
+    // VARDO.CFG is opened through open (the board's, as its run judged
+    // it) rather than by name in the current directory.
+    void OpenConfigurationWith(ConfigOpener open) { openConfig_ = std::move(open); }
 
 private:
     Console& console_;
     FileSystem& fs_;
     const VardoOptions options_;  // what the long options asked for
+    ConfigOpener openConfig_;  // how VARDO.CFG is opened, when not by name
+    const WallClock clock_;
 };
 
 }  // namespace vd

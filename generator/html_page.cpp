@@ -60,15 +60,18 @@ std::string SchemeVariables(const Scheme& s, const std::array<uint8_t, 12>& colo
     return css;
 }
 
-// Column n of the calls table: 1 name, 2 location, 3 node, 4 baud, 5 the
-// activities, 6 log-on, 7 log-off. Cells carry no class, to keep 200 rows
-// small. Sizes are in rem and em, so a reader's larger text setting
-// enlarges everything and moves the phone layout to wider screens with it;
-// below 19em (a phone with large text) a name gets a line of its own, as
-// beside the times it would be a few letters wide. On paper the table
-// stays a table, its head repeated on every sheet, in black on white: the
-// activities done in bold, those not done in light grey (exactly: the
-// browser would darken a light text on paper).
+// The calls table's columns: the name (a row header), the location, node
+// and baud (each of which the web outputs may leave out), the activities,
+// log-on and log-off. Cells carry no class, to keep 200 rows small: the
+// last three are found from the row's end, the others by their place,
+// which the style sheet is written for (ColumnRules). Sizes are in rem and
+// em, so a reader's larger text setting enlarges everything and moves the
+// phone layout to wider screens with it; below 19em (a phone with large
+// text) a name gets a line of its own, as beside the times it would be a
+// few letters wide. On paper the table stays a table, its head repeated on
+// every sheet, in black on white: the activities done in bold, those not
+// done in light grey (exactly: the browser would darken a light text on
+// paper).
 constexpr std::string_view kStyle = R"(*{box-sizing:border-box}
 html{background:var(--bg);color:var(--fg)}
 body{max-width:70rem;margin:0 auto;padding:1.5rem 1rem 3rem;font:1rem/1.5 system-ui,-apple-system,"Segoe UI",Roboto,"Noto Sans","Liberation Sans",Arial,sans-serif}
@@ -84,14 +87,11 @@ th,td{padding:.4rem .55rem;text-align:left;vertical-align:baseline}
 .calls tbody tr{border-bottom:1px solid var(--line)}
 .calls tbody tr:first-child{border-color:var(--rules)}
 .calls th[colspan]{padding-top:1.4rem;font-weight:600;color:var(--title)}
-.calls th[colspan] time{font-weight:400;color:var(--muted)}
-.calls th[scope=row]{font-weight:600;color:var(--name)}
-.calls th[scope=row],.calls td:nth-child(2){white-space:pre-wrap;overflow-wrap:anywhere}
-.calls td:nth-child(2){color:var(--muted)}
-.calls td:nth-child(n+3){white-space:nowrap;font-variant-numeric:tabular-nums}
-.calls td:nth-child(3),.calls td:nth-child(4){text-align:right}
-.calls td:nth-child(5),dt{font-family:ui-monospace,"DejaVu Sans Mono",Menlo,Consolas,monospace;font-size:.95em}
-.calls td:nth-child(5){letter-spacing:.4em;color:var(--not-done)}
+.calls th[scope=row]{font-weight:600;color:var(--name);white-space:pre-wrap;overflow-wrap:anywhere}
+.calls th small{font-size:.85em;font-weight:400;white-space:nowrap;color:var(--muted)}
+.calls td{white-space:nowrap;font-variant-numeric:tabular-nums}
+.calls td:nth-last-child(3),dt{font-family:ui-monospace,"DejaVu Sans Mono",Menlo,Consolas,monospace;font-size:.95em}
+.calls td:nth-last-child(3){letter-spacing:.4em;color:var(--not-done)}
 abbr,dt{padding:.05em .15em;border-radius:.25em;font-weight:700;color:var(--bg)}
 abbr{margin:0 .25em 0 -.15em;letter-spacing:0;text-decoration:none;cursor:help;background:var(--done)}
 dt{background:var(--key)}
@@ -102,8 +102,11 @@ dt{background:var(--key)}
 dl{display:grid;grid-template-columns:repeat(2,auto);gap:.35rem 2rem;margin:0}
 dl div{display:flex;gap:.6rem;align-items:baseline}
 dd{margin:0;color:var(--muted)}
-@media screen and (max-width:48em){
-body{padding:1rem .9rem 2rem}
+)";
+
+// A phone's layout: each call a block of the name and the times, then the
+// location on a line of its own, then node, baud and the activities.
+constexpr std::string_view kPhoneStyle = R"(body{padding:1rem .9rem 2rem}
 h1{font-size:1.5rem}
 .calls,.calls caption,.calls tbody{display:block}
 .calls thead{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}
@@ -111,15 +114,10 @@ h1{font-size:1.5rem}
 .calls tr>*{padding:0}
 .calls th[colspan]{flex:1 1 100%;padding-top:1rem}
 .calls th[scope=row]{flex:1 1 0;min-width:0;margin-right:.75rem}
-.calls td:nth-child(6){order:1}
-.calls td:nth-child(7){order:2}
-.calls td:nth-child(7)::before{content:"\2013";padding:0 .2em}
-.calls td:nth-child(2){order:3;flex:1 1 100%}
-.calls td:nth-child(3){order:4}
-.calls td:nth-child(3)::before{content:"Node\a0"}
-.calls td:nth-child(4){order:5}
-.calls td:nth-child(4)::before{content:"\B7";padding:0 .45em}
-.calls td:nth-child(5){order:6;margin-left:auto;padding-left:.75rem}
+.calls td:nth-last-child(2){order:1}
+.calls td:last-child{order:2}
+.calls td:last-child::before{content:"\2013";padding:0 .2em}
+.calls td:nth-last-child(3){order:6;margin-left:auto;padding-left:.75rem}
 .more{gap:2rem 3rem}
 .more>*{flex:1 1 15em;min-width:0}
 .stats,.stats caption,.stats tbody{display:block}
@@ -127,8 +125,9 @@ h1{font-size:1.5rem}
 .stats th{flex:1 1 auto;padding-right:0}
 .stats td{margin-left:auto;padding-left:0}
 dl{grid-template-columns:repeat(auto-fill,minmax(min(100%,7em),1fr));gap:.35rem 1.5rem}
-}
-@media screen and (max-width:19em){
+)";
+
+constexpr std::string_view kNarrowAndPrintStyle = R"(@media screen and (max-width:19em){
 .calls th[scope=row]{flex-basis:100%;margin-right:0}
 }
 @media print{
@@ -142,7 +141,7 @@ th,td{padding:.12rem .4rem}
 .calls thead th{font-size:7.5pt}
 .calls th[colspan]{padding-top:.6rem;break-after:avoid}
 .calls tr{break-inside:avoid}
-.calls td:nth-child(5){letter-spacing:.25em;print-color-adjust:exact}
+.calls td:nth-last-child(3){letter-spacing:.25em;print-color-adjust:exact}
 abbr,dt{padding:0;margin:0;background:none;color:#000;font-weight:700}
 abbr{margin-right:.25em}
 .more{margin-top:1rem;gap:1rem 3rem}
@@ -150,42 +149,47 @@ abbr{margin-right:.25em}
 }
 )";
 
-std::string StyleSheet(const std::array<uint8_t, 12>& colours) {
-    return ":root{color-scheme:light dark;" + SchemeVariables(kLight, colours) +
-           "}\n@media (prefers-color-scheme:dark){:root{" + SchemeVariables(kDark, colours) + "}}\n" + std::string(kStyle);
+// The rules of the columns that may be left out, each for its place among
+// those shown (the name is the first): the location in the muted colour,
+// wrapping, on a phone a line of its own; node and baud right-aligned, on
+// a phone after it as "Node 3 · 9600".
+struct ColumnRules {
+    std::string screen, phone;
+};
+
+ColumnRules ColumnRulesFor(const CallerColumns& shown) {
+    size_t place = 1;
+    auto cell = [&place](bool there) { return there ? ".calls td:nth-child(" + std::to_string(++place) + ")" : std::string(); };
+    const std::string location = cell(shown.location), node = cell(shown.node), baud = cell(shown.baud);
+    ColumnRules rules;
+    if (shown.location) {
+        rules.screen += location + "{white-space:pre-wrap;overflow-wrap:anywhere;color:var(--muted)}\n";
+        rules.phone += location + "{order:3;flex:1 1 100%}\n";
+    } else {
+        // What follows the name and the times still starts a line.
+        rules.phone += ".calls tr::before{content:\"\";order:3;flex:1 1 100%}\n";
+    }
+    if (shown.node || shown.baud)
+        rules.screen += node + (shown.node && shown.baud ? "," : "") + baud + "{text-align:right}\n";
+    if (shown.node) rules.phone += node + "{order:4}\n" + node + "::before{content:\"Node\\a0\"}\n";
+    if (shown.baud) rules.phone += baud + "{order:5}\n";
+    if (shown.node && shown.baud) rules.phone += baud + "::before{content:\"\\B7\";padding:0 .45em}\n";
+    return rules;
 }
 
-// Base64 (RFC 4648): the icon's SVG in an attribute, with no quote, angle
-// bracket or address left in the page's text.
-std::string Base64(std::string_view bytes) {
-    static constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        uint32_t group = 0;
-        for (size_t k = 0; k < 3; ++k)
-            group = (group << 8) | (i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-        for (size_t k = 0; k < 4; ++k)
-            out += k <= bytes.size() - i ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=';
-    }
-    return out;
+std::string StyleSheet(const std::array<uint8_t, 12>& colours, const CallerColumns& columns) {
+    const ColumnRules rules = ColumnRulesFor(columns);
+    return ":root{color-scheme:light dark;" + SchemeVariables(kLight, colours) + "}\n@media (prefers-color-scheme:dark){:root{" +
+           SchemeVariables(kDark, colours) + "}}\n" + std::string(kStyle) + rules.screen +
+           "@media screen and (max-width:48em){\n" + std::string(kPhoneStyle) + rules.phone + "}\n" +
+           std::string(kNarrowAndPrintStyle);
 }
 
 // The square of the heading as the tab's icon, in each scheme's colour.
-// It is in the page itself, so no browser asks the server for
-// /favicon.ico.
-std::string Icon(const std::array<uint8_t, 12>& colours) {
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><style>rect{fill:" +
-                      CssHex(AccentColour(kLight, colours, kSquare)) + "}@media (prefers-color-scheme:dark){rect{fill:" +
-                      CssHex(AccentColour(kDark, colours, kSquare)) +
-                      "}}</style><rect x=\"2\" y=\"2\" width=\"12\" height=\"12\"/></svg>";
-    return "<link rel=\"icon\" href=\"data:image/svg+xml;base64," + Base64(svg) + "\">\n";
-}
-
-// What a search engine shows under the page's title.
-std::string Description(std::string_view title) {
-    std::string out = "<meta name=\"description\" content=\"";
-    AppendHtmlText(out, title);
-    return out + ": who called today and yesterday, what each caller did, and the board's statistics.\">\n";
+std::string IconSvg(const std::array<uint8_t, 12>& colours) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><style>rect{fill:" +
+           CssHex(AccentColour(kLight, colours, kSquare)) + "}@media (prefers-color-scheme:dark){rect{fill:" +
+           CssHex(AccentColour(kDark, colours, kSquare)) + "}}</style><rect x=\"2\" y=\"2\" width=\"12\" height=\"12\"/></svg>";
 }
 
 void AppendCp437(std::string& out, std::string_view cp437) { AppendHtmlText(out, Cp437ToUtf8(cp437)); }
@@ -201,36 +205,55 @@ void AppendActivities(std::string& out, std::string_view letters) {
     }
 }
 
-void AppendCaller(std::string& out, const CallLogRecord& record, bool useAliases) {
-    CallerCells cells = BuildCallerCells(record, useAliases);
+void AppendCaller(std::string& out, const ListedCall& call, const CallerColumns& columns) {
+    CallerCells cells = BuildCallerCells(call.record, columns.useAliases);
     out += "<tr><th scope=\"row\">";
     AppendCp437(out, cells.name);
-    out += "</th><td>";
-    AppendCp437(out, cells.location);
-    out += "</td><td>" + cells.node + "</td><td>" + cells.baud + "</td><td>";
+    // A line that rolls up calls (--collapse) says how many.
+    if (call.calls > 1) out += " <small>" + std::to_string(call.calls) + " calls</small>";
+    out += "</th>";
+    if (columns.location) {
+        out += "<td>";
+        AppendCp437(out, cells.location);
+        out += "</td>";
+    }
+    if (columns.node) out += "<td>" + cells.node + "</td>";
+    if (columns.baud) out += "<td>" + cells.baud + "</td>";
+    out += "<td>";
     AppendActivities(out, cells.activity);
     out += "</td><td>" + cells.logon + "</td><td>" + cells.logoff + "</td></tr>\n";
+}
+
+// A day's heading: its date, after "Today" or "Yesterday" where that is
+// true when the page is made.
+std::string DayHeading(const LocalTime& date, const LocalTime& now, size_t columns) {
+    const char* word = SameDate(date, now) ? "Today, " : SameDate(date, DayBefore(now)) ? "Yesterday, " : "";
+    return "<tbody>\n<tr><th scope=\"rowgroup\" colspan=\"" + std::to_string(columns) + "\">" + word +
+           Time(IsoDate(date), LongDate(date)) + "</th></tr>\n";
 }
 
 std::string CallsTable(const WebData& d) {
     const std::vector<ListedCall>& calls = d.callers.calls;
     if (calls.empty()) return "<p>No calls to list.</p>\n";
-    std::string out =
-        "<table class=\"calls\">\n<caption>Last callers, newest first</caption>\n"
-        "<thead><tr><th scope=\"col\">Name</th><th scope=\"col\">Location</th><th scope=\"col\">Node</th>"
-        "<th scope=\"col\">Baud</th><th scope=\"col\">Did what</th><th scope=\"col\">Log on</th>"
-        "<th scope=\"col\">Log off</th></tr></thead>\n";
+    const CallerColumns& shown = d.columns;
+    std::string out = "<table class=\"calls\">\n<caption>Last callers, newest first</caption>\n<thead><tr>";
+    size_t columns = 0;
+    for (const auto& [heading, there] : {std::pair{"Name", true}, std::pair{"Location", shown.location}, std::pair{"Node", shown.node},
+                                         std::pair{"Baud", shown.baud}, std::pair{"Did what", true}, std::pair{"Log on", true},
+                                         std::pair{"Log off", true}}) {
+        if (!there) continue;
+        out += std::string("<th scope=\"col\">") + heading + "</th>";
+        ++columns;
+    }
+    out += "</tr></thead>\n";
     out.reserve(out.size() + calls.size() * 400);
     for (size_t i = 0; i < calls.size(); ++i) {
         const ListedCall& call = calls[i];
         if (i == 0 || call.day != calls[i - 1].day) {
             if (i > 0) out += "</tbody>\n";
-            bool today = call.day == CallDay::Today;
-            const LocalTime& date = today ? d.times.today : d.times.yesterday;
-            out += std::string("<tbody>\n<tr><th scope=\"rowgroup\" colspan=\"7\">") + (today ? "Today " : "Yesterday ") +
-                   Time(IsoDate(date), LongDate(date)) + "</th></tr>\n";
+            out += DayHeading(call.day == CallDay::Today ? d.times.today : d.times.yesterday, d.now, columns);
         }
-        AppendCaller(out, call.record, d.useAliases);
+        AppendCaller(out, call, shown);
     }
     return out + "</tbody>\n</table>\n";
 }
@@ -257,20 +280,23 @@ std::string Key() {
 
 // The board's history under the statistics, where the run keeps one that
 // holds calls, with the rules of its charts.
-std::string HistoryPart(const WebData& d) { return d.history ? HistorySectionHtml(*d.history, d.useAliases) : ""; }
+std::string HistoryPart(const WebData& d) { return d.history ? HistorySectionHtml(*d.history, d.columns.useAliases) : ""; }
 std::string_view HistoryStyle(const WebData& d) { return d.history ? HistoryChartsStyle() : ""; }
 
 }  // namespace
 
 std::string ComposeHtmlPage(const WebData& d) {
-    std::string page =
-        HtmlPageStart(d.title, "light dark", StyleSheet(d.callers.bulletin.colours) + std::string(HistoryStyle(d)));
-    // This page's own lines of the head, after those every page has.
-    page.insert(page.rfind("</head>"), Description(d.title) + Icon(d.callers.bulletin.colours));
+    const std::array<uint8_t, 12>& colours = d.callers.bulletin.colours;
+    // What a search engine shows under the page's title.
+    const std::string description =
+        std::string(d.title) + ": who called today and yesterday, what each caller did, and the board's statistics.";
+    std::string page = HtmlPageStart(
+        {d.title, description, "light dark", StyleSheet(colours, d.columns) + std::string(HistoryStyle(d)), IconSvg(colours)});
     page += "<header>\n<h1>";
     AppendHtmlText(page, d.title);
+    const LocalTime& updated = d.times.updated;
     page += "</h1>\n<p>Updated " +
-            Time(IsoDateTime(d.times.updated), LongDate(d.times.updated) + " at " + ClockTime(d.times.updated)) +
+            Time(IsoDateTime(updated), LongDate(updated) + " at " + ClockTime(updated) + " " + UtcOffsetText(updated)) +
             "</p>\n</header>\n<main>\n";
     page += CallsTable(d);
     page += "<div class=\"more\">\n" + StatisticsTable(d) + Key() + "</div>\n";

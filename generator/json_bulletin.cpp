@@ -34,13 +34,15 @@ std::string Quoted(std::string_view utf8) {
 // A caller's text, whole, with its control bytes as the bulletins show them.
 std::string QuotedCp437(std::string_view cp437) { return Quoted(Cp437ToUtf8(ShownText(cp437))); }
 
-std::string Caller(const ListedCall& call, bool useAliases, const LogTimes& times) {
+// A caller's object; the members of the columns the web outputs leave out
+// (--web-hide) are not there.
+std::string Caller(const ListedCall& call, const CallerColumns& columns, const LogTimes& times) {
     const CallLogRecord& r = call.record;
     std::string out = "    {\n";
-    out += "      \"node\": " + std::to_string(r.Node) + ",\n";
-    out += "      \"name\": " + QuotedCp437(useAliases ? r.Alias.text : r.Name.text) + ",\n";
-    out += "      \"location\": " + QuotedCp437(r.Location.text) + ",\n";
-    out += "      \"baud\": " + (r.Baud == 0 ? std::string("\"Local\"") : std::to_string(r.Baud)) + ",\n";
+    if (columns.node) out += "      \"node\": " + std::to_string(r.Node) + ",\n";
+    out += "      \"name\": " + QuotedCp437(columns.useAliases ? r.Alias.text : r.Name.text) + ",\n";
+    if (columns.location) out += "      \"location\": " + QuotedCp437(r.Location.text) + ",\n";
+    if (columns.baud) out += "      \"baud\": " + (r.Baud == 0 ? std::string("\"Local\"") : std::to_string(r.Baud)) + ",\n";
     out += "      \"activities\": [";
     bool first = true;
     for (size_t bit = 0; bit < kLegendEntries.size(); ++bit) {
@@ -90,7 +92,7 @@ std::string HistoryMember(const WebData& w) {
     for (size_t hour = 0; hour < h.logonsByHour.size(); ++hour) out += (hour ? ", " : "") + std::to_string(h.logonsByHour[hour]);
     out += "],\n";
     out += "    \"topCallers\": " + list(h.topCallers, [&](const TopCaller& c) {
-        return "{\"name\": " + QuotedCp437(w.useAliases ? c.alias : c.name) + ", \"calls\": " + std::to_string(c.calls) + "}";
+        return "{\"name\": " + QuotedCp437(w.columns.useAliases ? c.alias : c.name) + ", \"calls\": " + std::to_string(c.calls) + "}";
     }) + ",\n";
     out += "    \"newUsers\": " + list(h.newUsers, [&](const MonthCount& m) {
         return "{\"month\": " + month(m.month) + ", \"users\": " + std::to_string(m.count) + "}";
@@ -105,11 +107,11 @@ std::string ComposeJsonBulletin(const WebData& w) {
     out += "  \"format\": \"vardo-last-callers\",\n";
     out += "  \"version\": " + std::to_string(kFormatVersion) + ",\n";
     out += "  \"title\": " + Quoted(ShownText(w.title)) + ",\n";
-    out += std::string("  \"names\": ") + (w.useAliases ? "\"aliases\"" : "\"real\"") + ",\n";
+    out += std::string("  \"names\": ") + (w.columns.useAliases ? "\"aliases\"" : "\"real\"") + ",\n";
     out += "  \"updated\": " + Quoted(IsoDateTime(w.times.updated)) + ",\n";
     out += "  \"callers\": [";
     const std::vector<ListedCall>& calls = w.callers.calls;
-    for (size_t i = 0; i < calls.size(); ++i) out += (i ? ",\n" : "\n") + Caller(calls[i], w.useAliases, w.times);
+    for (size_t i = 0; i < calls.size(); ++i) out += (i ? ",\n" : "\n") + Caller(calls[i], w.columns, w.times);
     out += calls.empty() ? "],\n" : "\n  ],\n";
 
     // Quick mode leaves the user base unread: those numbers are unknown, not 0.

@@ -4,28 +4,28 @@
 
 #include "generator/bulletin_layout.h"
 #include "generator/caller_line.h"
-#include "platform/cp437.h"
 
 namespace vd {
 
-BulletinRow CallerRow(const std::string& line) {
+BulletinRow CallerRow(const std::string& line, size_t dataEnd) {
+    constexpr size_t letters = CallerLine::kActivityLast - CallerLine::kActivityFirst + 1;
     BulletinRow row;
-    row.reserve(2 + (CallerLine::kActivityLast - CallerLine::kActivityFirst + 1));
-    row.push_back({line.substr(0, CallerLine::kDataEnd), kRowSlot});
-    for (size_t col = CallerLine::kActivityFirst; col <= CallerLine::kActivityLast; ++col) {
-        const char letter = line[col - 1];
+    row.reserve(2 + letters);
+    row.push_back({line.substr(0, dataEnd), kRowSlot});
+    for (size_t at = dataEnd; at < dataEnd + letters; ++at) {
+        const char letter = line[at];
         row.push_back({std::string(1, letter), letter == '-' ? size_t{5} : size_t{6}});
     }
-    row.push_back({line.substr(CallerLine::kActivityLast, CallerLine::kLength - CallerLine::kActivityLast), kRowSlot});
+    row.push_back({line.substr(dataEnd + letters), kRowSlot});
     return row;
 }
 
 LastCallers BuildLastCallers(const Board& board, const ConfigRecord& config, const VardoOptions& options,
-                             VardoSwitches switches) {
+                             VardoSwitches switches, const CallerColumns& columns) {
     LastCallers last;
     BulletinModel& m = last.bulletin;
-    m.title = options.title ? TitleText(Utf8ToCp437(*options.title)) : std::string(kTitleText);
-    m.columnTitles = kColumnTitles;
+    m.title = options.title ? TitleText(BulletinTitle(*options.title).cp437) : std::string(kTitleText);
+    m.columnTitles = ColumnTitles(columns);
     m.legend.assign(kLegendEntries.begin(), kLegendEntries.end());
     m.statistics = StatisticsRows(board.stats, switches.quickMode);
     m.colours = config.Colours;
@@ -34,7 +34,7 @@ LastCallers BuildLastCallers(const Board& board, const ConfigRecord& config, con
     const int lineCount = static_cast<int>(board.calls.Count());
     for (size_t k : ShownSlots(lineCount, std::min<int>(config.MaxCallers, lineCount))) {
         const ListedCall& call = board.calls.At(k);
-        m.rows.push_back(CallerRow(BuildCallerLine(call.record, switches.useAliases)));
+        m.rows.push_back(CallerRow(BuildCallerLine(call.record, columns), columns.DataEnd()));
         last.calls.push_back(call);
     }
     return last;

@@ -11,6 +11,7 @@
 #include "generator/board.h"
 #include "generator/bulletin_model.h"
 #include "generator/call_filters.h"
+#include "generator/caller_line.h"
 #include "generator/vardo_options.h"
 
 namespace vd {
@@ -21,14 +22,14 @@ struct LastCallers {
 };
 
 // A caller line (BuildCallerLine) cut where the coloured bulletins colour
-// it: columns 1-58, the eight activity letters one by one (slot 6, or 5
-// for "-"), and columns 67-79.
-BulletinRow CallerRow(const std::string& line);
+// it: the caller's data (columns 1-58 with every column), the eight
+// activity letters one by one (slot 6, or 5 for "-"), and the times.
+BulletinRow CallerRow(const std::string& line, size_t dataEnd = CallerLine::kDataEnd);
 
-// The last MaxCallers listed calls, newest first, under the board's title
-// (--title) or ours, with the day counts and, outside quick mode, the
-// statistics of the user base.
+// The last MaxCallers listed calls, newest first, in these columns, under
+// the board's title (--title, in its nearest PC characters) or ours, with
+// the day counts and, outside quick mode, the statistics of the user base.
 LastCallers BuildLastCallers(const Board& board, const ConfigRecord& config, const VardoOptions& options,
-                             VardoSwitches switches);
+                             VardoSwitches switches, const CallerColumns& columns);
 
 }  // namespace vd

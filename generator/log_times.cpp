@@ -24,7 +24,8 @@ std::string Format(const char* format, auto... values) {
     return text;
 }
 
-// The calendar day before t's date, at midnight.
+}  // namespace
+
 LocalTime DayBefore(const LocalTime& t) {
     using namespace std::chrono;
     const sys_days day = sys_days{year{t.year} / static_cast<unsigned>(t.month) / static_cast<unsigned>(t.day)} - days{1};
@@ -34,7 +35,7 @@ LocalTime DayBefore(const LocalTime& t) {
             0, 0, 0, t.utcOffset};
 }
 
-}  // namespace
+bool SameDate(const LocalTime& a, const LocalTime& b) { return a.year == b.year && a.month == b.month && a.day == b.day; }
 
 LocalTime ToLocalTime(std::time_t time) {
     std::tm tm{};
@@ -57,6 +58,12 @@ std::string LongDate(const LocalTime& t) {
 
 std::string ClockTime(const LocalTime& t) { return Format("%02d:%02d", t.hour, t.minute); }
 
+std::string UtcOffsetText(const LocalTime& t) {
+    if (t.utcOffset == 0) return "UTC";
+    const long minutes = std::labs(t.utcOffset) / 60;
+    return Format("UTC%c%02ld:%02ld", t.utcOffset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+}
+
 LogTimes MakeLogTimes(std::time_t yesterdayChanged, std::time_t todayChanged) {
     LogTimes times{ToLocalTime(yesterdayChanged), ToLocalTime(todayChanged),
                    ToLocalTime(std::max(yesterdayChanged, todayChanged))};
@@ -71,7 +78,7 @@ LogTimes MakeLogTimes(std::time_t yesterdayChanged, std::time_t todayChanged) {
 std::time_t LastChange(const HostFile& file) {
     struct stat st {};
     if (file.fileSystem().Status(file.fd(), st) != 0)
-        throw DosError(kAccessDenied, FileOp::Size, file.path().dosName, file.path().host.string(), std::strerror(errno));
+        throw DosError::FromErrno(FileOp::Size, file.path(), errno);
     return st.st_mtim.tv_sec;
 }
 

@@ -3,8 +3,8 @@
 // When the call logs last changed, as the host's local clock tells it: the
 // date of a log is the day of its calls (the BBS renames TODAY.BBS to
 // YESTER.BBS, which keeps the time), and the later of the two is when the
-// listed data last changed. The clock is never read, so a run without a
-// new call writes the same page.
+// listed data last changed. Nothing here reads the clock: a run without a
+// new call writes the same page on the same day.
 
 #include <ctime>
 #include <string>
@@ -27,6 +27,12 @@ std::string IsoDate(const LocalTime& t);      // 2024-06-04
 std::string IsoDateTime(const LocalTime& t);  // 2024-06-04T16:33:07+02:00
 std::string LongDate(const LocalTime& t);     // Tuesday 4 June 2024
 std::string ClockTime(const LocalTime& t);    // 16:33
+std::string UtcOffsetText(const LocalTime& t);  // UTC+02:00, UTC-03:30, UTC
+
+// Whether two moments fall on one date of the calendar.
+bool SameDate(const LocalTime& a, const LocalTime& b);
+// The calendar day before t's date, at midnight.
+LocalTime DayBefore(const LocalTime& t);
 
 struct LogTimes {
     LocalTime yesterday;  // YESTER.BBS last changed, or the day before today's

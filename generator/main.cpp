@@ -11,6 +11,7 @@
 #include "generator/console.h"
 #include "generator/generator.h"
 #include "generator/history/history_run.h"
+#include "generator/run_clock.h"
 #include "generator/vardo_ini.h"
 #include "generator/vardo_options.h"
 #include "platform/file_system.h"
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
             std::cerr << "vardo: VARDO_TITLE: " << why << "\n";
             return vd::kExitUsage;
         }
+        vd::WallClock clock = vd::SystemClock();
+        if (std::string why = vd::TakeSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"), clock); !why.empty()) {
+            std::cerr << "vardo: SOURCE_DATE_EPOCH: " << why << "\n";
+            return vd::kExitUsage;
+        }
         const std::vector<std::string> warnings =
             vd::IgnoredParameterWarnings(args, vd::VardoUsage(), longOptions, vd::IsVardoSwitch);
 
@@ -37,7 +43,7 @@ int main(int argc, char** argv) {
         // The short help touches no file of the board.
         std::optional<vd::BoardRun> board;
         if (!vd::AsksForHelp(commandLine.rest)) {
-            board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user});
+            board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user}, std::cerr);
             // Read with the rights and under the lock the run has taken,
             // before anything is written.
             vd::LoadVardoIni(fileSystem, args, longOptions, options);
@@ -45,11 +51,16 @@ int main(int argc, char** argv) {
             if (!options.history.forget.empty())
                 return vd::ForgetCallers(fileSystem, options.history, options.quiet, std::cout, std::cerr);
         }
-        vd::Generator generator(console, fileSystem, options);
+        vd::Generator generator(console, fileSystem, options, clock);
+        if (board) generator.OpenConfigurationWith(board->Opener());
         try {
             return generator.Run(commandLine.rest, warnings);
-        } catch (...) {
+        } catch (const vd::DosError& error) {
             // The runtime error lines follow on a row of their own.
+            console.EndOpenRow();
+            if (board && board->TookAccountsRights()) throw vd::WithAWayOut(error, options);
+            throw;
+        } catch (...) {
             console.EndOpenRow();
             throw;
         }

@@ -51,9 +51,12 @@ std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptio
     return files;
 }
 
-void FinishInterruptedWrites(FileSystem& fs, const std::vector<OutputFile>& files) {
+std::vector<std::string> FinishInterruptedWrites(FileSystem& fs, const std::vector<OutputFile>& files) {
+    std::vector<std::string> setAside;
     for (const OutputFile& file : files)
-        if (std::optional<DosPath> path = TryPathOf(file)) RecoverInterruptedWrite(fs, *path);
+        if (std::optional<DosPath> path = TryPathOf(file))
+            if (std::optional<SetAsideCopy> aside = RecoverInterruptedWrite(fs, *path)) setAside.push_back(aside->Message());
+    return setAside;
 }
 
 // One output: after a power failure the previous complete one is as good,

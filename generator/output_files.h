@@ -42,7 +42,9 @@ std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptio
 // Finishes what a killed run left of writing each file (a copy of an
 // in-place write, temporaries), before the run reads anything else. A file
 // on a drive that is not mapped is left to its write, which reports it.
-void FinishInterruptedWrites(FileSystem& fs, const std::vector<OutputFile>& files);
+// A copy larger than any output is none of ours: it is set aside unread,
+// and what became of it is returned, a line for standard error each.
+std::vector<std::string> FinishInterruptedWrites(FileSystem& fs, const std::vector<OutputFile>& files);
 
 // Writes one output at its place, unless it holds the bytes already.
 void WriteBulletin(FileSystem& fs, const Output& output);

@@ -23,6 +23,8 @@ int32_t WrapAdd(int32_t total, int64_t value) {
 struct Sums {
     uint32_t messages = 0, uploads = 0, downloads = 0, uploadsKB = 0, downloadsKB = 0;
 
+    bool None() const { return (messages | uploads | downloads | uploadsKB | downloadsKB) == 0; }
+
     void Add(const Sums& more) {
         messages += more.messages;
         uploads += more.uploads;
@@ -99,20 +101,36 @@ Sums SumRecords(const uint8_t* users, const uint8_t* ext, size_t extSize, size_t
 // The users of the two readers to their end, a stretch at a time, their
 // records read where they lie in the buffers. After each stretch
 // read(count, total) is told how many were summed, of how many users the
-// file holds as last seen; it returns false to stop early.
+// file holds as last seen; it returns false to stop early. Users whose
+// extensions lie in a hole of USERSEXT.BBS (never written, all zeros) add
+// nothing to any sum, and are passed by without reading either file: a
+// sparse user base costs what its data costs. A hole is looked for at the
+// start and after every stretch that added nothing (as one in a hole does),
+// so a user base without holes pays nothing for the looks.
 template <typename Read>
 Sums SumUsers(RecordReader& users, RecordReader& usersExt, Read&& read) {
     Sums sums;
     const size_t extSize = usersExt.RecordSize();
-    while (!users.AtEnd()) {
+    for (bool look = true;;) {
+        if (const int64_t hole = look ? std::min(usersExt.HoleAhead(), users.Ahead()) : 0; hole > 0) {
+            users.Skip(hole);
+            usersExt.Skip(hole);
+            if (!read(hole, users.RecordCount())) return sums;
+            continue;
+        }
+        if (users.AtEnd()) break;
         std::span<const uint8_t> u = users.ReadRecords(SIZE_MAX);
+        Sums stretch;
         for (size_t done = 0, count = u.size() / UserRecord::kSize; done < count;) {
             std::span<const uint8_t> e = usersExt.ReadRecords(count - done);
             const size_t pairs = e.size() / extSize;
-            sums.Add(SumRecords(u.data() + done * UserRecord::kSize, e.data(), extSize, pairs));
+            const Sums added = SumRecords(u.data() + done * UserRecord::kSize, e.data(), extSize, pairs);
+            stretch.Add(added);
+            sums.Add(added);
             done += pairs;
             if (!read(static_cast<int64_t>(pairs), users.RecordCount())) return sums;
         }
+        look = stretch.None();
     }
     return sums;
 }

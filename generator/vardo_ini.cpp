@@ -76,14 +76,14 @@ public:
         InterBbsSettings& net = staged_.interbbs;
         const std::string& v = entry.value;
         if (entry.section == "board") {
-            if (entry.key == "name") return Text(v, board.name, 60, "the board's name");
+            if (entry.key == "name") return Text(v, board.name, 60, "the board's name", WhyNotTitle);
             if (entry.key == "address") {
                 if (v.empty() || v.size() > 60 || !PrintableAscii(v))
                     return "the telnet address is a host name and port without blanks, as \"bbs.example.org:2323\"";
                 board.address = v;
                 return "";
             }
-            if (entry.key == "system") return Text(v, board.system, 40, "the system");
+            if (entry.key == "system") return Text(v, board.system, 40, "the system", WhyNotPcText);
             return Unknown(entry, "name, address and system");
         }
         if (entry.key == "area") {
@@ -104,7 +104,7 @@ public:
         }
         if (entry.key == "origin") {
             originLine_ = entry.line;
-            return Text(v, net.origin, kOriginLineWidth, "the origin");
+            return Text(v, net.origin, kOriginLineWidth, "the origin", WhyNotPcText);
         }
         if (entry.key == "echotoss") {
             if (v.empty()) return "the echotoss file's path is needed";
@@ -153,13 +153,13 @@ public:
     }
 
 private:
-    // Text that goes to the PC character set, as --title is checked.
-    std::string Text(const std::string& value, std::optional<std::string>& field, size_t longest, std::string_view what) {
+    // A text of at most longest characters; the board's name is a title and
+    // may hold any, what only the network's messages show must have its
+    // form in the PC character set.
+    std::string Text(const std::string& value, std::optional<std::string>& field, size_t longest, std::string_view what,
+                     std::string (*whyNot)(std::string_view)) {
         if (value.empty()) return std::string(what) + " is empty";
-        VardoOptions probe;
-        for (const LongOption& option : VardoLongOptions(probe))
-            if (option.name == "--title")
-                if (std::string why = option.apply(value); !why.empty()) return std::string(what) + ": " + why;
+        if (std::string why = whyNot(value); !why.empty()) return std::string(what) + ": the text has " + why;
         if (Utf8ToCp437(value).size() > longest)
             return std::string(what) + " is longer than " + std::to_string(longest) + " characters";
         field = value;
@@ -263,10 +263,9 @@ std::optional<IniProblem> ApplyVardoIni(const std::vector<IniEntry>& entries, co
 
 void LoadVardoIni(FileSystem& fs, const std::vector<std::string>& args, const std::vector<LongOption>& longOptions,
                   VardoOptions& options) {
-    std::optional<DosError> failure;
-    std::optional<HostFile> file = HostFile::TryOpenForReading(fs, ResolveDosName(kIniFileName, FileOp::Open), failure);
+    Result<HostFile> file = HostFile::TryOpenForReading(fs, ResolveDosName(kIniFileName, FileOp::Open));
     if (!file) {
-        if (failure && failure->code() != kFileNotFound && failure->code() != kPathNotFound) throw *failure;
+        if (file.error().code() != kFileNotFound && file.error().code() != kPathNotFound) throw file.error();
         return;
     }
     if (file->Size() > static_cast<int64_t>(kLargestFile))

@@ -1,46 +1,21 @@
 #include "generator/vardo_options.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
+#include "common/pc_text.h"
 #include "platform/cp437.h"
 #include "platform/dos_error.h"
+#include "platform/user_names.h"
 
 namespace vd {
 
 namespace {
 
 constexpr int kMaxCollapseMinutes = 24 * 60;
-
-// What keeps a UTF-8 text out of the PC character set, for a message: its
-// first character that has no form there, or its first byte that is not
-// UTF-8; empty when nothing does.
-std::string WhyNotCp437(std::string_view utf8) {
-    for (size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        bool whole = length > 0 && i + length <= utf8.size();
-        char32_t c = length <= 1 ? lead : lead & (0x7F >> length);
-        for (size_t k = 1; whole && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            whole = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!whole) {
-            char byte[8];
-            std::snprintf(byte, sizeof byte, "\\x%02x", lead);
-            return "the byte " + std::string(byte) + ", which is not UTF-8";
-        }
-        if (!UnicodeToCp437(c)) {
-            char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-            return "\"" + EscapeControls(utf8.substr(i, length)) + "\" (" + code +
-                   "), a character the PC character set does not have";
-        }
-        i += length;
-    }
-    return "";
-}
 
 // Text from the command line in the PC character set; nullopt when a
 // character has no form there (it could never match or show).
@@ -51,12 +26,48 @@ std::optional<std::string> ToCp437(std::string_view utf8) {
 }
 
 std::string SetTitle(VardoOptions& options, std::string_view value) {
-    if (!ToCp437(value)) return "the text has " + WhyNotCp437(value);
+    if (std::string why = WhyNotTitle(value); !why.empty()) return "the text has " + why;
     options.title = std::string(value);
     return std::string();
 }
 
+std::string SetWebNames(WebChoices& web, std::string_view value) {
+    if (value != "alias" && value != "name") return "alias or name expected, not \"" + EscapeControls(value) + "\"";
+    web.aliases = value == "alias";
+    return std::string();
+}
+
+// A list such as "location,node"; every column it names is left out.
+std::string SetWebHide(WebChoices& web, std::string_view value) {
+    WebChoices hidden = web;
+    for (size_t at = 0; at <= value.size();) {
+        size_t comma = value.find(',', at);
+        if (comma == std::string_view::npos) comma = value.size();
+        const std::string_view column = value.substr(at, comma - at);
+        if (column == "location") hidden.hideLocation = true;
+        else if (column == "node") hidden.hideNode = true;
+        else if (column == "baud") hidden.hideBaud = true;
+        else
+            return "\"" + EscapeControls(column) + "\" is not a column the web outputs can leave out (location, node, baud)";
+        at = comma + 1;
+    }
+    web = hidden;
+    return std::string();
+}
+
 }  // namespace
+
+std::string WhyNotTitle(std::string_view utf8) {
+    for (const PcReplacement& r : NearestPcText(utf8).replaced)
+        if (!r.utf8) return CharacterName(r) + ", which is not UTF-8";
+    return std::string();
+}
+
+std::string WhyNotPcText(std::string_view utf8) {
+    for (const PcReplacement& r : NearestPcText(utf8).replaced)
+        return CharacterName(r) + (r.utf8 ? ", a character the PC character set does not have" : ", which is not UTF-8");
+    return std::string();
+}
 
 const ProgramUsage& VardoUsage() {
     static const ProgramUsage usage{
@@ -70,7 +81,8 @@ const ProgramUsage& VardoUsage() {
          "  -?, /?, ?         (first parameter) show the short help, exit code 249"},
         {"  0                 the bulletins were written",
          "  2-5, 100, 101     a file operation failed: the DOS error number (5 also when",
-         "                    the account's rights could not be taken)",
+         "                    the account's rights could not be taken, or others than",
+         "                    root may write the configuration of a root run)",
          "  64                an unknown long option or a wrong value; nothing was done",
          "  65                VARDO.CFG is the text of release 0.31: convert it with vdconv",
          "  70                an internal error, named on standard error",
@@ -113,10 +125,14 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options) {
         {"--text", "FILE", "also write the plain bulletin in UTF-8 with LF line ends", file(options.textFile)},
         {"--title", "TEXT", "the board's name in the title line and the page",
          [&options](std::string_view value) { return SetTitle(options, value); }},
+        {"--web-names", "alias|name", "names on the web outputs, whatever -A says",
+         [&options](std::string_view value) { return SetWebNames(options.web, value); }},
+        {"--web-hide", "COLUMNS", "leave location, node, baud out of the web outputs",
+         [&options](std::string_view value) { return SetWebHide(options.web, value); }},
         {"--hide", "NAME", "do not list calls of this name or alias (repeatable)",
          [&options](std::string_view value) {
              std::optional<std::string> name = ToCp437(value);
-             if (!name) return "the name has " + WhyNotCp437(value);
+             if (!name) return "the name has " + WhyNotPcText(value);
              if (value.empty()) return std::string("a name is needed");
              options.filters.hiddenNames.push_back(*name);
              return std::string();
@@ -161,7 +177,7 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options) {
         {"--forget", "NAME", "remove every stored call of this name or alias, and stop",
          [&options](std::string_view value) {
              std::optional<std::string> name = ToCp437(value);
-             if (!name) return "the name has " + WhyNotCp437(value);
+             if (!name) return "the name has " + WhyNotPcText(value);
              if (value.find_first_not_of(' ') == std::string_view::npos) return std::string("a name is needed");
              options.history.on = true;
              options.history.forget.push_back(*name);
@@ -192,6 +208,20 @@ VardoSwitches ReadVardoSwitches(const std::vector<std::string>& args) {
 std::string TakeTitleVariable(VardoOptions& options, const char* value) {
     if (options.title || value == nullptr || *value == '\0') return std::string();
     return SetTitle(options, value);
+}
+
+DosError WithAWayOut(const DosError& failure, const VardoOptions& options) {
+    if (failure.code() != kAccessDenied || failure.op() == FileOp::RunAs) return failure;
+    bool output = false;
+    for (const auto* file : {&options.htmlFile, &options.htmlTerminalFile, &options.jsonFile, &options.textFile})
+        output = output || (*file && *file == failure.dosName());
+    if (!output) return failure;
+    std::filesystem::path directory = std::filesystem::path(failure.dosName()).parent_path();
+    if (directory.empty()) directory = ".";
+    return DosError::WithCode(failure.op(), DosPath{failure.dosName(), failure.hostPath()}, failure.code(),
+                              failure.reason() + "; make " + directory.string() + " writable by " +
+                                  AccountName(::geteuid()) +
+                                  ", or run with --user root where root alone can write the board");
 }
 
 }  // namespace vd

@@ -9,6 +9,7 @@
 #include "common/host_release.h"
 #include "generator/call_filters.h"
 #include "interbbs/ftn_address.h"
+#include "platform/dos_error.h"
 #include "platform/host_path.h"
 
 namespace vd {
@@ -35,6 +36,16 @@ struct InterBbsSettings {
     Names names = Names::Alias;           // what a posted call names the caller by
 };
 
+// What the outputs for the web (the page, the terminal page, the JSON and
+// the text) show of a caller: --web-names and --web-hide. The bulletins
+// show what -A says, and every column.
+struct WebChoices {
+    std::optional<bool> aliases;  // --web-names alias (true) or name; unset: as -A says
+    bool hideLocation = false;
+    bool hideNode = false;
+    bool hideBaud = false;
+};
+
 // The history's file when --history names none: beside VARDO.CFG.
 inline constexpr std::string_view kHistoryFileName = "VARDO.DB";
 inline constexpr int kMaxHistoryDays = 36500;
@@ -59,6 +70,7 @@ struct VardoOptions {
     std::optional<std::string> jsonFile;
     std::optional<std::string> textFile;
     std::optional<std::string> title;  // as given (UTF-8)
+    WebChoices web;
     CallFilters filters;               // names converted to CP437
     std::optional<HostRelease> hostRelease;  // as stated; otherwise recognised from the files
     std::optional<std::string> user;         // --user: the account whose rights the run uses
@@ -90,11 +102,27 @@ struct VardoSwitches {
 };
 VardoSwitches ReadVardoSwitches(const std::vector<std::string>& args);
 
+// What keeps a text from being a title ("the byte \xe9, which is not
+// UTF-8"), or an empty text: a title may hold any character, which the
+// bulletins show as near as the PC character set allows.
+std::string WhyNotTitle(std::string_view utf8);
+// What keeps a text from going to the PC character set unchanged (""☃"
+// (U+2603), a character the PC character set does not have"), or an empty
+// text.
+std::string WhyNotPcText(std::string_view utf8);
+
 // The title from the environment variable VARDO_TITLE (value, or null when
 // it is unset), taken when --title was not given and the value is not
 // empty: a systemd environment file keeps a value's blanks, where the
 // words of $VARDO_OPTIONS are split at them. Checked as --title is; returns
 // why it is refused, or an empty text.
 std::string TakeTitleVariable(VardoOptions& options, const char* value);
+
+// A refused write of an output of --html, --html-terminal, --json or
+// --text, for a root run that took an account's rights: the same failure,
+// its reason saying what the sysop may do (make the output's directory
+// writable by the account, or run where root alone may write the board).
+// Any other failure comes back as it is.
+DosError WithAWayOut(const DosError& failure, const VardoOptions& options);
 
 }  // namespace vd

@@ -85,7 +85,7 @@ const std::string* JamMessage::Field(uint16_t id) const {
 
 JamReading ReadJamBase(FileSystem& fs, std::string_view area, const JamReadLimits& limits) {
     JamReading reading;
-    std::optional<HostFile> headers = HostFile::TryOpenForReading(fs, BaseFile(area, "JHR"));
+    Result<HostFile> headers = HostFile::TryOpenForReading(fs, BaseFile(area, "JHR"));
     if (!headers) {
         // Missing is empty; anything else that keeps it closed is reported.
         Place place = Place::Find(fs, BaseFile(area, "JHR"), FileOp::Open);
@@ -101,8 +101,8 @@ JamReading ReadJamBase(FileSystem& fs, std::string_view area, const JamReadLimit
         reading.problem = DamagedText(*headers, "is not the header of a JAM message base");
         return reading;
     }
-    std::optional<HostFile> index = HostFile::TryOpenForReading(fs, BaseFile(area, "JDX"));
-    std::optional<HostFile> texts = HostFile::TryOpenForReading(fs, BaseFile(area, "JDT"));
+    Result<HostFile> index = HostFile::TryOpenForReading(fs, BaseFile(area, "JDX"));
+    Result<HostFile> texts = HostFile::TryOpenForReading(fs, BaseFile(area, "JDT"));
     const int64_t indexRecords = index ? index->Size() / static_cast<int64_t>(jam::kIndexRecordSize) : 0;
     const int64_t textsSize = texts ? texts->Size() : 0;
     const int64_t first = std::max<int64_t>(0, indexRecords - static_cast<int64_t>(limits.newest));

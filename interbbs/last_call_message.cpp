@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "common/pc_text.h"
 #include "interbbs/ascii_text.h"
 #include "interbbs/foreign_text.h"
 #include "platform/cp437.h"
@@ -37,7 +38,9 @@ std::string LineField(std::string_view cp437) {
     return out;
 }
 
-std::string FromSettings(std::string_view utf8) { return LineField(Utf8ToCp437(utf8)); }
+// The board's name may hold any character: the nearest PC ones, as in the
+// bulletins' title.
+std::string FromSettings(std::string_view utf8) { return LineField(NearestPcText(utf8).cp437); }
 
 int64_t SecondsSince1970(const LocalDateTime& t) {
     using namespace std::chrono;

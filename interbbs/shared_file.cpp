@@ -56,8 +56,7 @@ void WriteAllAt(HostFile& file, std::span<const uint8_t> bytes, int64_t offset) 
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const int err = n < 0 ? errno : ENOSPC;
-            throw DosError(DosCodeForWrite(err), FileOp::Write, file.path().dosName, file.path().host.string(),
-                           std::strerror(err));
+            throw DosError::FromErrno(FileOp::Write, file.path(), err);
         }
         done += static_cast<size_t>(n);
     }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
 #include "platform/cp437.h"
@@ -10,6 +11,14 @@ namespace vd {
 
 DosError::DosError(int code, FileOp op, std::string dosName, std::string hostPath, std::string reason)
     : code_(code), op_(op), dosName_(std::move(dosName)), hostPath_(std::move(hostPath)), reason_(std::move(reason)) {}
+
+DosError DosError::FromErrno(FileOp op, const DosPath& path, int err, std::string reason) {
+    return WithCode(op, path, DosCodeFor(op, err), reason.empty() ? std::string(std::strerror(err)) : std::move(reason));
+}
+
+DosError DosError::WithCode(FileOp op, const DosPath& path, int code, std::string reason) {
+    return DosError(code, op, path.dosName, path.host.string(), std::move(reason));
+}
 
 int DosCodeForOpen(int err, bool directoryExists) {
     switch (err) {
@@ -43,6 +52,21 @@ int DosCodeForRename(int err) {
     case EDQUOT: return kDiskWriteFailure;
     default: return kAccessDenied;  // EEXIST (never replace), EACCES, EXDEV, ...
     }
+}
+
+int DosCodeFor(FileOp op, int err) {
+    switch (op) {
+    case FileOp::Open:
+    case FileOp::Create:
+    case FileOp::RunAs: return DosCodeForOpen(err, true);
+    case FileOp::Write:
+    case FileOp::Flush:
+    case FileOp::Close: return DosCodeForWrite(err);
+    case FileOp::Rename: return DosCodeForRename(err);
+    case FileOp::Read: return err == EISDIR ? kAccessDenied : kReadPastEnd;
+    case FileOp::Size: return kAccessDenied;
+    }
+    return kAccessDenied;
 }
 
 namespace {

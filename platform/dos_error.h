@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_path.h"
+
 namespace vd {
 
 // The DOS error numbers our programs exit with after a failed file operation.
@@ -38,6 +40,15 @@ class DosError : public std::exception {
 public:
     DosError(int code, FileOp op, std::string dosName, std::string hostPath, std::string reason);
 
+    // What every file operation that fails throws: op met errno err on the
+    // file at path. The exit code is the DOS error number that op's kind
+    // gives err (DosCodeFor); the reason is the host's words for err
+    // unless one that says more is given.
+    static DosError FromErrno(FileOp op, const DosPath& path, int err, std::string reason = {});
+    // The same for a failure that is no errno of the host's (a file cut
+    // short, a device that takes no data): its DOS error number and why.
+    static DosError WithCode(FileOp op, const DosPath& path, int code, std::string reason);
+
     int code() const { return code_; }
     FileOp op() const { return op_; }
     const std::string& dosName() const { return dosName_; }
@@ -60,6 +71,10 @@ int DosCodeForOpen(int err, bool directoryExists);
 int DosCodeForWrite(int err);
 // errno after a failed rename.
 int DosCodeForRename(int err);
+// errno after op failed, by op's kind: an open or create, a write (flush,
+// close), a rename, a read (past the end, unless it met a directory), a
+// size (access denied).
+int DosCodeFor(FileOp op, int err);
 
 // UTF-8 text with its control characters (C0, DEL and C1) and stray bytes
 // written as \x1b or \u009b, for a message on the sysop's terminal.

@@ -10,8 +10,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 namespace vd {
+
+// Call logs and user bases past 2 GiB, and files last written after 2038,
+// need both at 64 bits; a 32-bit host (armhf) gives them only when asked,
+// as the top CMakeLists.txt does for every file.
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+static_assert(sizeof(std::time_t) == 8, "build with _TIME_BITS=64");
 
 int PosixFileSystem::OpenAt(int dirFd, const char* name, int flags, mode_t mode) {
     return ::openat(dirFd, name, flags, mode);
@@ -82,6 +89,19 @@ int PosixFileSystem::WaitWritable(int fd, int timeoutMs) {
 off_t PosixFileSystem::NextData(int fd, off_t from) { return ::lseek(fd, from, SEEK_DATA); }
 
 ssize_t PosixFileSystem::AttributeSize(int fd, const char* name) { return ::fgetxattr(fd, name, nullptr, 0); }
+
+ssize_t PosixFileSystem::ReadAttribute(int fd, const char* name, std::string& value) {
+    // Grown until the whole value fits (it may change between two calls).
+    for (size_t size = 256;; size *= 2) {
+        value.assign(size, '\0');
+        const ssize_t n = ::fgetxattr(fd, name, value.data(), size);
+        if (n >= 0) {
+            value.resize(static_cast<size_t>(n));
+            return n;
+        }
+        if (errno != ERANGE || size > (1u << 20)) return -1;
+    }
+}
 
 int PosixFileSystem::FileSystemTypeAt(int dirFd, long& type) {
     struct statfs st;

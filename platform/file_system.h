@@ -52,6 +52,8 @@ public:
     [[nodiscard]] virtual off_t NextData(int fd, off_t from) = 0;
     // fgetxattr(2) asking only the size of the attribute name.
     [[nodiscard]] virtual ssize_t AttributeSize(int fd, const char* name) = 0;
+    // fgetxattr(2) of the attribute name into value, whole: its size.
+    [[nodiscard]] virtual ssize_t ReadAttribute(int fd, const char* name, std::string& value) = 0;
     // fstatfs(2) of the directory dirFd (AT_FDCWD: the current one): the
     // file system's type, as f_type.
     [[nodiscard]] virtual int FileSystemTypeAt(int dirFd, long& type) = 0;
@@ -90,6 +92,7 @@ public:
     int WaitWritable(int fd, int timeoutMs) override;
     off_t NextData(int fd, off_t from) override;
     ssize_t AttributeSize(int fd, const char* name) override;
+    ssize_t ReadAttribute(int fd, const char* name, std::string& value) override;
     int FileSystemTypeAt(int dirFd, long& type) override;
     int Lock(int fd, int operation) override;
     int LockRange(int fd, short type, off_t start, off_t length) override;

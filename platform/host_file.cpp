@@ -25,10 +25,11 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_ino == b
 int OpenRegularEntry(const Place& place, int flags, FileOp op) {
     FileSystem& fs = place.fileSystem();
     const DosPath& path = place.path();
-    if (!place.exists()) throw DosError(kFileNotFound, op, path.dosName, place.shown().string(), std::strerror(ENOENT));
+    const DosPath shown{path.dosName, place.shown()};
+    if (!place.exists()) throw DosError::FromErrno(op, shown, ENOENT);
     // Told by the look alone: no device is opened before it is refused.
     if (!S_ISREG(place.status().st_mode))
-        throw DosError(kAccessDenied, op, path.dosName, place.shown().string(), NotAFileReason(place.status().st_mode));
+        throw DosError::WithCode(op, shown, kAccessDenied, NotAFileReason(place.status().st_mode));
     Descriptor fd(fs, place.OpenEntry(flags));
     if (!fd.valid()) {
         if (errno == ELOOP || errno == ENOENT) {
@@ -65,8 +66,8 @@ bool MayWrite(const struct stat& st) {
 HostFile HostFile::OpenRegular(const Place& place, int flags, FileOp op) {
     int fd = OpenRegularEntry(place, flags, op);
     if (fd < 0) {
-        throw DosError(kAccessDenied, op, place.path().dosName, place.shown().string(),
-                       "it was replaced while it was being opened");
+        throw DosError::WithCode(op, DosPath{place.path().dosName, place.shown()}, kAccessDenied,
+                                 "it was replaced while it was being opened");
     }
     return HostFile(place.fileSystem(), DosPath{place.path().dosName, place.shown()}, fd);
 }
@@ -80,20 +81,13 @@ HostFile HostFile::OpenForReading(FileSystem& fs, const DosPath& path) {
     }
 }
 
-std::optional<HostFile> HostFile::TryOpenForReading(FileSystem& fs, const DosPath& path) {
-    std::optional<DosError> failure;
-    return TryOpenForReading(fs, path, failure);
-}
-
-std::optional<HostFile> HostFile::TryOpenForReading(FileSystem& fs, const DosPath& path,
-                                                    std::optional<DosError>& failure) {
+Result<HostFile> HostFile::TryOpenForReading(FileSystem& fs, const DosPath& path) {
     try {
         return OpenForReading(fs, path);
     } catch (const LinkRefused&) {
         throw;
     } catch (const DosError& error) {
-        failure = error;
-        return std::nullopt;
+        return error;
     }
 }
 
@@ -106,7 +100,7 @@ HostFile HostFile::CreateNew(FileSystem& fs, const DosPath& path) {
             if (S_ISLNK(st.st_mode)) {
                 ThrowIfNotTrusted(st, FileOp::Create, at);
             } else if (!S_ISREG(st.st_mode)) {
-                throw DosError(kAccessDenied, FileOp::Create, at.dosName, at.host.string(), NotAFileReason(st.st_mode));
+                throw DosError::WithCode(FileOp::Create, at, kAccessDenied, NotAFileReason(st.st_mode));
             } else if (!MayWrite(st)) {
                 // A read-only file is not taken away: as on DOS, it cannot
                 // be created anew either.
@@ -119,8 +113,7 @@ HostFile HostFile::CreateNew(FileSystem& fs, const DosPath& path) {
         if (!fd.valid()) {
             if (errno == EEXIST && round + 1 < kRounds) continue;
             const int err = errno;
-            throw DosError(DosCodeForOpen(err, true), FileOp::Create, at.dosName, at.host.string(),
-                           ReasonFor(fs, place.dirFd(), "", err));
+            throw DosError::FromErrno(FileOp::Create, at, err, ReasonFor(fs, place.dirFd(), "", err));
         }
         GiveToDirectoryOwner(fs, place.dirFd(), fd.get(), at);
         ClearNonBlocking(place, fd.get(), FileOp::Create);
@@ -138,8 +131,8 @@ void GiveToDirectoryOwner(FileSystem& fs, int dirFd, int fd, const DosPath& path
     if (fs.StatusAt(dirFd, ".", dir, 0) == 0) {
         if (dir.st_uid == 0 || fs.ChangeOwner(fd, dir.st_uid, dir.st_gid) == 0) return;
     }
-    throw DosError(kAccessDenied, FileOp::Create, path.dosName, path.host.string(),
-                   std::string(std::strerror(errno)) + " (giving the new file to the directory's owner)");
+    const int err = errno;
+    throw DosError::FromErrno(FileOp::Create, path, err, std::string(std::strerror(err)) + " (giving the new file to the directory's owner)");
 }
 
 HostFile::HostFile(HostFile&& other) noexcept : fs_(other.fs_), path_(std::move(other.path_)), fd_(other.fd_) { other.fd_ = -1; }
@@ -164,7 +157,7 @@ void HostFile::Fail(int code, FileOp op, int err) const {
 }
 
 void HostFile::Fail(int code, FileOp op, const std::string& reason) const {
-    throw DosError(code, op, path_.dosName, path_.host.string(), reason);
+    throw DosError::WithCode(op, path_, code, reason);
 }
 
 size_t HostFile::ReadSome(void* buffer, size_t size) {
@@ -267,8 +260,8 @@ void RenameNoReplace(FileSystem& fs, const DosPath& from, const DosPath& to) {
             err = errno;
         }
     }
-    throw DosError(DosCodeForRename(err), FileOp::Rename, from.dosName, source.where().string(),
-                   ReasonFor(fs, source.dirFd(), source.name(), err) + " (renaming to " + to.dosName + ")");
+    throw DosError::FromErrno(FileOp::Rename, DosPath{from.dosName, source.where()}, err,
+                              ReasonFor(fs, source.dirFd(), source.name(), err) + " (renaming to " + to.dosName + ")");
 }
 
 }  // namespace vd

@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/host_path.h"
 #include "platform/path_walk.h"
+#include "platform/result.h"
 
 namespace vd {
 
@@ -25,13 +26,10 @@ public:
     // file: a named pipe, a device or a directory is refused
     // (kAccessDenied) without being opened, never waited on or read.
     static HostFile OpenForReading(FileSystem& fs, const DosPath& path);
-    // The same, or nothing when the file cannot be opened so (missing,
-    // refused, not a regular file). Someone else's symbolic link on the way
-    // still stops the program.
-    static std::optional<HostFile> TryOpenForReading(FileSystem& fs, const DosPath& path);
-    // The same, keeping in failure the error that left the file closed.
-    static std::optional<HostFile> TryOpenForReading(FileSystem& fs, const DosPath& path,
-                                                     std::optional<DosError>& failure);
+    // The same, or the error that left it closed (missing, refused, not a
+    // regular file). Someone else's symbolic link on the way still stops
+    // the program.
+    static Result<HostFile> TryOpenForReading(FileSystem& fs, const DosPath& path);
     // The regular file at place, opened with flags (O_RDONLY or O_RDWR);
     // anything else there is refused without being opened. op is the
     // operation a failure reports.

@@ -84,8 +84,8 @@ std::string DriveVariable(char drive) { return std::string("VARDO_DRIVE_") + dri
 DosPath ResolveDosName(std::string_view dosName, FileOp op, const EnvLookup& env) {
     if (std::optional<DosPath> path = TryResolveDosName(dosName, env)) return *path;
     const char drive = DriveOf(dosName).value_or('?');
-    throw DosError(kPathNotFound, op, std::string(dosName), "",
-                   std::string("drive ") + drive + ": is not mapped; set " + DriveVariable(drive) +
+    throw DosError::WithCode(op, DosPath{std::string(dosName), {}}, kPathNotFound,
+                             std::string("drive ") + drive + ": is not mapped; set " + DriveVariable(drive) +
                        " to the directory that stands for it");
 }
 

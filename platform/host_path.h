@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/dos_path.h"
 
 namespace vd {
 
 // Looks up an environment variable; injected so tests can fix the drive map.
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 EnvLookup ProcessEnvironment();
-
-// A file named the DOS way (as the configuration stores it) and where it
-// lives on this host.
-struct DosPath {
-    std::string dosName;          // as given, CP437 bytes
-    std::filesystem::path host;   // the host path it names, as spelled
-};
 
 // The non-empty parts of path between any of the separators.
 std::vector<std::string> SplitPath(std::string_view path, std::string_view separators);

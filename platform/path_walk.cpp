@@ -32,9 +32,9 @@ std::string NotAFileReason(mode_t mode) {
 
 void ThrowIfNotTrusted(const struct stat& link, FileOp op, const DosPath& at) {
     if (link.st_uid == 0 || link.st_uid == ::geteuid()) return;
-    throw LinkRefused(kAccessDenied, op, at.dosName, at.host.string(),
-                      "a symbolic link owned by " + AccountNameAndId(link.st_uid) +
-                          "; only links of root or of the user running this program are followed");
+    throw LinkRefused(DosError::WithCode(op, at, kAccessDenied,
+                                         "a symbolic link owned by " + AccountNameAndId(link.st_uid) +
+                                             "; only links of root or of the user running this program are followed"));
 }
 
 std::string ReasonFor(FileSystem& fs, int dirFd, const std::string& name, int err) {
@@ -70,10 +70,11 @@ struct Changed {};
 // One walk along a path; Find repeats it when the way changes under it.
 class PathWalk {
 public:
-    PathWalk(FileSystem& fs, const DosPath& path, FileOp op, FinalLink final)
-        : fs_(fs), path_(path), op_(op), final_(final), place_(fs, path) {}
+    PathWalk(FileSystem& fs, const DosPath& path, FileOp op, FinalLink final, WayWatcher* watcher)
+        : fs_(fs), path_(path), op_(op), final_(final), watcher_(watcher), place_(fs, path) {}
 
     Place Run() {
+        if (watcher_) watcher_->Restart();
         const std::string text = path_.host.string();
         const bool absolute = text.starts_with("/");
         Start(absolute);
@@ -102,11 +103,19 @@ private:
     };
 
     void Start(bool root) {
+        here_ = root ? fs::path("/") : fs::path();
         if (!root) {
             place_.dir_ = Descriptor(fs_, -1);  // the current directory
             return;
         }
-        place_.dir_ = Descriptor(fs_, fs_.OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+        // The root as the kernel holds it for this process, which is what
+        // "/" names, but through /proc: an emulator that lays the target's
+        // libraries over "/" (qemu-user's -L) would hand out that overlay
+        // for "/" itself and hide every real directory under it. Without
+        // /proc, "/" it is.
+        place_.dir_ = Descriptor(fs_, fs_.OpenAt(AT_FDCWD, "/proc/self/root", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+        if (!place_.dir_.valid() && errno == ENOENT)
+            place_.dir_ = Descriptor(fs_, fs_.OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
         if (!place_.dir_.valid()) Fail(errno, "");
     }
 
@@ -126,7 +135,7 @@ private:
         const int code = err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG
                              ? kPathNotFound
                              : DosCodeForOpen(err, true);
-        throw DosError(code, op_, path_.dosName, NamedWithRest(name).string(), ReasonFor(fs_, place_.dirFd(), name, err));
+        throw DosError::WithCode(op_, DosPath{path_.dosName, NamedWithRest(name)}, code, ReasonFor(fs_, place_.dirFd(), name, err));
     }
 
     void Finish(const std::string& name, bool exists) {
@@ -159,6 +168,7 @@ private:
                 err = fs_.StatusAt(place_.dirFd(), name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
             }
         }
+        if (watcher_) watcher_->Step(place_.dirFd(), OrDot(here_), name, err == 0 ? &st : nullptr);
         if (err != 0 && !(err == ENOENT && last)) Fail(err, name);
         if (!step.fromLink) named_ /= name;
         if (err != 0) {
@@ -182,6 +192,7 @@ private:
             Fail(errno, "");
         }
         place_.dir_ = std::move(next);
+        here_ /= name;
     }
 
     bool OnProcFileSystem() {
@@ -203,6 +214,7 @@ private:
         Descriptor next(fs_, fs_.OpenAt(place_.dirFd(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
         if (!next.valid()) Fail(errno, "");
         place_.dir_ = std::move(next);
+        here_ /= name;
     }
 
     void FollowLink(const std::string& name, const struct stat& st, bool last) {
@@ -230,24 +242,25 @@ private:
     const DosPath& path_;
     FileOp op_;
     FinalLink final_;
+    WayWatcher* watcher_;
     Place place_;
     std::deque<Step> steps_;
     Step current_{"", false};
     fs::path named_;    // the path as named, in the letter case found
+    fs::path here_;     // the directory the walk is in, as walked (through links)
     fs::path at_;       // where a link as the last component led
     int links_ = 0;
     bool done_ = false;
     bool linkedAtEnd_ = false;
 };
 
-Place Place::Find(FileSystem& fs, const DosPath& path, FileOp op, FinalLink final) {
+Place Place::Find(FileSystem& fs, const DosPath& path, FileOp op, FinalLink final, WayWatcher* watcher) {
     for (int round = 0;; ++round) {
         try {
-            return PathWalk(fs, path, op, final).Run();
+            return PathWalk(fs, path, op, final, watcher).Run();
         } catch (const Changed&) {
             if (round == 3) {
-                throw DosError(kAccessDenied, op, path.dosName, path.host.string(),
-                               "a directory on the way kept changing while it was opened");
+                throw DosError::WithCode(op, path, kAccessDenied, "a directory on the way kept changing while it was opened");
             }
         }
     }
@@ -282,8 +295,23 @@ bool Place::Refresh() {
     return false;
 }
 
+Place Place::Again() const {
+    Place again(*fs_, path_);
+    if (dir_.valid()) {
+        again.dir_ = Descriptor(*fs_, fs_->OpenAt(dir_.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+        if (!again.dir_.valid()) throw DosError::FromErrno(FileOp::Open, DosPath{path_.dosName, shown_}, errno);
+    }
+    again.name_ = name_;
+    again.shown_ = shown_;
+    again.where_ = where_;
+    again.kernelLink_ = kernelLink_;
+    // Looked at afresh: a file made or removed since counts as it is now.
+    (void)again.Refresh();
+    return again;
+}
+
 DosError Place::Error(FileOp op, int err, const fs::path& host) const {
-    return DosError(DosCodeForOpen(err, true), op, path_.dosName, host.string(), ReasonFor(*fs_, dirFd(), name_, err));
+    return DosError::FromErrno(op, DosPath{path_.dosName, host}, err, ReasonFor(*fs_, dirFd(), name_, err));
 }
 
 }  // namespace vd

@@ -13,6 +13,17 @@
 
 namespace vd {
 
+// Told of each step of a walk: the directory it is in (a descriptor that
+// may be O_PATH, or AT_FDCWD; dir is its path as walked, through links),
+// the name looked up there, and the entry found (none when it is missing).
+// A walk that starts again (a directory changed under it) says so first.
+class WayWatcher {
+public:
+    virtual ~WayWatcher() = default;
+    virtual void Restart() = 0;
+    virtual void Step(int dirFd, const std::filesystem::path& dir, const std::string& name, const struct stat* entry) = 0;
+};
+
 // What a symbolic link as the last component of a path stands for.
 enum class FinalLink {
     Follow,  // the file it leads to (reading, writing)
@@ -35,8 +46,10 @@ enum class FinalLink {
 // what the process itself, or root, holds.
 class Place {
 public:
-    // op is the operation reported when the way cannot be found.
-    static Place Find(FileSystem& fs, const DosPath& path, FileOp op, FinalLink final = FinalLink::Follow);
+    // op is the operation reported when the way cannot be found; watcher,
+    // when given, is told of every step.
+    static Place Find(FileSystem& fs, const DosPath& path, FileOp op, FinalLink final = FinalLink::Follow,
+                      WayWatcher* watcher = nullptr);
 
     // The same, or nothing when the way cannot be found (its own open
     // reports that, in its turn); someone else's link on the way still
@@ -75,6 +88,10 @@ public:
     [[nodiscard]] int OpenEntry(int flags, mode_t mode = 0666) const;
     // Looks at the entry again; false (and errno) when that fails.
     [[nodiscard]] bool Refresh();
+    // The same entry in the same directory (a handle of its own on it, not
+    // a walk by name), looked at afresh: for a run that goes on from a
+    // place it found once.
+    Place Again() const;
     // The error for errno err met on the entry by op, naming it at host.
     DosError Error(FileOp op, int err, const std::filesystem::path& host) const;
 
@@ -98,7 +115,7 @@ private:
 // (kAccessDenied) that no look for a file that may be missing swallows.
 class LinkRefused : public DosError {
 public:
-    using DosError::DosError;
+    explicit LinkRefused(DosError error) : DosError(std::move(error)) {}
 };
 
 // Throws LinkRefused for the link at (link: its own lstat) unless it

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/host_file.h"
+#include "platform/interrupted_write.h"
 #include "platform/path_walk.h"
+#include "platform/scratch_files.h"
 
 namespace vd {
 
@@ -46,21 +51,25 @@ namespace vd {
 // them. A new file that root makes in another user's directory is given to
 // that user.
 //
-// A process killed while writing cannot remove its scratch files. Each is
-// locked (flock) by its writer for as long as the writer lives, so a later
-// ReplacingFile or RecoverInterruptedWrite for the same name removes the
-// temporaries that nobody holds, and finishes a copy that nobody holds.
-// Runs at the same time never remove each other's files, and only names
-// of our own patterns for the same target are ever touched.
+// A process killed while writing cannot remove its scratch files
+// (platform/scratch_files.h); a later ReplacingFile or
+// RecoverInterruptedWrite (platform/interrupted_write.h) for the same name
+// finishes what they left. Runs at the same time never remove each other's
+// files, and only names of our own patterns for the same target are ever
+// touched. Two writers in place of one file are kept apart by the run's
+// lock (platform/run_lock.h), never by a lock on the file itself, which
+// anyone who may read it could take.
 class ReplacingFile {
 public:
     // Works through fs, which outlives the object. Fails as creating the
     // file itself would: a missing directory gives kPathNotFound, a
     // directory, a file we may not write or a link of someone else
     // kAccessDenied.
-    ReplacingFile(FileSystem& fs, const DosPath& target);
+    // What a killed run left for the same file is finished first, a copy
+    // only when it holds at most largestCopy bytes.
+    ReplacingFile(FileSystem& fs, const DosPath& target, int64_t largestCopy = kLargestWrite);
     // The same at a place already found.
-    explicit ReplacingFile(Place place);
+    explicit ReplacingFile(Place place, int64_t largestCopy = kLargestWrite);
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
     ~ReplacingFile();
@@ -86,10 +95,10 @@ public:
 
     // The prefix that marks our temporary files, so a later run can tell
     // leftovers of a killed run from the sysop's files.
-    static constexpr std::string_view kTempPrefix = ".vdtmp-";
+    static constexpr std::string_view kTempPrefix = kScratchTempPrefix;
     // The prefix of the complete copy of a file being written in place,
     // followed by the file's name.
-    static constexpr std::string_view kCopyPrefix = ".vdnew-";
+    static constexpr std::string_view kCopyPrefix = kScratchCopyPrefix;
 
 private:
     void Prepare();
@@ -121,11 +130,11 @@ bool AlreadyHolds(const Place& place, std::string_view text);
 // its inode and its time of change.
 void WriteUnlessSame(FileSystem& fs, const DosPath& target, std::string_view text, ReplacingFile::Durability durability);
 
-// Finishes what killed runs left of writing target: a complete copy of an
-// in-place write is written into the file (and removed), and temporaries
-// nobody holds are removed. Nothing happens when the way to the target
-// cannot be found (its own open reports that); a copy that cannot be
-// written fails as writing the file would.
-void RecoverInterruptedWrite(FileSystem& fs, const DosPath& target);
+// Whether a second hard link to file (the entry at place) can only have
+// been made by its owner or root: the name lies in a directory of theirs
+// that no one else may write. A link that someone else could have put
+// there (in their own directory, or a shared one) might lead to any file
+// of the system.
+bool LinkedByItsOwner(FileSystem& fs, const Place& place, const struct stat& file);
 
 }  // namespace vd

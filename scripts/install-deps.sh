@@ -5,13 +5,26 @@
 #   build  the programs and tools (make, make demo)      the default
 #   deb    the binary package (make deb)
 #   test   every test, the sanitizer and fuzz builds and the package checks (make test)
+# A second word, a Debian architecture other than this machine's (arm64,
+# armhf), adds what a cross build for it needs: Debian's cross toolchain,
+# the libraries below for that architecture (multiarch, which is turned on
+# for it), and for test GoogleTest for it and the emulator that runs it.
 # As root it installs what is missing; otherwise it names the packages to
 # install. Elsewhere than on Debian it names them and leaves the rest to you.
 set -euo pipefail
 
-# libinih-dev and pkg-config: VARDO.INI is read with Debian's inih;
-# libsqlite3-dev: the call history (VARDO.DB).
-build=(cmake ninja-build g++ libncurses-dev libinih-dev pkg-config libsqlite3-dev)
+# The libraries the programs build against, as Debian's -dev packages,
+# and pkg-config, which finds some of them; a cross build installs each
+# for its architecture as well (NAME:arm64; pkg-config:arm64 is the
+# aarch64-linux-gnu-pkg-config that reads that architecture's libraries),
+# so a new library is one more word here (and in debian/control).
+# libinih-dev: VARDO.INI is read with Debian's inih; libsqlite3-dev: the
+# call history (VARDO.DB).
+libraries=(libncurses-dev libinih-dev pkg-config libsqlite3-dev)
+# What the test programs link besides, installed the same way.
+test_libraries=(libgtest-dev)
+
+build=(cmake ninja-build g++ "${libraries[@]}")
 deb=("${build[@]}" build-essential debhelper)
 # python3-html5lib: the tests read the web page back with a strict HTML5 parser;
 # chromium, chromium-driver, python3-selenium: and look at it in a real browser.
@@ -21,7 +34,7 @@ deb=("${build[@]}" build-essential debhelper)
 # crashmail, binkd, qemu-user-static, libc6-armhf-cross: the InterBBS tests talk
 # to a real tosser and mailer; the tosser's armhf build (see below) runs emulated.
 # sqlite3: the history tests read and lock VARDO.DB as a sysop's own reader would.
-test=("${deb[@]}" clang clang-format libclang-rt-14-dev libgtest-dev tmux ncurses-term
+test=("${deb[@]}" clang clang-format libclang-rt-14-dev "${test_libraries[@]}" tmux ncurses-term
       lintian man-db systemd python3 python3-html5lib locales sqlite3
       chromium chromium-driver python3-selenium python3-fitz default-jre-headless
       crashmail binkd qemu-user-static libc6-armhf-cross)
@@ -55,17 +68,41 @@ install_checkers() {
 # The lean jobs leave out what Debian merely recommends (documentation,
 # extra compilers); the tests keep the usual set.
 apt_options=(--no-install-recommends)
-case "${1:-build}" in
+job=${1:-build}
+case "$job" in
   build) packages=("${build[@]}") ;;
   deb) packages=("${deb[@]}") ;;
   test) packages=("${test[@]}"); apt_options=() ;;
-  *) echo "usage: $0 [build|deb|test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|deb|test] [ARCH]" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
   echo "Not a Debian system: make sure the equivalents of these Debian packages are installed:" >&2
-  echo "  ${packages[*]}" >&2
+  echo "  ${packages[*]}${2:+ (and a cross toolchain and libraries for $2)}" >&2
   exit 0
+fi
+
+# A cross build: the toolchain runs here, the libraries are the target's.
+arch=${2:-}
+[ "$arch" = "$(dpkg --print-architecture)" ] && arch=
+add_arch=0
+if [ -n "$arch" ]; then
+  if ! [[ "$arch" =~ ^[a-z0-9][a-z0-9-]*$ ]] ||
+     { command -v dpkg-architecture >/dev/null && ! dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE >/dev/null 2>&1; }; then
+    echo "$0: $arch is not a Debian architecture" >&2
+    exit 2
+  fi
+  # The package's dependencies are read off the target's own runtime
+  # libraries (dpkg-shlibdeps): the C++ runtime is the one the cross
+  # toolchain does not bring as a package of that architecture.
+  packages+=("crossbuild-essential-$arch" "libstdc++6:$arch")
+  cross_libraries=("${libraries[@]}")
+  if [ "$job" = test ]; then
+    cross_libraries+=("${test_libraries[@]}")
+    packages+=(qemu-user-static)
+  fi
+  for p in "${cross_libraries[@]}"; do packages+=("$p:$arch"); done
+  dpkg --print-foreign-architectures | grep -qx "$arch" || add_arch=1
 fi
 
 missing=()
@@ -74,7 +111,7 @@ for p in "${packages[@]}"; do
 done
 # locale -a lists the locale as de_DE.iso88591.
 need_locale=0
-if [ "${1:-build}" = test ]; then
+if [ "$job" = test ]; then
   need_locale=1
   if command -v locale >/dev/null && locale -a 2>/dev/null | grep -qix 'de_DE\.iso88591'; then need_locale=0; fi
 fi
@@ -86,6 +123,7 @@ if [ ${#missing[@]} -eq 0 ] && [ $need_locale -eq 0 ] && [ $need_armhf -eq 0 ]; 
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
+  [ $add_arch -eq 1 ] && echo "Packages for $arch are not enabled: sudo dpkg --add-architecture $arch && sudo apt-get update" >&2
   [ ${#missing[@]} -gt 0 ] && {
     echo "Missing packages: ${missing[*]}" >&2
     echo "Install them with: sudo apt-get install ${missing[*]}" >&2
@@ -96,6 +134,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
+  [ $add_arch -eq 1 ] && dpkg --add-architecture "$arch"
   apt-get update -qq
   apt-get install -y -qq "${apt_options[@]}" "${missing[@]}"
 fi

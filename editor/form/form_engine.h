@@ -85,6 +85,11 @@ public:
     // Every field reloaded from its variable and drawn inactive.
     void Show_All_Fields();
 
+    // A one-line prompt of the program's own on the active table's prompt
+    // row, after the error beep, shown until a key comes: the key (whether
+    // it is extended, the keyboard tells).
+    uint8_t Prompt(std::string_view text);
+
     // Runs the form from field `start` until it is left or accepted.
     void Edit_Fields(uint8_t start);
 

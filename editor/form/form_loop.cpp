@@ -215,6 +215,11 @@ void FormEngine::Do_Hook_Action(uint8_t code) {
     }
 }
 
+uint8_t FormEngine::Prompt(std::string_view text) {
+    Error_Beep();
+    return view_.Prompt(Active(), text);
+}
+
 void FormEngine::Accept_Form() {
     if (Validate_Field() != Validation::Valid) return;
     Store_Field(CurrentField(), Active().FillChar);

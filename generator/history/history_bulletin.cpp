@@ -4,7 +4,6 @@
 
 #include "generator/bulletin_layout.h"
 #include "generator/history/history_rows.h"
-#include "platform/cp437.h"
 
 namespace vd {
 
@@ -19,8 +18,10 @@ bool IsRun(const std::string& text) {
 std::string HistoryTitle(const VardoOptions& options) {
     // A blank title says nothing: ours, as on the page.
     if (!options.title || options.title->find_first_not_of(' ') == std::string::npos) return std::string(kHistoryTitleText);
-    const size_t room = kHistoryTitleText.size() - 2 - kHistoryTitleSuffix.size();
-    std::string title = Utf8ToCp437(*options.title).substr(0, room);
+    // The title's nearest PC characters, as the last callers' title line
+    // shows them, cut to leave room for what the bulletin is.
+    const size_t room = kTitleWidth - kHistoryTitleSuffix.size();
+    std::string title = BulletinTitle(*options.title).cp437.substr(0, room);
     while (title.ends_with(' ')) title.pop_back();
     return TitleText(title + std::string(kHistoryTitleSuffix));
 }

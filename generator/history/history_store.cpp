@@ -151,8 +151,8 @@ HistoryStore::Connection* HistoryStore::Connect(bool create) {
     }
     if (!place->exists() && !create) return nullptr;
     if (place->exists() && !S_ISREG(place->status().st_mode))
-        throw DosError(kAccessDenied, FileOp::Open, file_.dosName, place->where().string(),
-                       NotAFileReason(place->status().st_mode));
+        throw DosError::WithCode(FileOp::Open, DosPath{file_.dosName, place->where().string()}, kAccessDenied,
+                                 NotAFileReason(place->status().st_mode));
     // The current directory has no descriptor of its own; one is opened
     // to be held, so that the name stays bound to this directory.
     Descriptor ownDir(fs_, -1);

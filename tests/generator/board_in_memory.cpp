@@ -80,6 +80,7 @@ InMemoryRun MakeRun(const std::string& description, const std::vector<std::strin
     board.calls.Settle();
     if (!run.switches.quickMode) AddUsers(files, board.stats);
     board.times = {kYesterdayChanged, kTodayChanged, kTodayChanged};
+    run.now = kMadeOnTheDay;
     return run;
 }
 

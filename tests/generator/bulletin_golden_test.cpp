@@ -60,11 +60,11 @@ TEST_P(BulletinGolden, Release148FilesGiveTheSameBulletins) {
     BbsFixture later("release 1.48\n" + c.description());
     // The fixture really is of the later release.
     for (const char* log : {"ezy/TODAY.BBS", "ezy/YESTER.BBS"}) {
-        size_t oldSize = fs::file_size(old / log), laterSize = fs::file_size(later / log);
+        const uintmax_t oldSize = fs::file_size(old / log), laterSize = fs::file_size(later / log);
         EXPECT_EQ(oldSize % 106, 0u) << log;
         EXPECT_EQ(laterSize, oldSize / 106 * 128) << log;
     }
-    size_t users = fs::file_size(later / "users/USERS.BBS") / 128;
+    const uintmax_t users = fs::file_size(later / "users/USERS.BBS") / 128;
     EXPECT_EQ(fs::file_size(later / "users/USERSEXT.BBS"), users * 320);
 
     RunResult oldRun = old.RunVardo(c.args);

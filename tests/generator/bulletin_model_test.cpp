@@ -88,7 +88,7 @@ TEST(AnsiScreen, ShowsTheCellsOfTheLastCallersModel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const test::InMemoryRun run = test::MakeRun(c.description, c.args);
-        const LastCallers callers = BuildLastCallers(run.board, run.config, run.options, run.switches);
+        const LastCallers callers = BuildLastCallers(run.board, run.config, run.options, run.switches, {run.switches.useAliases});
         ASSERT_EQ(callers.bulletin.rows.size(), callers.calls.size());
         EXPECT_FALSE(callers.bulletin.rows.empty());
         ExpectTheModelOnScreen(callers.bulletin);
@@ -160,7 +160,7 @@ TEST(SecondModel, AvatarRepeatsItsBarsAndColoursEveryCell) {
 TEST(SecondModel, AnsiShowsItsCells) { ExpectTheModelOnScreen(BusiestHours()); }
 
 TEST(SecondModel, TheTerminalPageShowsItsCellsInTheirColours) {
-    const std::string page = ComposeHtmlTerminal(BusiestHours(), "Busiest hours");
+    const std::string page = ComposeHtmlTerminal(BusiestHours(), {"Busiest hours", ""});
     EXPECT_NE(page.find("<title>Busiest hours</title>"), std::string::npos);
     EXPECT_NE(page.find("\n<span class=\"c9\">20:00  </span><span class=\"c6\">" + Cp437ToUtf8(std::string(12, '\xDB')) +
                         "</span><span class=\"c11\"> 14</span>\n"),

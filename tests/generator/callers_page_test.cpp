@@ -1,8 +1,9 @@
 // The callers page of --html, read back by a strict HTML5 parser (Debian's
 // python3-html5lib, through page_table.py): a table of the bulletin's
-// callers, cell for cell, grouped under the days the logs were written,
-// with everything a caller typed escaped. How it looks in a browser is
-// page_browser_test's.
+// callers, cell for cell but with names and places whole, grouped under
+// the days the logs were written ("Today" and "Yesterday" where the clock
+// agrees), with everything a caller typed escaped. How it looks in a
+// browser is page_browser_test's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +45,18 @@ std::vector<std::string> Flat(const fs::path& json) {
     return SplitLines(flat.out, "\n");
 }
 
+// page_table.py's lines of these kinds, in their order.
+std::vector<std::string> Ordered(const fs::path& html, const std::vector<std::string>& kinds) {
+    std::vector<std::string> lines;
+    for (const std::string& line : SplitLines(RunScript("page_table.py", html).out, "\n"))
+        for (const std::string& kind : kinds)
+            if (line.starts_with(kind + " ")) lines.push_back(line);
+    return lines;
+}
+
+// The clock at a moment, for vardo's run (SOURCE_DATE_EPOCH).
+std::pair<std::string, std::string> Clock(std::time_t moment) { return {"SOURCE_DATE_EPOCH", std::to_string(moment)}; }
+
 std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::regex& pattern, int group = 1) {
     std::vector<std::string> found;
     std::smatch m;
@@ -72,7 +85,7 @@ struct PageCase {
     std::string name;
     std::string description;
     std::vector<std::string> args;
-    std::string title = "Vardo 0.40 - Last callers for Ezycom 1.02";
+    std::string title = "Last callers";
 };
 
 std::ostream& operator<<(std::ostream& out, const PageCase& c) { return out << c.name; }
@@ -85,7 +98,7 @@ TEST_P(CallersPage, ListsTheBulletinsCallersUnderTheirDays) {
     BbsFixture bbs(c.description);
     SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50, 12), UtcTime(2024, 6, 4, 10, 30, 45));
     RunOptions options;
-    options.env = {{"TZ", kCentralEurope}};
+    options.env = {{"TZ", kCentralEurope}, Clock(UtcTime(2024, 6, 4, 12, 0))};
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--html", "page.html", "--json", "calls.json"});
     RunResult run = bbs.RunVardo(args, options);
@@ -101,10 +114,10 @@ TEST_P(CallersPage, ListsTheBulletinsCallersUnderTheirDays) {
     EXPECT_TRUE(std::regex_match(page["ICON"][0], std::regex("<svg xmlns=\"http://www.w3.org/2000/svg\" .*<rect .*/></svg>")))
         << page["ICON"][0];
     EXPECT_EQ(page["H1"], std::vector<std::string>{c.title});
-    EXPECT_EQ(page["UPDATED"], std::vector<std::string>{"2024-06-04T12:30:45+02:00|Tuesday 4 June 2024 at 12:30"});
+    EXPECT_EQ(page["UPDATED"], std::vector<std::string>{"2024-06-04T12:30:45+02:00|Tuesday 4 June 2024 at 12:30 UTC+02:00"});
 
     Bytes asc = ReadFile(bbs / "txt/LASTCALL.ASC");
-    EXPECT_EQ(page["CALLER"], AsciiCallers(asc));
+    EXPECT_EQ(Ordered(bbs / "page.html", {"CALLER", "MARK"}), PageCallers(asc, Flat(bbs / "calls.json")));
 
     // Each call stands under the heading of the day the JSON gives it.
     RunResult parsed = RunScript("page_table.py", bbs / "page.html");
@@ -116,7 +129,7 @@ TEST_P(CallersPage, ListsTheBulletinsCallersUnderTheirDays) {
     }
     std::vector<std::string> expected;
     for (const std::string& day : Matching(Flat(bbs / "calls.json"), std::regex(R"re(callers\[\d+\]\.day="(\w+)")re")))
-        expected.push_back(day == "today" ? "Today Tuesday 4 June 2024|2024-06-04" : "Yesterday Monday 3 June 2024|2024-06-03");
+        expected.push_back(day == "today" ? "Today, Tuesday 4 June 2024|2024-06-04" : "Yesterday, Monday 3 June 2024|2024-06-03");
     EXPECT_EQ(headings, expected);
     // A heading for each day, not for each call.
     const std::vector<std::string>& days = page["DAY"];
@@ -125,7 +138,8 @@ TEST_P(CallersPage, ListsTheBulletinsCallersUnderTheirDays) {
     // Each letter done is marked up with its meaning; "-" is plain.
     size_t letters = 0;
     for (const std::string& caller : page["CALLER"]) {
-        std::string activity = SplitLines(caller, "\t").at(4);
+        const std::vector<std::string> cells = SplitLines(caller, "\t");
+        const std::string& activity = cells.at(cells.size() - 3);
         letters += activity.size() - std::count(activity.begin(), activity.end(), '-');
     }
     EXPECT_EQ(page["ABBR"].size(), letters);
@@ -147,6 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PageCase{"hostile_aliases", HostileBbs(), {"-a"}},
                     PageCase{"two_hundred_callers", GeneratedDescription(150, 150, 200), {}},
                     PageCase{"filtered_and_rolled_up", GeneratedDescription(40, 40, 25), {"--hide-local", "--collapse", "30"}},
+                    PageCase{"rolled_up_and_marked", FixtureText("repeats"), {"--collapse", "15", "--title", "Board \u2013 \u20AC"},
+                             "Board \u2013 \u20AC"},
+                    PageCase{"web_aliases_without_location_and_baud", HostileBbs(),
+                             {"--web-names", "alias", "--web-hide", "location,baud"}},
+                    PageCase{"web_names_without_any_column", HostileBbs(), {"-a", "--web-names=name", "--web-hide=node,baud,location"}},
                     PageCase{"no_callers", FixtureText("empty"), {}}),
     [](const testing::TestParamInfo<PageCase>& param) { return param.param.name; });
 
@@ -156,6 +175,7 @@ struct DateCase {
     std::time_t yesterday, today;  // when the logs last changed
     std::string updated;           // UPDATED as the page says it
     std::string todayHeading, yesterdayHeading;
+    std::time_t clock = 0;  // when the page is made; 0: when TODAY.BBS last changed
 };
 
 std::ostream& operator<<(std::ostream& out, const DateCase& c) { return out << c.name; }
@@ -168,7 +188,7 @@ TEST_P(PageDates, AreTheLocalDaysTheLogsLastChanged) {
     BbsFixture bbs(FixtureText("three"));
     SetLogTimes(bbs, c.yesterday, c.today);
     RunOptions options;
-    options.env = {{"TZ", c.timeZone}};
+    options.env = {{"TZ", c.timeZone}, Clock(c.clock ? c.clock : c.today)};
     ASSERT_EQ(bbs.RunVardo({"--html", "page.html", "--json", "calls.json"}, options).exitCode, 0);
     PageLines page = ReadPage(bbs / "page.html");
     EXPECT_EQ(page["UPDATED"], std::vector<std::string>{c.updated});
@@ -185,54 +205,111 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PageDates,
     testing::Values(
         DateCase{"CentralEuropeanSummer", kCentralEurope, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30, 5),
-                 "2024-06-04T12:30:05+02:00|Tuesday 4 June 2024 at 12:30", "Today Tuesday 4 June 2024|2024-06-04",
-                 "Yesterday Monday 3 June 2024|2024-06-03"},
+                 "2024-06-04T12:30:05+02:00|Tuesday 4 June 2024 at 12:30 UTC+02:00", "Today, Tuesday 4 June 2024|2024-06-04",
+                 "Yesterday, Monday 3 June 2024|2024-06-03"},
         // 23:30 on New Year's Eve in UTC is already the new year in Oslo.
         DateCase{"CentralEuropeanNewYear", kCentralEurope, UtcTime(2024, 12, 31, 12, 0), UtcTime(2024, 12, 31, 23, 30),
-                 "2025-01-01T00:30:00+01:00|Wednesday 1 January 2025 at 00:30", "Today Wednesday 1 January 2025|2025-01-01",
-                 "Yesterday Tuesday 31 December 2024|2024-12-31"},
+                 "2025-01-01T00:30:00+01:00|Wednesday 1 January 2025 at 00:30 UTC+01:00", "Today, Wednesday 1 January 2025|2025-01-01",
+                 "Yesterday, Tuesday 31 December 2024|2024-12-31"},
         // Two in the morning in UTC is still the evening before in Newfoundland.
         DateCase{"NewfoundlandHalfHour", "NST3:30NDT,M3.2.0,M11.1.0", UtcTime(2024, 6, 2, 20, 0), UtcTime(2024, 6, 4, 2, 0),
-                 "2024-06-03T23:30:00-02:30|Monday 3 June 2024 at 23:30", "Today Monday 3 June 2024|2024-06-03",
-                 "Yesterday Sunday 2 June 2024|2024-06-02"},
+                 "2024-06-03T23:30:00-02:30|Monday 3 June 2024 at 23:30 UTC-02:30", "Today, Monday 3 June 2024|2024-06-03",
+                 "Yesterday, Sunday 2 June 2024|2024-06-02"},
         DateCase{"Utc", "UTC0", UtcTime(2000, 2, 28, 23, 59, 59), UtcTime(2000, 2, 29, 0, 0),
-                 "2000-02-29T00:00:00+00:00|Tuesday 29 February 2000 at 00:00", "Today Tuesday 29 February 2000|2000-02-29",
-                 "Yesterday Monday 28 February 2000|2000-02-28"},
+                 "2000-02-29T00:00:00+00:00|Tuesday 29 February 2000 at 00:00 UTC", "Today, Tuesday 29 February 2000|2000-02-29",
+                 "Yesterday, Monday 28 February 2000|2000-02-28"},
         // A log touched after the other (restored from a backup, say): the
         // later change is when the data last changed, and yesterday stays
-        // the day before today.
+        // the day before today. Made on the day of that change, the page
+        // calls today's log yesterday's and the one before by its date.
         DateCase{"YesterdayTouchedLast", "UTC0", UtcTime(2024, 6, 5, 8, 0), UtcTime(2024, 6, 4, 18, 0),
-                 "2024-06-05T08:00:00+00:00|Wednesday 5 June 2024 at 08:00", "Today Tuesday 4 June 2024|2024-06-04",
-                 "Yesterday Monday 3 June 2024|2024-06-03"},
+                 "2024-06-05T08:00:00+00:00|Wednesday 5 June 2024 at 08:00 UTC", "Yesterday, Tuesday 4 June 2024|2024-06-04",
+                 "Monday 3 June 2024|2024-06-03", UtcTime(2024, 6, 5, 8, 0)},
         // Files copied without their times: both logs changed at one moment.
         DateCase{"CopiedTogetherInALeapYear", "UTC0", UtcTime(2024, 3, 1, 12, 0), UtcTime(2024, 3, 1, 12, 0),
-                 "2024-03-01T12:00:00+00:00|Friday 1 March 2024 at 12:00", "Today Friday 1 March 2024|2024-03-01",
-                 "Yesterday Thursday 29 February 2024|2024-02-29"},
+                 "2024-03-01T12:00:00+00:00|Friday 1 March 2024 at 12:00 UTC", "Today, Friday 1 March 2024|2024-03-01",
+                 "Yesterday, Thursday 29 February 2024|2024-02-29"},
         DateCase{"CopiedTogetherOnNewYearsDay", "UTC0", UtcTime(2025, 1, 1, 9, 0), UtcTime(2025, 1, 1, 9, 0, 30),
-                 "2025-01-01T09:00:30+00:00|Wednesday 1 January 2025 at 09:00", "Today Wednesday 1 January 2025|2025-01-01",
-                 "Yesterday Tuesday 31 December 2024|2024-12-31"},
+                 "2025-01-01T09:00:30+00:00|Wednesday 1 January 2025 at 09:00 UTC", "Today, Wednesday 1 January 2025|2025-01-01",
+                 "Yesterday, Tuesday 31 December 2024|2024-12-31"},
         DateCase{"CopiedTogetherInACommonYear", "UTC0", UtcTime(2023, 3, 1, 7, 0), UtcTime(2023, 3, 1, 7, 0),
-                 "2023-03-01T07:00:00+00:00|Wednesday 1 March 2023 at 07:00", "Today Wednesday 1 March 2023|2023-03-01",
-                 "Yesterday Tuesday 28 February 2023|2023-02-28"},
+                 "2023-03-01T07:00:00+00:00|Wednesday 1 March 2023 at 07:00 UTC", "Today, Wednesday 1 March 2023|2023-03-01",
+                 "Yesterday, Tuesday 28 February 2023|2023-02-28"},
+        // The first second a 32-bit time_t cannot hold, and the day before.
+        DateCase{"PastTheEndOfThirtyTwoBitTime", "UTC0", UtcTime(2038, 1, 18, 22, 7), UtcTime(2038, 1, 19, 3, 14, 8),
+                 "2038-01-19T03:14:08+00:00|Tuesday 19 January 2038 at 03:14 UTC", "Today, Tuesday 19 January 2038|2038-01-19",
+                 "Yesterday, Monday 18 January 2038|2038-01-18"},
         DateCase{"CopiedTogetherInACentury", "UTC0", UtcTime(2100, 3, 1, 7, 0), UtcTime(2100, 3, 1, 7, 0),
-                 "2100-03-01T07:00:00+00:00|Monday 1 March 2100 at 07:00", "Today Monday 1 March 2100|2100-03-01",
-                 "Yesterday Sunday 28 February 2100|2100-02-28"}),
+                 "2100-03-01T07:00:00+00:00|Monday 1 March 2100 at 07:00 UTC", "Today, Monday 1 March 2100|2100-03-01",
+                 "Yesterday, Sunday 28 February 2100|2100-02-28"}),
     [](const testing::TestParamInfo<DateCase>& param) { return param.param.name; });
 
-TEST(PageDates, ARunWithoutANewCallWritesTheSamePage) {
+TEST(PageDates, ARunWithoutANewCallWritesTheSamePageThatDay) {
     BbsFixture bbs(FixtureText("three"));
     SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30));
-    ASSERT_EQ(bbs.RunVardo({"--html", "first.html", "--json", "first.json"}).exitCode, 0);
-    ASSERT_EQ(bbs.RunVardo({"--html", "second.html", "--json", "second.json"}).exitCode, 0);
+    RunOptions morning, night;
+    morning.env = {{"TZ", "UTC0"}, Clock(UtcTime(2024, 6, 4, 10, 31))};
+    night.env = {{"TZ", "UTC0"}, Clock(UtcTime(2024, 6, 4, 23, 59, 59))};
+    ASSERT_EQ(bbs.RunVardo({"--html", "first.html", "--json", "first.json"}, morning).exitCode, 0);
+    ASSERT_EQ(bbs.RunVardo({"--html", "second.html", "--json", "second.json"}, night).exitCode, 0);
     EXPECT_EQ(ReadFile(bbs / "second.html"), ReadFile(bbs / "first.html"));
     EXPECT_EQ(ReadFile(bbs / "second.json"), ReadFile(bbs / "first.json"));
 
     // A new call changes the log, and the page says so.
     SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 11, 45));
-    ASSERT_EQ(bbs.RunVardo({"--html", "third.html"}).exitCode, 0);
+    ASSERT_EQ(bbs.RunVardo({"--html", "third.html"}, night).exitCode, 0);
     std::string third = ReadFile(bbs / "third.html");
-    EXPECT_NE(third.find("<time datetime=\"2024-06-04T11:45:00+00:00\">Tuesday 4 June 2024 at 11:45</time>"), std::string::npos);
+    EXPECT_NE(third.find("<time datetime=\"2024-06-04T11:45:00+00:00\">Tuesday 4 June 2024 at 11:45 UTC</time>"),
+              std::string::npos);
 }
+
+struct ClockCase {
+    std::string name;
+    std::time_t clock;  // when the page is made; the logs changed on 3 and 4 June 2024
+    std::string todayHeading, yesterdayHeading;
+};
+
+std::ostream& operator<<(std::ostream& out, const ClockCase& c) { return out << c.name; }
+
+class PageDays : public testing::TestWithParam<ClockCase> {};
+
+// The logs' days by their dates, with "Today" and "Yesterday" where the
+// local clock says so when the page is made, and nowhere else; the JSON
+// and the bulletins never depend on the clock.
+TEST_P(PageDays, AreTodayAndYesterdayOnlyWhereTheClockSaysSo) {
+    if (std::string why = PythonMissing("html5lib"); !why.empty()) GTEST_SKIP() << why;
+    const ClockCase& c = GetParam();
+    BbsFixture bbs(FixtureText("three"));
+    SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30));
+    RunOptions options;
+    options.env = {{"TZ", kCentralEurope}, Clock(c.clock)};
+    ASSERT_EQ(bbs.RunVardo({"--html", "page.html", "--json", "calls.json", "--text", "motd"}, options).exitCode, 0);
+    EXPECT_EQ(ReadPage(bbs / "page.html")["DAY"], (std::vector<std::string>{c.todayHeading, c.yesterdayHeading}));
+
+    BbsFixture other(FixtureText("three"));
+    SetLogTimes(other, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30));
+    options.env = {{"TZ", kCentralEurope}, Clock(UtcTime(2024, 6, 4, 12, 0))};
+    ASSERT_EQ(other.RunVardo({"--json", "calls.json", "--text", "motd"}, options).exitCode, 0);
+    for (const char* file : {"calls.json", "motd", "txt/LASTCALL.ASC", "txt/LASTCALL.ANS", "txt/LASTCALL.AVT"})
+        EXPECT_EQ(ReadFile(bbs / file), ReadFile(other / file)) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageDays,
+    testing::Values(
+        ClockCase{"OnTheDay", UtcTime(2024, 6, 4, 12, 0), "Today, Tuesday 4 June 2024|2024-06-04",
+                  "Yesterday, Monday 3 June 2024|2024-06-03"},
+        // 23:59 in Oslo is 21:59 in UTC; two minutes later it is the 5th there.
+        ClockCase{"AMinuteBeforeLocalMidnight", UtcTime(2024, 6, 4, 21, 59), "Today, Tuesday 4 June 2024|2024-06-04",
+                  "Yesterday, Monday 3 June 2024|2024-06-03"},
+        ClockCase{"AMinuteAfterLocalMidnight", UtcTime(2024, 6, 4, 22, 1), "Yesterday, Tuesday 4 June 2024|2024-06-04",
+                  "Monday 3 June 2024|2024-06-03"},
+        // The logs of a board nobody called for days, read on a later day.
+        ClockCase{"DaysLater", UtcTime(2024, 6, 8, 9, 0), "Tuesday 4 June 2024|2024-06-04", "Monday 3 June 2024|2024-06-03"},
+        // A clock behind the logs' days (set wrong, or the logs from another host).
+        ClockCase{"ClockBehindTheLogs", UtcTime(2024, 6, 1, 9, 0), "Tuesday 4 June 2024|2024-06-04",
+                  "Monday 3 June 2024|2024-06-03"}),
+    [](const testing::TestParamInfo<ClockCase>& param) { return param.param.name; });
 
 // At midnight the BBS renames TODAY.BBS to YESTER.BBS, which keeps its
 // time, and starts an empty TODAY.BBS.
@@ -244,23 +321,29 @@ TEST(PageDates, YesterdaysLogKeepsItsDayAfterTheRename) {
     WriteFile(bbs / "ezy/TODAY.BBS", "");
     SetModified(bbs / "ezy/TODAY.BBS", UtcTime(2024, 6, 5, 0, 0, 2));
     RunOptions utc;
-    utc.env = {{"TZ", "UTC0"}};
+    utc.env = {{"TZ", "UTC0"}, Clock(UtcTime(2024, 6, 5, 0, 0, 30))};
     ASSERT_EQ(bbs.RunVardo({"--html", "page.html"}, utc).exitCode, 0);
     PageLines page = ReadPage(bbs / "page.html");
-    EXPECT_EQ(page["DAY"], std::vector<std::string>{"Yesterday Tuesday 4 June 2024|2024-06-04"});
+    EXPECT_EQ(page["DAY"], std::vector<std::string>{"Yesterday, Tuesday 4 June 2024|2024-06-04"});
     EXPECT_EQ(page["CALLER"].size(), 2u);
-    EXPECT_EQ(page["UPDATED"], std::vector<std::string>{"2024-06-05T00:00:02+00:00|Wednesday 5 June 2024 at 00:00"});
+    EXPECT_EQ(page["UPDATED"], std::vector<std::string>{"2024-06-05T00:00:02+00:00|Wednesday 5 June 2024 at 00:00 UTC"});
 }
 
 // The logs' times are asked of the file system, once for each log and only
-// when a page or the JSON needs them.
-TEST(PageDates, AreAskedOfTheFileSystem) {
+// when a page or the JSON needs them; the clock once, and only for the
+// page.
+TEST(PageDates, AreAskedOfTheFileSystemAndTheClock) {
     BbsFixture bbs(FixtureText("three"));
     test::InDirectory here(bbs.root());
-    auto run = [](FileSystem& files, VardoOptions options) {
+    int clockReads = 0;
+    auto run = [&clockReads](FileSystem& files, VardoOptions options) {
         std::ostringstream out, err;
         Console console(out, err, false, false);
-        return Generator(console, files, std::move(options)).Run({});
+        clockReads = 0;
+        return Generator(console, files, std::move(options), [&clockReads] {
+                   ++clockReads;
+                   return UtcTime(2024, 6, 4, 12, 0);
+               }).Run({});
     };
     VardoOptions page, json;
     page.htmlFile = "page.html";
@@ -268,8 +351,11 @@ TEST(PageDates, AreAskedOfTheFileSystem) {
     PosixFileSystem posix;
     FaultyFileSystem plain(posix), paged(posix), listed(posix);
     EXPECT_EQ(run(plain, {}), 0);
+    EXPECT_EQ(clockReads, 0);
     EXPECT_EQ(run(paged, page), 0);
+    EXPECT_EQ(clockReads, 1);
     EXPECT_EQ(run(listed, json), 0);
+    EXPECT_EQ(clockReads, 0);
     for (const char* log : {"YESTER.BBS", "TODAY.BBS"}) {
         EXPECT_EQ(paged.Count(FileCall::Size, log), plain.Count(FileCall::Size, log) + 1) << log;
         EXPECT_EQ(listed.Count(FileCall::Size, log), plain.Count(FileCall::Size, log) + 1) << log;
@@ -420,14 +506,14 @@ std::string TwoHundredLongCalls(const std::string& character) {
     return description.str();
 }
 
-size_t PageSize(const std::string& description) {
+uintmax_t PageSize(const std::string& description) {
     BbsFixture bbs(description);
     EXPECT_EQ(bbs.RunVardo({"--html", "page.html"}).exitCode, 0);
     return fs::file_size(bbs / "page.html");
 }
 
 TEST(CallersPage, StaysSmallForTwoHundredCallers) {
-    size_t size = PageSize(TwoHundredLongCalls("N"));
+    const uintmax_t size = PageSize(TwoHundredLongCalls("N"));
     EXPECT_LT(size, 96u * 1024) << size;
     std::cout << "The page of 200 callers with every activity: " << size << " bytes\n";
 }
@@ -438,8 +524,8 @@ TEST(CallersPage, TheManualStatesTheLargestPage) {
     std::smatch stated;
     std::string manual = ReadFile(SourcePath("man/vardo.1"));
     ASSERT_TRUE(std::regex_search(manual, stated, std::regex(R"((\d+) kilobytes at most)")));
-    size_t most = std::stoul(stated[1]) * 1000;
-    size_t largest = 0;
+    const uintmax_t most = std::stoul(stated[1]) * 1000;
+    uintmax_t largest = 0;
     for (const char* character : {"N", "&", "<", "\\\"", "\\xC9"})
         largest = std::max(largest, PageSize(TwoHundredLongCalls(character)));
     std::cout << "The largest page of 200 callers: " << largest << " bytes\n";

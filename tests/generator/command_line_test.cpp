@@ -220,11 +220,11 @@ TEST_P(VardoIgnored, AreNamedOnStandardErrorAndChangeNothing) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_NE(run.out.find("Processing successful"), std::string::npos) << run.out;
     EXPECT_EQ(Bulletins(bbs), BulletinsOfAnOrdinaryRun(c.sameAs));
-    // Nothing but the three bulletins was written.
+    // Nothing but the three bulletins (and the run's lock file) was written.
     std::vector<std::string> written;
     for (const auto& entry : fs::directory_iterator(bbs.root())) written.push_back(entry.path().filename().string());
     std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"VARDO.CFG", "ezy", "txt", "users"}));
+    EXPECT_EQ(written, (std::vector<std::string>{test::kRunLockFile, "VARDO.CFG", "ezy", "txt", "users"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -288,16 +288,42 @@ TEST(VardoTitleVariable, GivesTheTitleUnlessTheOptionDoes) {
     EXPECT_EQ(bulletinsWith({}, {{"VARDO_TITLE", ""}}), BulletinsOfAnOrdinaryRun({}));
 }
 
-TEST(VardoTitleVariable, OutsideThePcCharacterSetStopsTheRunLikeTheOption) {
+TEST(VardoTitleVariable, OutsideThePcCharacterSetIsShownAsNearAsItGoesLikeTheOption) {
     BbsFixture bbs(FixtureText("three"));
-    const auto before = bbs.Snapshot();
     RunOptions options;
     options.env = {{"VARDO_TITLE", "Caf\xC3\xA9 \xE2\x82\xAC"}};
     RunResult run = bbs.RunVardo({}, options);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "vardo: the title's \"\xE2\x82\xAC\" (U+20AC) is not in the PC character set: the bulletins show \"EUR\"\n");
+    EXPECT_EQ(Bulletins(bbs), BulletinsOfAnOrdinaryRun({"--title", "Caf\xC3\xA9 EUR"}));
+}
+
+TEST(VardoTitleVariable, NotUtf8StopsTheRunLikeTheOption) {
+    BbsFixture bbs(FixtureText("three"));
+    const auto before = bbs.Snapshot();
+    RunOptions options;
+    options.env = {{"VARDO_TITLE", "Caf\xE9"}};
+    RunResult run = bbs.RunVardo({}, options);
     EXPECT_EQ(run.exitCode, 64);
-    EXPECT_EQ(run.err,
-              "vardo: VARDO_TITLE: the text has \"\xE2\x82\xAC\" (U+20AC), a character the PC character set does not have\n");
+    EXPECT_EQ(run.err, "vardo: VARDO_TITLE: the text has the byte \\xe9, which is not UTF-8\n");
     EXPECT_EQ(bbs.Snapshot(), before);
+}
+
+// SOURCE_DATE_EPOCH, the page's clock where it is set, is checked as an
+// option is: a value that is no moment stops the run before anything is
+// read.
+TEST(SourceDateEpoch, ThatIsNoMomentStopsTheRun) {
+    for (const char* value : {"yesterday", "-1", "1e9", "12 34", "253402300800"}) {
+        BbsFixture bbs(FixtureText("three"));
+        const auto before = bbs.Snapshot();
+        RunOptions options;
+        options.env = {{"SOURCE_DATE_EPOCH", value}};
+        RunResult run = bbs.RunVardo({"--html", "page.html"}, options);
+        EXPECT_EQ(run.exitCode, 64) << value;
+        EXPECT_EQ(run.err, "vardo: SOURCE_DATE_EPOCH: \"" + std::string(value) +
+                               "\" is not a number of seconds since 1970 (as date +%s writes it)\n");
+        EXPECT_EQ(bbs.Snapshot(), before) << value;
+    }
 }
 
 // VARDO.INI beside VARDO.CFG is read by every run that works with the
@@ -310,6 +336,12 @@ TEST(VardoSettingsFile, IsReadByTheRunBeforeAnythingIsWritten) {
         RunResult run = bbs.RunVardo();
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Bulletins(bbs), BulletinsOfAnOrdinaryRun({"--title", "The Cellar BBS - Oslo"}));
+        // Any character, shown as near as it goes, as --title's.
+        test::WriteFile(bbs / "vardo.ini", "[board]\nname = The Cellar BBS \u2013 Oslo\n");
+        RunResult dashed = bbs.RunVardo();
+        EXPECT_EQ(dashed.exitCode, 0) << dashed.err;
+        EXPECT_EQ(dashed.err, "vardo: the title's \"\u2013\" (U+2013) is not in the PC character set: the bulletins show \"-\"\n");
         EXPECT_EQ(Bulletins(bbs), BulletinsOfAnOrdinaryRun({"--title", "The Cellar BBS - Oslo"}));
         RunResult named = bbs.RunVardo({"--title", "Other"});
         EXPECT_EQ(named.exitCode, 0) << named.err;

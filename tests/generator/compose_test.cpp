@@ -6,6 +6,7 @@
 // write them anew after a deliberate change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -52,7 +53,7 @@ TEST_P(ComposeInMemory, EveryOutputIsTheExpectedBytes) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), kEveryOutput.begin(), kEveryOutput.end());
     const test::InMemoryRun run = test::MakeRun(c.description(), args);
-    const std::vector<Output> outputs = Compose(run.board, run.config, run.options, run.switches);
+    const std::vector<Output> outputs = Compose(run.board, run.config, run.options, run.switches, run.now);
 
     const std::vector<OutputFile> files = OutputFiles(run.config, run.options);
     ASSERT_EQ(outputs.size(), 7u);
@@ -86,8 +87,40 @@ INSTANTIATE_TEST_SUITE_P(
                     ComposeCase{"hostile", test::HostileBbs, {"-a", "--title", "   "}},
                     ComposeCase{"repeats_rolled_up", Fixture("repeats"),
                                 {"--collapse", "15", "--hide-local", "--hide", "bo", "--title", "\xC3\x84rsta \xC2\xBD"}},
-                    ComposeCase{"newest_200_of_250", [] { return test::GeneratedDescription(120, 130, 200); }, {}}),
+                    ComposeCase{"newest_200_of_250", [] { return test::GeneratedDescription(120, 130, 200); }, {}},
+                    ComposeCase{"web_names_without_location_and_baud", [] { return std::string(test::kWebBbs); },
+                                {"-A", "--web-names", "name", "--web-hide", "location,baud", "--title", "Caf\u00e9 \u2013 \u20ac"}}),
     [](const testing::TestParamInfo<ComposeCase>& param) { return param.param.name; });
+
+// The clock changes the page's day headings alone: "Today" and
+// "Yesterday" where they are true when it is made.
+TEST(ComposeInMemory, OnlyThePagesDayHeadingsFollowTheClock) {
+    test::InMemoryRun run = test::MakeRun(test::FixtureText("three"), kEveryOutput);
+    const std::vector<Output> onTheDay = Compose(run.board, run.config, run.options, run.switches, run.now);
+    const std::vector<Output> nextDay =
+        Compose(run.board, run.config, run.options, run.switches, {2024, 6, 5, 3, 0, 1, 0, 7200});
+    const std::vector<Output> later = Compose(run.board, run.config, run.options, run.switches, {2024, 6, 9, 0, 12, 0, 0, 7200});
+    ASSERT_EQ(onTheDay.size(), 7u);
+    for (size_t i = 0; i < onTheDay.size(); ++i) {
+        if (onTheDay[i].file.kind == OutputKind::Html) continue;
+        EXPECT_EQ(nextDay[i].bytes, onTheDay[i].bytes) << onTheDay[i].file.name;
+        EXPECT_EQ(later[i].bytes, onTheDay[i].bytes) << onTheDay[i].file.name;
+    }
+    auto page = [](const std::vector<Output>& outputs) {
+        return std::find_if(outputs.begin(), outputs.end(), [](const Output& o) { return o.file.kind == OutputKind::Html; })->bytes;
+    };
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string today = "colspan=\"7\">Today, <time datetime=\"2024-06-04\">";
+    const std::string yesterday = "colspan=\"7\">Yesterday, <time datetime=\"2024-06-03\">";
+    EXPECT_EQ(page(nextDay), replaced(replaced(page(onTheDay), today, "colspan=\"7\">Yesterday, <time datetime=\"2024-06-04\">"),
+                                      yesterday, "colspan=\"7\"><time datetime=\"2024-06-03\">"));
+    EXPECT_EQ(page(later), replaced(replaced(page(onTheDay), today, "colspan=\"7\"><time datetime=\"2024-06-04\">"), yesterday,
+                                    "colspan=\"7\"><time datetime=\"2024-06-03\">"));
+}
 
 // The outputs in the order a run writes them, each at the place it names:
 // the bulletins in their configured directories, the others as given.
@@ -95,7 +128,7 @@ TEST(ComposeInMemory, TheBulletinsFirstThenWhatTheOptionsAsk) {
     test::InMemoryRun run = test::MakeRun(test::FixtureText("three"), {"--json", "/srv/www/callers.json", "--text", "motd"});
     run.config.AsciiPath = ConfigRecord::Path("C:\\EZY\\TXT");
     run.config.AnsiPath = ConfigRecord::Path("");
-    const std::vector<Output> outputs = Compose(run.board, run.config, run.options, run.switches);
+    const std::vector<Output> outputs = Compose(run.board, run.config, run.options, run.switches, run.now);
     std::vector<std::string> names;
     for (const Output& output : outputs)
         names.push_back(output.file.name + (output.file.dosName ? " (DOS)" : ""));

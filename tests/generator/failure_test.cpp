@@ -33,6 +33,9 @@ TEST_P(VardoFailure, StopsWithTheErrorAndWritesNothingElse) {
 #ifdef VD_SANITIZED
     if (c.openFiles >= 0) GTEST_SKIP() << "the sanitizer runtime needs file handles of its own";
 #endif
+#ifdef VD_EMULATED
+    if (c.openFiles >= 0) GTEST_SKIP() << "the emulator needs file handles of its own";
+#endif
     BbsFixture bbs(FixtureText("three"));
     // Bulletins of an earlier run, which a failure must leave alone.
     for (const char* kind : {"ASC", "ANS", "AVT"}) WriteFile(bbs / "txt" / (std::string("LASTCALL.") + kind), "old bulletin");
@@ -122,7 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Room besides the standard streams for the run's lock, USERS.BBS
         // and, for a moment, the directory that holds it: USERSEXT.BBS
         // finds none.
-        FailureCase{"NoFreeFileHandle", {}, [](auto&) {}, 4, "USERSEXT.BBS", {}, false, 6}),
+        FailureCase{"NoFreeFileHandle", {}, [](auto&) {}, 4, "USERSEXT.BBS", {}, false, 6},
+        // One handle besides the standard streams, which the run's lock
+        // takes: VARDO.CFG, there all along, is reported as what stops it,
+        // never as missing.
+        FailureCase{"NoFreeFileHandleForTheConfiguration", {}, [](auto&) {}, 4, "Cannot open VARDO.CFG: Too many open files", {},
+                    false, 4}),
     [](const testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 TEST(VardoMessages, MissingConfigurationIsReportedInOwnWords) {
@@ -135,8 +143,9 @@ TEST(VardoMessages, MissingConfigurationIsReportedInOwnWords) {
     EXPECT_EQ(run.out.find("CONFIG file not found"), std::string::npos) << run.out;
 }
 
-// Something there that is no file: the status and first line of a missing
-// configuration, the second line saying what is there instead.
+// Something there that is no file is reported as what it is, with its
+// DOS error code and the file's name, as vdconfig and vdconv report it:
+// not as a missing configuration.
 TEST(VardoMessages, AConfigurationThatIsNoFileIsNamedAsWhatItIs) {
     struct Case {
         const char* what;
@@ -154,9 +163,8 @@ TEST(VardoMessages, AConfigurationThatIsNoFileIsNamedAsWhatItIs) {
         fs::remove(bbs / "VARDO.CFG");
         c.make(bbs / "VARDO.CFG");
         RunResult run = bbs.RunVardo();
-        EXPECT_EQ(run.exitCode, 255);
-        EXPECT_EQ(run.err, "CONFIG file not found!! Use VDCONFIG to create.\nCannot read VARDO.CFG in " +
-                               fs::canonical(bbs.root()).string() + ": " + c.reason + "\n");
+        EXPECT_EQ(run.exitCode, 5);
+        EXPECT_EQ(run.err, "Runtime error 005 at 0000:0010.\nCannot open VARDO.CFG: " + c.reason + "\n");
     }
 }
 

@@ -5,11 +5,17 @@ browser shows of it, cell by cell, for the generator's tests:
     ENCODING <encoding the parser used>
     LANG <lang of the html element>
     TITLE <text of the title element>
+    DESCRIPTION <content of the meta description>
+    H1 <text of a level-one heading>
+    LINK <address>|<text> of a link to another page
+    BLOCK <tabindex>|<role>|<aria-label>|<the landmark it stands in> of the pre block
     ROW <text of one row of the pre block>
     COL <the colour of each of its cells, "-" for the page's default>
 
-Exits 2 with the parser's message when the page is not valid HTML5, and 3
-when it holds a script or loads anything from outside.
+Exits 2 with the parser's message when the page is not valid HTML5, 3
+when it holds a script or loads anything from outside (a link to a page
+beside it is no load), and 4 when its block is not one pre of coloured
+spans.
 """
 import re
 import sys
@@ -18,7 +24,7 @@ from strict_page import fail, read
 
 
 def main(path):
-    document, encoding = read(path)
+    document, encoding = read(path, local_links=True)
     style = "".join(s.text or "" for s in document.iter("style"))
     colours = dict(re.findall(r"\.(c\d+)\{color:(#[0-9a-f]{6})\}", style))
 
@@ -46,6 +52,15 @@ def main(path):
     print("LANG %s" % document.get("lang", ""))
     titles = list(document.iter("title"))
     print("TITLE %s" % (titles[0].text if titles else ""))
+    for meta in document.iter("meta"):
+        if meta.get("name") == "description":
+            print("DESCRIPTION %s" % meta.get("content"))
+    for h1 in document.iter("h1"):
+        print("H1 %s" % "".join(h1.itertext()))
+    for link in document.iter("a"):
+        print("LINK %s|%s" % (link.get("href"), "".join(link.itertext())))
+    landmark = "".join(m.tag for m in document.iter("main") if pre in list(m.iter("pre")))
+    print("BLOCK %s|%s|%s|%s" % (pre.get("tabindex", ""), pre.get("role", ""), pre.get("aria-label", ""), landmark))
     row = []
     for ch, colour in cells + [("\n", "-")]:
         if ch == "\n":

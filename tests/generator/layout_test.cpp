@@ -52,6 +52,46 @@ TEST(CallerLine, Columns) {
     }
 }
 
+// The web outputs' columns: the ones left out close up, the heading with
+// them; with every column the line and the heading are the bulletins'.
+TEST(CallerLine, ColumnsLeftOutCloseUp) {
+    const CallLogRecord r = Call("Twentythree Characters!", "Oslo", 255, 0, 905, 1375, 0x11);
+    struct Case {
+        CallerColumns columns;
+        std::string line, heading;
+    };
+    const Case cases[] = {
+        {{}, "Twentythree Characters Oslo                  255   Local  N---S---  09:05-13:75",
+         "Name                   Location              Node  Baud   Did what  Log on/off"},
+        {{.useAliases = true, .location = false}, "alias                  255   Local  N---S---  09:05-13:75",
+         "Name                   Node  Baud   Did what  Log on/off"},
+        {{.node = false}, "Twentythree Characters Oslo                  Local  N---S---  09:05-13:75",
+         "Name                   Location              Baud   Did what  Log on/off"},
+        {{.location = false, .node = false, .baud = false}, "Twentythree Characters N---S---  09:05-13:75",
+         "Name                   Did what  Log on/off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(BuildCallerLine(r, c.columns), c.line);
+        EXPECT_EQ(ColumnTitles(c.columns), c.heading);
+        EXPECT_EQ(c.line.size(), c.columns.DataEnd() + 21);
+        const BulletinRow row = CallerRow(c.line, c.columns.DataEnd());
+        ASSERT_EQ(row.size(), 10u);
+        EXPECT_EQ(row[0].text, c.line.substr(0, c.columns.DataEnd()));
+        EXPECT_EQ(row[1].text, "N");
+        EXPECT_EQ(row[2].slot, 5u);
+        EXPECT_EQ(row[9].text, "  09:05-13:75");
+    }
+    EXPECT_EQ(CallerColumns{}.DataEnd(), CallerLine::kDataEnd);
+}
+
+// The page and the JSON show a caller's texts whole.
+TEST(CallerLine, CellsHoldTheWholeNameAndPlace) {
+    const CallerCells cells = BuildCallerCells(Call(std::string(35, 'N'), std::string(24, 'L') + "\x07", 1, 1, 1, 1, 0), false);
+    EXPECT_EQ(cells.name, std::string(35, 'N'));
+    EXPECT_EQ(cells.location, std::string(24, 'L') + "?");
+}
+
 TEST(CallerLine, DamagedLengthBytesNeverReachPastTheField) {
     std::vector<uint8_t> bytes(CallLogRecord::kSize, 'x');
     bytes[CallLogRecord::kNameAt] = 255;
@@ -169,7 +209,7 @@ protected:
         config.MaxCallers = 10;
         config.Colours = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     }
-    BulletinModel Data(bool quick) { return BuildLastCallers(board, config, {}, {.quickMode = quick}).bulletin; }
+    BulletinModel Data(bool quick) { return BuildLastCallers(board, config, {}, {.quickMode = quick}, {}).bulletin; }
 
     Board board;
     ConfigRecord config;

@@ -9,10 +9,12 @@
 // page) finds no violation; served over HTTP the page asks for nothing
 // more; printed to PDF (read with Debian's python3-fitz) it is black on
 // white with the activities done darker than the dashes, its table's head
-// on every sheet. The terminal page of --html-terminal shows today's axe
-// violations and no other. Pages made wrong on purpose show that each
-// check can fail. Boards with a day, a month and a year of history
-// (--history) show its section as well, whose bars stand out at 3:1.
+// on every sheet. The terminal page of --html-terminal passes the same
+// checks but the contrast of the callers' own colours, and keeps all of
+// the bulletin's text for selection and for a screen reader. Pages made
+// wrong on purpose show that each check can fail. Boards with a day, a
+// month and a year of history (--history) show its section as well, whose
+// bars stand out at 3:1.
 //
 // Where the browser or a checker is missing the test is skipped, unless
 // VARDO_BROWSER_REQUIRED (which make test sets) or VARDO_PACKAGE_REQUIRED
@@ -85,16 +87,37 @@ th,td{padding:0 1em}pre{white-space:pre}</style></head>
 </body></html>
 )";
 
+// A terminal page with every fault its checks look for: no heading, no
+// main landmark, a block that scrolls without taking the focus, no icon
+// (the browser asks for /favicon.ico), the bulletin's text hidden from a
+// screen reader in one place and from selection in another. ROWS: the
+// bulletin's rows.
+const char* kFaultyTerminal = R"(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Faulty terminal</title><style>html,body{background:#000;color:#aaa}pre{overflow-x:auto;white-space:pre}
+.c0{color:#000}.unselectable{user-select:none}</style></head>
+<body><pre>ROWS</pre></body></html>
+)";
+
 struct BrowserCase {
     std::string name;
     std::string description;
     std::vector<std::string> args;
     std::vector<std::string> checks;  // page_in_browser.py's, beside those of every page
-    bool terminal = false;            // axe-core over its --html-terminal page too
+    bool terminal = false;            // its --html-terminal page checked too
+    int sheets = 0;                   // the most A4 sheets its print may take (0: any)
+    bool printOnly = false;           // its print alone (the screen is another case's)
     // With --history: the days of made-up history before the logs' two
     // (vdbbs history), 0 for none; -1: no history.
     int historyDays = -1;
 };
+
+// The checks of the terminal page: all of the page's that do not look at
+// a table of calls, and that the bulletin's text is all there.
+const std::vector<std::string> kTerminalChecks = {"overflow", "name", "axe", "requests", "text"};
+// What the callers' own colours may fail (light blue on black, black on
+// black where a board has them): the page keeps them as they are.
+const std::vector<std::string> kCallersColours = {"axe:color-contrast"};
 
 // A board of calls on Tuesday 4 June 2024 only: its history is one day.
 const char* kOneDayBbs = R"([VARDO.CFG]
@@ -126,27 +149,59 @@ void MakeUpHistory(const BbsFixture& bbs, int days) {
 std::vector<BrowserCase> HistoryCases(const std::string& sample) {
     const std::vector<std::string> history = {"--history", "--title", "The Sample BBS"};
     return {
-        {"history_one_day", kOneDayBbs, {"--history"}, {}, false, 0},
-        {"history_month", sample, history, {"requests"}, false, 28},
-        {"history_year_aliases", sample, {"--history", "-a"}, {"print"}, false, 363},
+        {"history_one_day", kOneDayBbs, {"--history"}, {}, false, 0, false, 0},
+        {"history_month", sample, history, {"requests"}, false, 0, false, 28},
+        {"history_year_aliases", sample, {"--history", "-a"}, {"print"}, false, 0, false, 363},
     };
 }
 
-// What axe-core finds on the terminal page today, beside the contrast of
-// the board's own colours (light blue on black, where the board has it):
-// a region that scrolls without the keyboard, no main landmark, no
-// heading. The page is still to be made accessible; when it is, this list
-// goes.
-const std::vector<std::string> kTerminalPageViolations = {"axe:landmark-one-main", "axe:page-has-heading-one",
-                                                          "axe:region", "axe:scrollable-region-focusable"};
-
-// The most A4 sheets a print of 200 callers may take.
+// The most A4 sheets a print of 200 callers may take, and of 200 with
+// the longest names and places (vardo(1) says both).
 constexpr int kSheetsForTwoHundredCallers = 5;
+constexpr int kSheetsForTwoHundredLongest = 8;
+
+// What the faulty terminal page must show.
+const std::vector<std::string> kFaultyTerminalFinds = {"axe:landmark-one-main", "axe:page-has-heading-one", "axe:region",
+                                                       "axe:scrollable-region-focusable", "requests", "text"};
+
+// kFaultyTerminal with the rows of a bulletin's plain text: the statistics'
+// first row drawn black on black and hidden from a screen reader, the
+// first caller's line kept from selection.
+std::string FaultyTerminal(const std::string& text) {
+    std::vector<std::string> rows = SplitLines(text, "\n");
+    rows.pop_back();
+    rows[0] = " " + rows[0];
+    std::string pre;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::string row;
+        for (char c : rows[r]) row += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+        if (r == 4) row = "<span class=\"unselectable\">" + row + "</span>";
+        if (rows[r].find("Today's calls") != std::string::npos) row = "<span class=\"c0\" aria-hidden=\"true\">" + row + "</span>";
+        pre += (r ? "\n" : "") + row;
+    }
+    std::string page = kFaultyTerminal;
+    return page.replace(page.find("ROWS"), 4, pre);
+}
+
+// 200 callers, each with the longest name and place there is.
+std::string TwoHundredLongest() {
+    std::string description = GeneratedDescription(100, 100, 200);
+    for (const char* name : {"Ann Lindqvist", "Bert Olsen", "Clara Meyer", "Dmitri Volkov", "Eva Nowak", "Farid Haddad",
+                             "Greta Holm", "Hugo Martin"})
+        for (size_t at; (at = description.find(std::string("name=\"") + name)) != std::string::npos;)
+            description.replace(at + 6, description.find('"', at + 6) - at - 6, "Alexandra Konstantinopoulou-Papadim");
+    for (const char* place : {"Uppsala, Sweden", "Bergen, Norway", "Kiel, Germany", "Tver, Russia", "Lodz, Poland",
+                              "Tunis, Tunisia", "Aarhus, Denmark", "Lyon, France"})
+        for (size_t at; (at = description.find(place)) != std::string::npos;)
+            description.replace(at, std::string_view(place).size(), "Alexandroupoli, Greece xx");
+    return description;
+}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The case's board, its logs last written on 3 and 4 June 2024 and its
-// history made up, after its run of vardo with the outputs asked for.
+// history made up, after its run of vardo with the outputs asked for, at
+// noon on 4 June (UTC).
 const BbsFixture& LaidOut(std::vector<std::unique_ptr<BbsFixture>>& boards, const BrowserCase& c,
                           const std::vector<std::string>& outputs) {
     boards.push_back(std::make_unique<BbsFixture>(c.description));
@@ -155,7 +210,9 @@ const BbsFixture& LaidOut(std::vector<std::unique_ptr<BbsFixture>>& boards, cons
     MakeUpHistory(bbs, c.historyDays);
     std::vector<std::string> args = c.args;
     args.insert(args.end(), outputs.begin(), outputs.end());
-    const RunResult run = bbs.RunVardo(args);
+    RunOptions onTheDay;
+    onTheDay.env = {{"TZ", "UTC0"}, {"SOURCE_DATE_EPOCH", std::to_string(UtcTime(2024, 6, 4, 12, 0))}};
+    const RunResult run = bbs.RunVardo(args, onTheDay);
     // Fatal to the test, which asks HasFatalFailure().
     [&] { ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.out << run.err; }();
     return bbs;
@@ -174,41 +231,54 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
     }
     const std::vector<std::string> page = {"overflow", "hidden", "contrast", "cells", "name", "axe"};
     std::vector<BrowserCase> cases = {
-        {"sample", Sample("15,15,1,11,1,15,15,9,7,8,15,1"), {"--title", "The Sample BBS"}, {"requests", "print"}, true},
+        {"sample", Sample("15,15,1,11,1,15,15,9,7,8,15,1"), {"--title", "The Sample BBS \u2013 Oslo"}, {"requests", "print"}, true},
         {"sample_aliases_quick", Sample("15,15,1,11,1,15,15,9,7,8,15,1"), {"-a", "-q"}, {}},
         {"every_colour", FixtureText("colours"), {}, {}, true},
         {"bright_colours", Sample("14,14,11,10,13,14,14,11,15,15,15,14"), {}, {}, true},
-        {"dark_colours", Sample("1,1,4,1,4,1,1,1,0,0,0,1"), {}, {"print"}},
+        {"dark_colours", Sample("1,1,4,1,4,1,1,1,0,0,0,1"), {}, {"print"}, true},
         {"hostile_names", HostileBbs(), {"--title", "<Board> & a very long name that has to wrap somewhere on a phone"},
          {"print"}},
         {"hostile_aliases", HostileBbs(), {"-a"}, {}},
-        {"two_hundred_callers", GeneratedDescription(150, 150, 200), {}, {"print"}, true},
-        {"no_callers", FixtureText("empty"), {}, {"requests"}},
+        {"rolled_up", FixtureText("repeats"), {"--collapse", "15"}, {"print"}},
+        {"web_aliases_without_location_and_node", Sample("15,15,1,11,1,15,15,9,7,8,15,1"),
+         {"--web-names", "alias", "--web-hide", "location,node"}, {"print"}, true},
+        {"web_without_any_column", HostileBbs(), {"--web-hide", "baud,node,location"}, {"print"}},
+        {"two_hundred_callers", GeneratedDescription(150, 150, 200), {}, {"print"}, true, kSheetsForTwoHundredCallers},
+        {"two_hundred_longest", TwoHundredLongest(), {}, {"print"}, false, kSheetsForTwoHundredLongest, true},
+        {"no_callers", FixtureText("empty"), {}, {"requests"}, true},
     };
     for (const BrowserCase& c : HistoryCases(Sample("15,15,1,11,1,15,15,9,7,8,15,1"))) cases.push_back(c);
     std::vector<std::unique_ptr<BbsFixture>> boards;
     std::string manifest = "{\"axe\": " + Quoted(kAxe.string()) + ", \"cases\": [\n";
     for (const BrowserCase& c : cases) {
-        const BbsFixture& bbs = LaidOut(boards, c, {"--html", "page.html", "--html-terminal", "terminal.html"});
+        const BbsFixture& bbs = LaidOut(boards, c, {"--html", "page.html", "--html-terminal", "terminal.html", "--json",
+                                                    "calls.json", "--text", "text.txt"});
         if (HasFatalFailure()) return;
-        std::vector<std::string> checks = page;
+        std::vector<std::string> checks = c.printOnly ? std::vector<std::string>{} : page;
         checks.insert(checks.end(), c.checks.begin(), c.checks.end());
-        std::string sheets = c.name == "two_hundred_callers" ? ", \"pages\": " + std::to_string(kSheetsForTwoHundredCallers) : "";
+        std::string sheets = c.sheets ? ", \"pages\": " + std::to_string(c.sheets) : "";
         manifest += "{\"name\": " + Quoted(c.name) + ", \"page\": " + Quoted((bbs / "page.html").string()) +
-                    ", \"asc\": " + Quoted((bbs / "txt/LASTCALL.ASC").string()) + ", \"checks\": " + JsonList(checks) +
-                    sheets + ", \"expect\": []},\n";
+                    ", \"asc\": " + Quoted((bbs / "txt/LASTCALL.ASC").string()) + ", \"json\": " +
+                    Quoted((bbs / "calls.json").string()) + ", \"checks\": " + JsonList(checks) + sheets + ", \"expect\": []},\n";
         if (!c.terminal) continue;
-        manifest += "{\"name\": " + Quoted(c.name + "_terminal") + ", \"page\": " +
-                    Quoted((bbs / "terminal.html").string()) + ", \"checks\": [\"axe\"], \"expect\": " +
-                    JsonList(kTerminalPageViolations) + ", \"allow\": [\"axe:color-contrast\"]},\n";
+        // Bright colours all read on black: there, nothing may fail.
+        const bool readable = c.name == "bright_colours";
+        manifest += "{\"name\": " + Quoted(c.name + "_terminal") + ", \"page\": " + Quoted((bbs / "terminal.html").string()) +
+                    ", \"text\": " + Quoted((bbs / "text.txt").string()) + ", \"checks\": " + JsonList(kTerminalChecks) +
+                    ", \"expect\": [], \"allow\": " + JsonList(readable ? std::vector<std::string>{} : kCallersColours) + "},\n";
     }
     TempDir dir;
     WriteFile(dir / "faulty.html", kFaultyPage);
     WriteFile(dir / "faulty_print.html", kFaultyPrint);
+    WriteFile(dir / "faulty_terminal.html", FaultyTerminal(ReadFile(*boards.front() / "text.txt")));
     const std::string asc = Quoted((*boards.front() / "txt/LASTCALL.ASC").string());
+    const std::string json = Quoted((*boards.front() / "calls.json").string());
     manifest += "{\"name\": \"faulty\", \"page\": " + Quoted((dir / "faulty.html").string()) + ", \"asc\": " + asc +
-                ", \"checks\": [\"overflow\", \"hidden\", \"contrast\", \"cells\", \"name\", \"requests\"], "
+                ", \"json\": " + json + ", \"checks\": [\"overflow\", \"hidden\", \"contrast\", \"cells\", \"name\", \"requests\"], "
                 "\"expect\": [\"cells\", \"contrast\", \"hidden\", \"name\", \"overflow\", \"requests\"]},\n";
+    manifest += "{\"name\": \"faulty_terminal\", \"page\": " + Quoted((dir / "faulty_terminal.html").string()) +
+                ", \"text\": " + Quoted((*boards.front() / "text.txt").string()) + ", \"checks\": " + JsonList(kTerminalChecks) +
+                ", \"expect\": " + JsonList(kFaultyTerminalFinds) + ", \"allow\": " + JsonList(kCallersColours) + "},\n";
     manifest += "{\"name\": \"faulty_print\", \"page\": " + Quoted((dir / "faulty_print.html").string()) + ", \"asc\": " +
                 asc + ", \"checks\": [\"print\"], \"pages\": 1, \"expect\": [\"print:calls\", \"print:contrast\", "
                 "\"print:done\", \"print:edge\", \"print:head\", \"print:sheets\"]}\n]}\n";
@@ -221,10 +291,12 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
     for (const BrowserCase& c : cases) {
         EXPECT_NE(checked.out.find("PASS " + c.name + ": no fault\n"), std::string::npos) << c.name;
         if (c.terminal) {
-            EXPECT_NE(checked.out.find("PASS " + c.name + "_terminal: found "), std::string::npos) << c.name;
+            EXPECT_NE(checked.out.find("PASS " + c.name + "_terminal: "), std::string::npos) << c.name;
         }
     }
+    EXPECT_NE(checked.out.find("PASS bright_colours_terminal: no fault\n"), std::string::npos);
     EXPECT_NE(checked.out.find("PASS faulty: found cells, contrast, hidden, name, overflow, requests\n"), std::string::npos);
+    EXPECT_NE(checked.out.find("PASS faulty_terminal: found "), std::string::npos);
     EXPECT_NE(checked.out.find("PASS faulty_print: found print:calls, print:contrast, print:done, print:edge, print:head, "
                                "print:sheets\n"),
               std::string::npos);
@@ -243,8 +315,8 @@ TEST(HistorySectionInBrowser, BarsStandOutInBothSchemesAndNothingScrollsSideways
         GTEST_SKIP() << why;
     }
     std::vector<BrowserCase> cases = HistoryCases(Sample("15,15,1,11,1,15,15,9,7,8,15,1"));
-    cases.push_back({"history_dark_colours", Sample("1,1,4,1,4,1,1,1,0,0,0,1"), {"--history"}, {}, false, 60});
-    cases.push_back({"history_bright_colours", Sample("14,14,11,10,13,14,14,11,15,15,15,14"), {"--history"}, {}, false, 60});
+    cases.push_back({"history_dark_colours", Sample("1,1,4,1,4,1,1,1,0,0,0,1"), {"--history"}, {}, false, 0, false, 60});
+    cases.push_back({"history_bright_colours", Sample("14,14,11,10,13,14,14,11,15,15,15,14"), {"--history"}, {}, false, 0, false, 60});
     std::vector<std::unique_ptr<BbsFixture>> boards;
     std::string manifest = "{\"cases\": [\n";
     for (const BrowserCase& c : cases) {

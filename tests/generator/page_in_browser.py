@@ -10,12 +10,19 @@ and the dark scheme, at the text sizes a reader may set:
   contrast  every text (pseudo-elements included) has a contrast of at
             least 4.5:1 against the background it is drawn on;
   cells     the table's cells are the callers of the plain bulletin
-            (LASTCALL.ASC), row for row and column for column;
+            (LASTCALL.ASC), row for row and column for column, but names
+            and places whole and the columns left out that the JSON of the
+            same run leaves out, and a mark ("2 calls") where its line
+            rolls up calls;
   name      every heading's accessible name is its own text, and every
             table's its caption's, nothing a style sheet adds;
   axe:RULE  axe-core (the engine, injected into the page) finds a violation
             of RULE, at 320, 390 and 1280 pixels, both schemes, 100 % and
             200 % text;
+  text      (a terminal page) the bulletin's text is all there for a reader:
+            selected whole, and in the accessibility tree a screen reader
+            reads, each character of the plain text (--text) of the same
+            run, those drawn in the background's colour too;
   requests  served over HTTP from a server of its own on 127.0.0.1, the
             page makes the browser ask for nothing but itself (an icon
             missing from the page costs a request for /favicon.ico);
@@ -41,7 +48,8 @@ reader who sets a larger text.
     page_in_browser.py --shots PAGE DIR   the README's screenshots (SHOTS)
 
 The manifest is JSON: {"axe": path of axe.min.js, "cases": [{"name": ...,
-"page": path, "asc": path or null, "checks": [...] (default: overflow,
+"page": path, "asc": path or null, "json": path (for cells), "text": path
+(for text), "checks": [...] (default: overflow,
 hidden, contrast, cells, name and axe), "pages": the most sheets a print
 may take, "expect": ["overflow", "axe:region", ...] (the faults the page
 must show; none for a good page), "allow": [...] (faults it may show or
@@ -156,12 +164,17 @@ for (const element of document.body.querySelectorAll("*")) {
 if (document.documentElement.scrollWidth > width)
   faults.push("overflow: the document is " + document.documentElement.scrollWidth + " pixels wide");
 const callers = [];
+const heads = [...document.querySelectorAll("table.calls thead th")].map(th => th.textContent);
 for (const row of document.querySelectorAll("table.calls tbody tr")) {
   const cells = [...row.children];
   if (!row.querySelector("td")) continue;
-  callers.push(cells.map(c => c.textContent.trim()));
+  // The name without the mark of a line that rolls up calls, then the mark.
+  const marks = [...cells[0].querySelectorAll("small")];
+  const name = [...cells[0].childNodes].filter(n => !marks.includes(n)).map(n => n.textContent).join("");
+  callers.push([name.trim()].concat(cells.slice(1).map(c => c.textContent.trim()), [marks.map(m => m.textContent).join(" ")]));
   // name, location, log-on, log-off
-  for (const cell of [cells[0], cells[1], cells[5], cells[6]]) {
+  const location = heads.indexOf("Location");
+  for (const cell of [cells[0], location < 0 ? null : cells[location], cells[cells.length - 2], cells[cells.length - 1]]) {
     if (!cell) continue;
     const r = cell.getBoundingClientRect();
     const what = JSON.stringify(cell.textContent.slice(0, 30));
@@ -184,6 +197,32 @@ def asc_callers(path):
         callers.append([line[0:23].strip(), line[23:45].strip(), line[45:51].strip(), line[51:58].strip(),
                         line[58:66], line[68:73], line[74:79]])
     return callers
+
+
+def page_callers(asc, json_path):
+    """The cells the page shows of each call: the plain bulletin's, but the
+    name and the place whole as the JSON of the same run has them, none of
+    the columns the JSON leaves out, and the mark of a roll-up last."""
+    calls = json.load(open(json_path, encoding="utf-8"))["callers"]
+    rows = asc_callers(asc)
+    if len(rows) != len(calls):
+        raise ValueError("%d calls in the bulletin, %d in the JSON" % (len(rows), len(calls)))
+    expected = []
+    for cells, call in zip(rows, calls):
+        # Stripped as the page's own text is (JavaScript's trim), no-break spaces too.
+        row = [call["name"].strip()]
+        row += [call["location"].strip()] if "location" in call else []
+        row += [cells[2]] if "node" in call else []
+        row += [cells[3]] if "baud" in call else []
+        expected.append(row + cells[4:] + ["%d calls" % call["calls"] if call["calls"] > 1 else ""])
+    return expected
+
+
+def bulletin_rows(text_path):
+    """The rows a terminal page shows: the plain text's (--text), the title
+    one column further right as the ANSI bulletin has it."""
+    rows = open(text_path, encoding="utf-8").read().split("\n")[:-1]
+    return [" " + rows[0]] + rows[1:]
 
 
 def start_browser():
@@ -234,7 +273,7 @@ axe.run(document, {resultTypes: ["violations"]})
 
 
 def check_screen(driver, case, checks, note, lowest):
-    expected_callers = asc_callers(case["asc"]) if case.get("asc") and "cells" in checks else None
+    expected_callers = page_callers(case["asc"], case["json"]) if "cells" in checks else None
     for text_size in TEXT_SIZES:
         set_text_size(driver, text_size)
         for scheme in SCHEMES:
@@ -244,8 +283,10 @@ def check_screen(driver, case, checks, note, lowest):
                 set_size(driver, width, height)
                 result = driver.execute_script(CHECK_SCRIPT, width, MIN_CONTRAST)
                 for fault in result["faults"]:
-                    note(fault.split(":")[0].split(" ")[0], "%s (%s)" % (fault, where))
-                if result["texts"] == 0:
+                    kind = fault.split(":")[0].split(" ")[0]
+                    if kind in checks:
+                        note(kind, "%s (%s)" % (fault, where))
+                if result["texts"] == 0 and "contrast" in checks:
                     note("contrast", "contrast: no text found (%s)" % where)
                 if result["viewport"] != width:
                     note("overflow", "overflow: the viewport is %d pixels wide, not %d" % (result["viewport"], width))
@@ -282,6 +323,68 @@ def check_names(driver, note):
             name = " ".join(element.accessible_name.split())
             if name != text:
                 note("name", "name: the %s %r is read as %r (%d pixels)" % (element.tag_name, text, name, width))
+
+
+# Runs in the page: the bulletin's block selected whole, as a reader
+# copying it would, and its text as the selection gives it.
+SELECTED_SCRIPT = r"""
+const block = document.querySelector("pre");
+if (!block) return null;
+const selection = getSelection();
+selection.selectAllChildren(block);
+const text = selection.toString();
+selection.removeAllRanges();
+return text;
+"""
+
+
+def accessible_text(driver):
+    """The text a screen reader reads inside the page's pre block: the names
+    of the accessibility tree's text nodes below it that are not ignored."""
+    document = driver.execute_cdp_cmd("DOM.getDocument", {"depth": 0})
+    found = driver.execute_cdp_cmd("DOM.querySelector", {"nodeId": document["root"]["nodeId"], "selector": "pre"})
+    if not found.get("nodeId"):
+        return ""
+    block = driver.execute_cdp_cmd("DOM.describeNode", {"nodeId": found["nodeId"]})["node"]["backendNodeId"]
+    nodes = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+    by_id = {node["nodeId"]: node for node in nodes}
+    top = [node for node in nodes if node.get("backendDOMNodeId") == block]
+    if not top or top[0].get("ignored"):
+        return ""
+    out = []
+
+    def walk(node):
+        if node.get("ignored"):
+            return
+        if node.get("role", {}).get("value") == "StaticText":
+            out.append(node.get("name", {}).get("value", ""))
+            return
+        for child in node.get("childIds", []):
+            if child in by_id:
+                walk(by_id[child])
+
+    walk(top[0])
+    return "".join(out)
+
+
+def check_text(driver, case, note):
+    rows = bulletin_rows(case["text"])
+    expected = "\n".join(rows)
+    selected = driver.execute_script(SELECTED_SCRIPT)
+    if selected is None:
+        note("text", "text: no bulletin block on the page")
+        return
+    if selected.rstrip("\n") != expected:
+        lines = selected.rstrip("\n").split("\n")
+        row = next((i for i in range(max(len(lines), len(rows))) if i >= len(lines) or i >= len(rows) or lines[i] != rows[i]), 0)
+        note("text", "text: selected, row %d reads %r, the bulletin %r" % (
+            row + 1, lines[row] if row < len(lines) else None, rows[row] if row < len(rows) else None))
+    read = "".join(accessible_text(driver).split())
+    if read != "".join(expected.split()):
+        wanted = "".join(expected.split())
+        at = next((i for i in range(max(len(read), len(wanted))) if i >= len(read) or i >= len(wanted) or read[i] != wanted[i]), 0)
+        note("text", "text: a screen reader reads %r where the bulletin has %r" % (read[max(0, at - 10):at + 20],
+                                                                                 wanted[max(0, at - 10):at + 20]))
 
 
 def check_axe(driver, axe, note):
@@ -328,8 +431,13 @@ def check_requests(driver, case, note):
         driver.get("about:blank")
 
 
-PRINT_HEAD = "NAME LOCATION NODE BAUD DID WHAT LOG ON LOG OFF"
 CLOCK = re.compile(r"^\d\d:\d\d$")
+# Runs in the page: the head of its (first) table of calls as print shows
+# it, in upper case.
+PRINT_HEAD_SCRIPT = r"""
+const head = document.querySelector("table.calls thead") || document.querySelector("thead");
+return head ? [...head.querySelectorAll("th")].map(th => th.textContent.toUpperCase()).join(" ") : "";
+"""
 
 
 def luminance(rgb):
@@ -398,10 +506,12 @@ def largest_text(pdf):
     return max(sizes, default=0)
 
 
-def print_faults(pdf, calls, most_sheets, unshrunk):
+def print_faults(pdf, calls, most_sheets, unshrunk, head):
     """What is wrong with a print (PDF bytes) of a page of calls: a line
-    with two times, a log-on and a log-off, is a call. unshrunk: the size, in
-    points, of the largest text as the style sheet for print sets it."""
+    with two times, a log-on and a log-off, is a call. unshrunk: the size,
+    in points, of the largest text as the style sheet for print sets it;
+    head: the words of the calls table's head, the columns the page
+    shows."""
     import fitz
 
     faults = []
@@ -414,8 +524,9 @@ def print_faults(pdf, calls, most_sheets, unshrunk):
         activities = None  # from "DID" to the "LOG" of log-on, in the table's head
         for chars in print_lines(page):
             line = words(chars)
-            if " ".join(text for _, text in line) == PRINT_HEAD:
-                activities = (line[4][0] - 2, line[6][0] - 2)
+            if " ".join(text for _, text in line) == head:
+                did = [text for _, text in line].index("DID")
+                activities = (line[did][0] - 2, line[did + 2][0] - 2)
             chars = [char for char in chars if not char[2].isspace()]
             for x0, x1, c, rgb, bold in chars:
                 if x1 > page.rect.width + 0.5 or x0 < -0.5:
@@ -458,6 +569,7 @@ def print_pdf(driver, paper):
 def check_print(driver, case, note, sheets):
     calls = len(asc_callers(case["asc"])) if case.get("asc") else 0
     driver.get("file://" + os.path.abspath(case["page"]))
+    head = driver.execute_script(PRINT_HEAD_SCRIPT)
     for scheme in SCHEMES:
         set_scheme(driver, scheme)
         pdf = print_pdf(driver, A4_INCHES)
@@ -470,7 +582,7 @@ def check_print(driver, case, note, sheets):
         unshrunk = driver.execute_script(LARGEST_TEXT_SCRIPT) * 0.75
         driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
         set_size(driver, 1280, 800)
-        faults, count = print_faults(pdf, calls, case.get("pages"), unshrunk)
+        faults, count = print_faults(pdf, calls, case.get("pages"), unshrunk, head)
         for kind, fault in faults:
             note(kind, "%s: %s (%s)" % (kind, fault, scheme))
         sheets.append("%s %s %d" % (case["name"], scheme, count))
@@ -490,6 +602,8 @@ def check_case(driver, case, axe, lowest, sheets):
         check_screen(driver, case, checks, note, lowest)
     if "name" in checks:
         check_names(driver, note)
+    if "text" in checks:
+        check_text(driver, case, note)
     if "axe" in checks:
         check_axe(driver, axe, note)
     if "print" in checks:

@@ -10,7 +10,8 @@ what it says, for the generator's tests:
     H1 <text of the heading>
     UPDATED <datetime>|<text> of the time in the header
     DAY <text of a day's heading row>|<datetime of its time>
-    CALLER <the seven cells of one call, separated by tabs>
+    CALLER <the cells of one call, separated by tabs; the name without its mark>
+    MARK <the mark of the call before ("2 calls"), where it has one>
     ABBR <letter>=<title> for every activity letter marked up
     STAT <label>|<value>
     KEY <letter>=<meaning>
@@ -27,6 +28,13 @@ from strict_page import fail, inline_icon, read
 
 def text(element):
     return "".join(element.itertext())
+
+
+def name_and_mark(cell):
+    """A row header's name, and the mark (a small element) after it, if any."""
+    marks = cell.findall("small")
+    name = (cell.text or "") + "".join(("" if child in marks else text(child)) + (child.tail or "") for child in cell)
+    return name, " ".join(text(m) for m in marks)
 
 
 def main(path):
@@ -66,7 +74,10 @@ def main(path):
                 if len(cells) != columns or cells[0].tag != "th" or any(c.tag != "td" for c in cells[1:]):
                     fail(4, "a call's row is not a row header and %d cells" % (columns - 1))
                 # Blanks at either end are the bulletin's fill as much as the caller's.
-                print("CALLER " + "\t".join(text(c).strip(" ") for c in cells))
+                name, mark = name_and_mark(cells[0])
+                print("CALLER " + "\t".join([name.strip(" ")] + [text(c).strip(" ") for c in cells[1:]]))
+                if mark:
+                    print("MARK " + mark)
                 for abbr in row.iter("abbr"):
                     print("ABBR %s=%s" % (text(abbr), abbr.get("title")))
     for table in document.iter("table"):

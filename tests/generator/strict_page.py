@@ -1,7 +1,9 @@
 """What the readers of the web pages share: the page parsed by a strict
 HTML5 parser, refused when it holds a script or loads anything from
-outside. The one link allowed is the page's icon given inline, as a data:
-URL, which loads nothing.
+outside. The links allowed are the page's icon given inline, as a data:
+URL, which loads nothing, and (where local_links asks) links to pages
+beside it: a relative address without a scheme, which a reader follows
+or not.
 
 Exits 2 with the parser's message when the page is not valid HTML5, and 3
 when it holds a script, loads anything from outside or (where one_style
@@ -28,12 +30,20 @@ def inline_icon(element):
             element.get("href", "").startswith("data:image/svg+xml;base64,"))
 
 
+def local_link(element):
+    """An a element whose address is a page of the same site: relative, no
+    scheme, no host."""
+    href = element.get("href", "")
+    return (element.tag == "a" and set(element.attrib) == {"href"} and href != "" and not href.startswith("/") and
+            ":" not in href.split("/")[0] and "\\" not in href)
+
+
 def local_name(tag):
     """An element's name without its namespace (SVG elements have one)."""
     return tag.split("}")[-1]
 
 
-def read(path, one_style=False, inline_svg=False):
+def read(path, one_style=False, inline_svg=False, local_links=False):
     """The document's root element and the encoding the parser used."""
     parser = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False)
     try:
@@ -44,7 +54,7 @@ def read(path, one_style=False, inline_svg=False):
     for element in document.iter():
         if not isinstance(element.tag, str):
             continue  # a comment
-        if inline_icon(element):
+        if inline_icon(element) or (local_links and local_link(element)):
             continue
         name = local_name(element.tag)
         if element.tag.startswith(SVG):

@@ -1,6 +1,9 @@
 // The user-base scan: its sums, and the percentage it shows on the way.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -200,6 +203,123 @@ TEST(ScanUserBaseInTwoHalves, SumsAndShowsWhatOneReaderDoes) {
                 EXPECT_NE(one.stats.DownloadsKB, 0);
             }
         }
+    }
+}
+
+// A user base larger than a 32-bit size or offset can say: its extension
+// past 4 GiB, and the second half starting past 2 GiB into it, the users
+// never written (holes) being users of nothing. Every user is counted in
+// its place, by one reader and by two.
+TEST(ScanUserBase, AUserBasePastFourGibibytesIsReadWhole) {
+    constexpr int64_t kUsers = (int64_t{1} << 32) / UserExtRecord::kSize + 1000;
+    constexpr int64_t kPastTwoGiB = (int64_t{1} << 31) / UserExtRecord::kSize + 1;
+    constexpr int64_t kPastFourGiB = (int64_t{1} << 32) / UserExtRecord::kSize + 1;
+    const std::vector<int64_t> written = {0, kUsers / 2 - 1, kUsers / 2, kPastTwoGiB, kPastFourGiB, kUsers - 1};
+    test::TempDir dir;
+    auto sparse = [&](const char* name, int64_t bytes) {
+        const int fd = open((dir / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        EXPECT_GE(fd, 0) << std::strerror(errno);
+        if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    const int users = sparse("USERS.BBS", kUsers * int64_t{UserRecord::kSize});
+    const int ext = sparse("USERSEXT.BBS", kUsers * int64_t{UserExtRecord::kSize});
+    if (users < 0 || ext < 0) GTEST_SKIP() << "the file system takes no sparse file of 4 GiB";
+    CallStats expected{};
+    for (size_t k = 0; k < written.size(); ++k) {
+        const auto n = static_cast<int32_t>(k + 1);
+        const UserExtRecord r{static_cast<uint16_t>(n), static_cast<uint16_t>(10 * n), static_cast<uint16_t>(100 * n),
+                              100'000'000 * n, -1000 * n};
+        std::vector<uint8_t> bytes(UserExtRecord::kSize, 0);
+        r.EncodeInto(bytes);
+        ASSERT_EQ(pwrite(ext, bytes.data(), bytes.size(), static_cast<off_t>(written[k] * int64_t{UserExtRecord::kSize})),
+                  static_cast<ssize_t>(bytes.size()));
+        expected.MessagesPosted += r.MessagesPosted;
+        expected.Uploads += r.Uploads;
+        expected.Downloads += r.Downloads;
+        expected.UploadsKB += r.UploadsKB;
+        expected.DownloadsKB += r.DownloadsKB;
+    }
+    // One user more, flagged "no statistics", whose numbers are not summed.
+    const uint8_t flags = UserRecord::kNoStatistics;
+    ASSERT_EQ(pwrite(users, &flags, 1, static_cast<off_t>((kPastFourGiB + 1) * int64_t{UserRecord::kSize} + UserRecord::kFlagsAt)), 1);
+    std::vector<uint8_t> ignored(UserExtRecord::kSize, 0);
+    UserExtRecord{9, 9, 9, 9, 9}.EncodeInto(ignored);
+    ASSERT_EQ(pwrite(ext, ignored.data(), ignored.size(), static_cast<off_t>((kPastFourGiB + 1) * int64_t{UserExtRecord::kSize})),
+              static_cast<ssize_t>(ignored.size()));
+    close(users);
+    close(ext);
+
+    PosixFileSystem posix;
+    for (int64_t from : {kOneReader, kTwoReaders}) {
+        SCOPED_TRACE(from == kOneReader ? "one reader" : "two readers");
+        ScanResult r = ScanFiles(dir, UserExtRecord::kSize, from, posix);
+        ASSERT_FALSE(r.error.has_value()) << r.error->reason();
+        EXPECT_TRUE(r.stats == expected) << r.stats.MessagesPosted << " messages, " << r.stats.UploadsKB << " KB up";
+        EXPECT_EQ(r.stats.UploadsKB, 2'100'000'000);
+        EXPECT_EQ(r.percents, Span(0, 100));
+    }
+}
+
+// Stretches that the file system keeps as holes (never written, read as
+// zero bytes) add nothing and are never read: the sums and every percent
+// shown are those of the same files written out whole, by one reader and
+// by two, and far fewer bytes are read.
+TEST(ScanUserBase, HolesAreSkippedWithTheSumsAndPercentsOfReadingEveryUser) {
+    constexpr int kUsers = 30000;
+    // Extensions in holes from user 1000 to 21000 and from 25000 to the
+    // end; the users' own records in a hole from 21000 to 24000.
+    struct Stretch {
+        int from, to;
+    };
+    const Stretch extHoles[] = {{1000, 21000}, {25000, kUsers}};
+    const Stretch usersHole = {21000, 24000};
+    const UserBase whole = Varied(kUsers, UserExtRecord::kSize);
+    UserBase dense = whole;
+    for (const Stretch& h : extHoles)
+        std::fill_n(dense.ext.begin() + h.from * static_cast<long>(UserExtRecord::kSize),
+                    (h.to - h.from) * static_cast<long>(UserExtRecord::kSize), '\0');
+    std::fill_n(dense.users.begin() + usersHole.from * static_cast<long>(UserRecord::kSize),
+                (usersHole.to - usersHole.from) * static_cast<long>(UserRecord::kSize), '\0');
+    // The same bytes, with the zeros of those stretches left unwritten.
+    auto writeSparse = [](const std::filesystem::path& path, const std::string& bytes, size_t recordSize,
+                          const std::vector<Stretch>& holes) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
+        int at = 0;
+        for (const Stretch& hole : holes) {
+            const size_t from = static_cast<size_t>(at) * recordSize, to = static_cast<size_t>(hole.from) * recordSize;
+            ASSERT_EQ(pwrite(fd, bytes.data() + from, to - from, static_cast<off_t>(from)), static_cast<ssize_t>(to - from));
+            at = hole.to;
+        }
+        const size_t from = static_cast<size_t>(at) * recordSize;
+        if (from < bytes.size()) {
+            ASSERT_EQ(pwrite(fd, bytes.data() + from, bytes.size() - from, static_cast<off_t>(from)),
+                      static_cast<ssize_t>(bytes.size() - from));
+        }
+        close(fd);
+    };
+    PosixFileSystem posix;
+    for (int64_t from : {kOneReader, kTwoReaders}) {
+        SCOPED_TRACE(from == kOneReader ? "one reader" : "two halves");
+        test::TempDir denseDir, sparseDir;
+        test::WriteFile(denseDir / "USERS.BBS", dense.users);
+        test::WriteFile(denseDir / "USERSEXT.BBS", dense.ext);
+        writeSparse(sparseDir / "USERS.BBS", dense.users, UserRecord::kSize, {usersHole});
+        writeSparse(sparseDir / "USERSEXT.BBS", dense.ext, UserExtRecord::kSize, {extHoles[0], extHoles[1]});
+        test::FaultyFileSystem denseCount(posix), sparseCount(posix);
+        std::string denseShown, sparseShown;
+        const ScanResult read = ScanFiles(denseDir, UserExtRecord::kSize, from, denseCount, &denseShown);
+        const ScanResult skipped = ScanFiles(sparseDir, UserExtRecord::kSize, from, sparseCount, &sparseShown);
+        ExpectSameScan(read, skipped);
+        EXPECT_EQ(denseShown, sparseShown) << "the console, byte for byte";
+        EXPECT_FALSE(skipped.error.has_value());
+        EXPECT_NE(skipped.stats.DownloadsKB, 0);
+        EXPECT_LT(sparseCount.BytesRead("USERSEXT.BBS"), denseCount.BytesRead("USERSEXT.BBS") / 3);
     }
 }
 

@@ -90,7 +90,10 @@ TEST(VardoIni, NamesTheFirstBadLine) {
         {"[boards]\nname = x\n", 2, "[boards] is not a section"},
         {"[board]\ncolour = red\n", 2, "\"colour\" is not a key of [board]"},
         {"[board]\nname = x\nname = y\n", 3, "name is given twice in [board] (first on line 2)"},
-        {"[board]\nname = Snow \u2603\n", 2, "a character the PC character set does not have"},
+        {"[board]\nname = Caf\xE9\n", 2, "the board's name: the text has the byte \\xe9, which is not UTF-8"},
+        {"[board]\nsystem = Snow \u2603\n", 2, "the system: the text has \"\u2603\" (U+2603), a character the PC character set"},
+        {"[interbbs]\norigin = Snow \u2603\n", 2, "the origin: the text has \"\u2603\" (U+2603), a character the PC"},
+        {"[board]\nname = " + std::string(61, 'x') + "\n", 2, "the board's name is longer than 60 characters"},
         {"[board]\naddress = my bbs\n", 2, "telnet address"},
         {"[interbbs]\naddress = 21:4\n", 2, "is not an FTN address"},
         {"[interbbs]\npost = maybe\n", 2, "yes or no expected"},
@@ -118,6 +121,20 @@ TEST(VardoIni, NamesTheFirstBadLine) {
         // Nothing of the file was taken.
         EXPECT_FALSE(options.board.name || options.title || options.interbbs.area) << c.text;
     }
+}
+
+// The board's name is a title: any character, which the bulletins show
+// as near as the PC character set allows; what only the network's
+// messages show keeps to that set.
+TEST(VardoIni, TakesABoardNameInAnyCharacters) {
+    VardoOptions options;
+    const std::string name = "\u041a\u0430\u0444\u0435 \u2013 \u20ac" + std::string(52, 'x');  // 60 characters
+    const auto problem = Apply("[board]\nname = " + name + "\n[vardo]\nweb-hide = node,baud\nweb-names = alias\n", options);
+    ASSERT_FALSE(problem) << problem->line << ": " << problem->why;
+    EXPECT_EQ(options.board.name, name);
+    EXPECT_EQ(options.title, name);
+    EXPECT_EQ(options.web.aliases, true);
+    EXPECT_TRUE(options.web.hideNode && options.web.hideBaud && !options.web.hideLocation);
 }
 
 TEST(VardoIni, LetsTheCommandLineWinOptionByOption) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 
 #include "platform/cp437.h"
@@ -62,7 +63,8 @@ std::vector<std::vector<std::string>> AnsiColours(const Bytes& ans) {
 }
 
 struct Page {
-    std::string encoding, lang, title;
+    std::string encoding, lang, title, description, block;
+    std::vector<std::string> headings, links;
     std::vector<std::string> rows;
     std::vector<std::vector<std::string>> colours;
 };
@@ -77,6 +79,10 @@ Page ReadPage(const fs::path& html) {
         if (l.starts_with("ENCODING ")) page.encoding = value("ENCODING ");
         else if (l.starts_with("LANG ")) page.lang = value("LANG ");
         else if (l.starts_with("TITLE ")) page.title = value("TITLE ");
+        else if (l.starts_with("DESCRIPTION ")) page.description = value("DESCRIPTION ");
+        else if (l.starts_with("H1 ")) page.headings.push_back(value("H1 "));
+        else if (l.starts_with("LINK ")) page.links.push_back(value("LINK "));
+        else if (l.starts_with("BLOCK ")) page.block = value("BLOCK ");
         else if (l.starts_with("ROW ")) page.rows.push_back(value("ROW "));
         else if (l.starts_with("COL ")) {
             std::istringstream in(value("COL "));
@@ -124,7 +130,12 @@ TEST_P(HtmlTerminal, ShowsThePlainTextInTheAnsiColoursCellByCell) {
     Page page = ReadPage(bbs / "page.html");
     EXPECT_EQ(page.encoding, "utf-8");
     EXPECT_EQ(page.lang, "en");
-    EXPECT_EQ(page.title, "Vardo 0.40 - Last callers for Ezycom 1.02");
+    EXPECT_EQ(page.title, "Last callers");
+    // A page of its own: the heading, and the bulletin a region of the
+    // main landmark that takes the keyboard's focus to scroll.
+    EXPECT_EQ(page.headings, std::vector<std::string>{"Last callers"});
+    EXPECT_EQ(page.block, "0|region|The last callers bulletin|main");
+    EXPECT_EQ(page.links, std::vector<std::string>{}) << "no callers page was written beside it";
 
     // Every row but the closing "[ENTER]" prompt, which nothing on a web
     // page would answer, and the blank row before it.
@@ -187,6 +198,10 @@ TEST(HtmlTerminal, EscapesEveryCallerTextAndNeedsNothingFromOutside) {
     BbsFixture bbs(kWebBbs);
     ASSERT_EQ(bbs.RunVardo({"--html-terminal", "page.html"}).exitCode, 0);
     std::string html = ReadFile(bbs / "page.html");
+    // The one link is the icon, inline: it loads nothing.
+    std::smatch icon;
+    ASSERT_TRUE(std::regex_search(html, icon, std::regex("<link rel=\"icon\" href=\"data:image/svg\\+xml;base64,[A-Za-z0-9+/]+=*\">\n")));
+    html.erase(icon.position(0), icon.length(0));
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("</pre><b>"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;&amp;amp;"), std::string::npos) << html;
@@ -198,9 +213,60 @@ TEST(HtmlTerminal, EscapesEveryCallerTextAndNeedsNothingFromOutside) {
     EXPECT_NE(html.find("name=\"viewport\""), std::string::npos);
     EXPECT_NE(html.find("overflow-x:auto"), std::string::npos);
     EXPECT_NE(html.find("white-space:pre"), std::string::npos);
-    for (const char* outside : {"src=", "href=", "url(", "@import", "http"}) EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+    for (const char* outside : {"src=", "href=", "url(", "@import", "http", "<link"})
+        EXPECT_EQ(html.find(outside), std::string::npos) << outside;
     EXPECT_EQ(html.find("[ENTER]"), std::string::npos);
 }
+
+struct LinkCase {
+    std::string name;
+    std::string page, terminal;  // as the command line names them
+    std::string link;            // the terminal page's address of the page
+};
+
+std::ostream& operator<<(std::ostream& out, const LinkCase& c) { return out << c.name; }
+
+class AccessibleVersion : public testing::TestWithParam<LinkCase> {};
+
+// Written in the same run as the callers page, the terminal page links to
+// it as its accessible version, by an address relative to itself that no
+// file name can turn into anything else.
+TEST_P(AccessibleVersion, IsLinkedFromTheTerminalPageWrittenBesideIt) {
+    if (std::string why = PythonMissing("html5lib"); !why.empty()) GTEST_SKIP() << why;
+    const LinkCase& c = GetParam();
+    BbsFixture bbs(FixtureText("three"));
+    for (const std::string& file : {c.page, c.terminal}) fs::create_directories((bbs / file).parent_path());
+    auto placed = [&bbs](const std::string& file) { return file == "ABSOLUTE" ? (bbs / "abs/page.html").string() : file; };
+    fs::create_directories(bbs / "abs");
+    RunResult run = bbs.RunVardo({"--html", placed(c.page), "--html-terminal", c.terminal});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Page page = ReadPage(bbs / c.terminal);
+    ASSERT_EQ(page.links, std::vector<std::string>{c.link + "|The same callers on an accessible page"});
+    // Followed, the link leads to the page.
+    std::string path;
+    for (size_t i = 0; i < c.link.size(); ++i) {
+        if (c.link[i] != '%') {
+            path += c.link[i];
+            continue;
+        }
+        path += static_cast<char>(std::stoi(c.link.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    EXPECT_TRUE(fs::equivalent((bbs / c.terminal).parent_path() / path, bbs / (c.page == "ABSOLUTE" ? "abs/page.html" : c.page)))
+        << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AccessibleVersion,
+    testing::Values(LinkCase{"SameDirectory", "page.html", "terminal.html", "page.html"},
+                    LinkCase{"AnotherDirectory", "www/callers/index.html", "www/ansi/terminal.html", "../callers/index.html"},
+                    LinkCase{"Deeper", "index.html", "www/ansi/terminal.html", "../../index.html"},
+                    LinkCase{"AbsoluteAndRelative", "ABSOLUTE", "www/t.html", "../abs/page.html"},
+                    LinkCase{"Normalised", "./www/../www/./page.html", "www/t.html", "page.html"},
+                    LinkCase{"NameOfEveryKind", "www/a b&\"<'>#?%\u00e9.html", "www/t.html",
+                             "a%20b%26%22%3C%27%3E%23%3F%25%C3%A9.html"},
+                    LinkCase{"NameLikeAScheme", "javascript:alert(1)", "t.html", "javascript%3Aalert%281%29"}),
+    [](const testing::TestParamInfo<LinkCase>& param) { return param.param.name; });
 
 TEST(HtmlTerminal, TitleWithControlCharactersStillValidates) {
     if (std::string why = PythonMissing("html5lib"); !why.empty()) GTEST_SKIP() << why;
@@ -248,7 +314,7 @@ TEST(JsonOutput, ListsTheShownCallsFromTheRecordsAndTheStatistics) {
     EXPECT_EQ(flat.out,
               "format=\"vardo-last-callers\"\n"
               "version=1\n"
-              "title=\"Vardo 0.40 - Last callers for Ezycom 1.02\"\n"
+              "title=\"Last callers\"\n"
               "names=\"real\"\n"
               "updated=\"2024-06-04T12:30:45+02:00\"\n"
               "callers[0].node=12\n"
@@ -367,8 +433,8 @@ TEST_P(BoardTitle, TakesTheTitlesPlaceAndMovesNoColumn) {
     }
     std::string html = ReadFile(bbs / "page.html");
     std::string escaped;
-    // A blank title would leave the page without one: it keeps ours.
-    for (char ch : c.title.empty() ? ownTitle.substr(1, 41) : c.title) {
+    // A blank title would leave the page without one: it says what it lists.
+    for (char ch : c.title.empty() ? std::string("Last callers") : c.title) {
         if (ch == '<') escaped += "&lt;";
         else if (ch == '>') escaped += "&gt;";
         else if (ch == '&') escaped += "&amp;";
@@ -420,12 +486,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   "--collapse: a number of minutes from 0 to 1440 expected, not \"-5\""},
                     BadOptionCase{"CollapseOverADay", {"--collapse", "1441"},
                                   "--collapse: a number of minutes from 0 to 1440 expected, not \"1441\""},
-                    BadOptionCase{"TitleOutsideCp437", {"--title", "Board \xE2\x98\x83"},
-                                  "--title: the text has \"\xE2\x98\x83\" (U+2603), a character the PC character set does "
-                                  "not have"},
-                    BadOptionCase{"TitleInCyrillic", {"--title", "\xD0\x94\xD0\xBE\xD0\xBC"},
-                                  "--title: the text has \"\xD0\x94\" (U+0414), a character the PC character set does "
-                                  "not have"},
                     BadOptionCase{"HideBeyondTheBasicPlane", {"--hide", "Ann \xF0\x9F\x98\x80"},
                                   "--hide: the name has \"\xF0\x9F\x98\x80\" (U+1F600), a character the PC character "
                                   "set does not have"},
@@ -435,6 +495,188 @@ INSTANTIATE_TEST_SUITE_P(
                                   "--hide: the name has \"\xE5\x90\x8D\" (U+540D), a character the PC character set "
                                   "does not have"}),
     [](const testing::TestParamInfo<BadOptionCase>& param) { return param.param.name; });
+
+struct WebChoiceCase {
+    std::string name;
+    std::vector<std::string> args;
+    std::string bulletinLine;  // Jürgen's line in LASTCALL.ASC, UTF-8
+    std::string webLine;       // and in the text, and the terminal page
+    std::string webHeading;    // the heading over the text's caller lines
+    std::vector<std::string> jsonMembers;  // of Jürgen's call, with their values
+    std::vector<std::string> notOnTheWeb;  // found in no web output
+};
+
+std::ostream& operator<<(std::ostream& out, const WebChoiceCase& c) { return out << c.name; }
+
+class WebChoices : public testing::TestWithParam<WebChoiceCase> {};
+
+// --web-names and --web-hide choose what the web outputs show (the page,
+// the terminal page, the JSON, the text), whatever -A says; the bulletins
+// stay as -A alone makes them.
+TEST_P(WebChoices, ChooseWhatTheWebOutputsShowAndLeaveTheBulletinsAlone) {
+    if (std::string why = PythonMissing("html5lib"); !why.empty()) GTEST_SKIP() << why;
+    const WebChoiceCase& c = GetParam();
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--html", "page.html", "--html-terminal", "terminal.html", "--json", "calls.json", "--text", "motd"});
+    BbsFixture bbs(kWebBbs);
+    SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30));
+    RunOptions utc;
+    utc.env = {{"TZ", "UTC0"}};
+    RunResult run = bbs.RunVardo(args, utc);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    // The bulletins of the same run without the options.
+    std::vector<std::string> switches;
+    for (const std::string& arg : c.args)
+        if (arg == "-A" || arg == "-a") switches.push_back(arg);
+    BbsFixture plain(kWebBbs);
+    ASSERT_EQ(plain.RunVardo(switches).exitCode, 0);
+    for (const char* file : {"txt/LASTCALL.ASC", "txt/LASTCALL.ANS", "txt/LASTCALL.AVT"})
+        EXPECT_EQ(ReadFile(bbs / file), ReadFile(plain / file)) << file;
+    const std::vector<std::string> asc = AsciiRows(ReadFile(bbs / "txt/LASTCALL.ASC"));
+    EXPECT_NE(std::find(asc.begin(), asc.end(), c.bulletinLine), asc.end());
+
+    // The text and the terminal page show the same rows, the caller lines
+    // closed up where a column is left out.
+    const std::vector<std::string> text = SplitLines(ReadFile(bbs / "motd"), "\n");
+    EXPECT_NE(std::find(text.begin(), text.end(), c.webLine), text.end()) << ReadFile(bbs / "motd");
+    EXPECT_EQ(text.at(2), c.webHeading);
+    EXPECT_EQ(text.at(3), Cp437ToUtf8(std::string(79, '\xC4')));
+    Page terminal = ReadPage(bbs / "terminal.html");
+    ASSERT_EQ(terminal.rows.size() + 1, text.size()) << "the text ends with a line end";
+    for (size_t r = 1; r < terminal.rows.size(); ++r) EXPECT_EQ(terminal.rows[r], text[r]) << "row " << r + 1;
+
+    const std::string json = RunScript("json_flat.py", bbs / "calls.json").out;
+    std::vector<std::string> members;
+    for (const std::string& line : SplitLines(json, "\n"))
+        if (line.starts_with("callers[2].")) members.push_back(line.substr(std::string_view("callers[2].").size()));
+    EXPECT_EQ(members, c.jsonMembers);
+    for (const std::string& hidden : c.notOnTheWeb)
+        for (const char* file : {"page.html", "terminal.html", "calls.json", "motd"})
+            EXPECT_EQ(ReadFile(bbs / file).find(hidden), std::string::npos) << hidden << " in " << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebChoices,
+    testing::Values(
+        WebChoiceCase{"AliasesOnTheWebWithoutLocationAndNode",
+                      {"--web-names", "alias", "--web-hide", "location,node"},
+                      "J\u00fcrgen Wei\u00df            G\u00f6ttingen, Germany    1     14400  --DR----  22:15-22:50",
+                      "Schneek\u00f6nig            14400  --DR----  22:15-22:50",
+                      "Name                   Baud   Did what  Log on/off",
+                      {"name=\"Schneek\u00f6nig\"", "baud=14400", "activities=[\"Download\", \"Read Mail\"]", "logon=\"22:15\"",
+                       "logoff=\"22:50\"", "day=\"yesterday\"", "date=\"2024-06-03\"", "calls=1"},
+                      {"J\u00fcrgen", "G\u00f6ttingen", "Location", "Node"}},
+        WebChoiceCase{"RealNamesOnTheWebWhereTheBbsShowsAliases",
+                      {"-A", "--web-names=name", "--web-hide=baud", "--web-hide", "baud"},
+                      "Schneek\u00f6nig            G\u00f6ttingen, Germany    1     14400  --DR----  22:15-22:50",
+                      "J\u00fcrgen Wei\u00df            G\u00f6ttingen, Germany    1     --DR----  22:15-22:50",
+                      "Name                   Location              Node  Did what  Log on/off",
+                      {"node=1", "name=\"J\u00fcrgen Wei\u00df\"", "location=\"G\u00f6ttingen, Germany\"",
+                       "activities=[\"Download\", \"Read Mail\"]", "logon=\"22:15\"", "logoff=\"22:50\"", "day=\"yesterday\"",
+                       "date=\"2024-06-03\"", "calls=1"},
+                      {"Schneek", "14400", "Baud"}},
+        WebChoiceCase{"EveryColumnLeftOut",
+                      {"--web-hide", "node,location,baud"},
+                      "J\u00fcrgen Wei\u00df            G\u00f6ttingen, Germany    1     14400  --DR----  22:15-22:50",
+                      "J\u00fcrgen Wei\u00df            --DR----  22:15-22:50",
+                      "Name                   Did what  Log on/off",
+                      {"name=\"J\u00fcrgen Wei\u00df\"", "activities=[\"Download\", \"Read Mail\"]", "logon=\"22:15\"",
+                       "logoff=\"22:50\"", "day=\"yesterday\"", "date=\"2024-06-03\"", "calls=1"},
+                      {"G\u00f6ttingen", "14400", "Schneek"}}),
+    [](const testing::TestParamInfo<WebChoiceCase>& param) { return param.param.name; });
+
+TEST(WebChoices, AreCheckedAsOptions) {
+    for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--web-names", "handle"}, "--web-names: alias or name expected, not \"handle\""},
+             {{"--web-names="}, "--web-names: alias or name expected, not \"\""},
+             {{"--web-hide", "location,times"},
+              "--web-hide: \"times\" is not a column the web outputs can leave out (location, node, baud)"},
+             {{"--web-hide", "node,"}, "--web-hide: \"\" is not a column the web outputs can leave out (location, node, baud)"},
+             {{"--web-hide"}, "option '--web-hide' needs a value (COLUMNS)"}}) {
+        BbsFixture bbs(FixtureText("three"));
+        const auto before = bbs.Snapshot();
+        RunResult run = bbs.RunVardo(args);
+        EXPECT_EQ(run.exitCode, 64);
+        EXPECT_EQ(run.err, "vardo: " + message + "\nTry 'vardo --help' for its options.\n");
+        EXPECT_EQ(bbs.Snapshot(), before);
+    }
+}
+
+struct NearTitleCase {
+    std::string name;
+    std::vector<std::string> args;  // --title and what else
+    std::string shown;              // the title as the bulletins show it, UTF-8
+    std::string warnings;           // standard error
+};
+
+std::ostream& operator<<(std::ostream& out, const NearTitleCase& c) { return out << c.name; }
+
+class TitleOutsideThePcSet : public testing::TestWithParam<NearTitleCase> {};
+
+// A title in any UTF-8 text: the page, the terminal page's title and the
+// JSON keep it, the bulletins and the text show its nearest PC characters,
+// and standard error names each character shown otherwise.
+TEST_P(TitleOutsideThePcSet, IsKeptOnThePageAndShownAsNearAsItGoesWithAWarning) {
+    if (std::string why = PythonMissing("html5lib"); !why.empty()) GTEST_SKIP() << why;
+    const NearTitleCase& c = GetParam();
+    const std::string title = c.args.at(1);
+    const std::vector<std::string> outputs = {"--html", "page.html", "--html-terminal", "terminal.html", "--json", "calls.json",
+                                              "--text", "motd"};
+    BbsFixture bbs(FixtureText("three"));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), outputs.begin(), outputs.end());
+    RunResult run = bbs.RunVardo(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, c.warnings);
+
+    BbsFixture plain(FixtureText("three"));
+    std::vector<std::string> plainArgs = {"--title", c.shown};
+    plainArgs.insert(plainArgs.end(), outputs.begin(), outputs.end());
+    RunResult shown = plain.RunVardo(plainArgs);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_EQ(shown.err, "");
+    for (const char* file : {"txt/LASTCALL.ASC", "txt/LASTCALL.ANS", "txt/LASTCALL.AVT", "motd"})
+        EXPECT_EQ(ReadFile(bbs / file), ReadFile(plain / file)) << file;
+
+    std::string escaped;
+    for (char ch : title) escaped += ch == '&' ? std::string("&amp;") : std::string(1, ch);
+    EXPECT_NE(ReadFile(bbs / "page.html").find("<title>" + escaped + "</title>\n"), std::string::npos);
+    EXPECT_NE(ReadFile(bbs / "page.html").find("<h1>" + escaped + "</h1>\n"), std::string::npos);
+    Page terminal = ReadPage(bbs / "terminal.html");
+    EXPECT_EQ(terminal.title, title);
+    EXPECT_EQ(terminal.headings, std::vector<std::string>{title});
+    EXPECT_NE(RunScript("json_flat.py", bbs / "calls.json").out.find("title=\"" + title + "\"\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TitleOutsideThePcSet,
+    testing::Values(
+        NearTitleCase{"DashAndEuro",
+                      {"--title", "Caf\u00e9 \u2013 5 \u20ac"},
+                      "Caf\u00e9 - 5 EUR",
+                      "vardo: the title's \"\u2013\" (U+2013) is not in the PC character set: the bulletins show \"-\"\n"
+                      "vardo: the title's \"\u20ac\" (U+20AC) is not in the PC character set: the bulletins show \"EUR\"\n"},
+        NearTitleCase{"NothingNearEvenWhenQuiet",
+                      {"--title", "Board \u2603 & \u2603", "--quiet"},
+                      "Board ? & ?",
+                      "vardo: the title's \"\u2603\" (U+2603) is not in the PC character set: the bulletins show \"?\"\n"},
+        NearTitleCase{"Cyrillic",
+                      {"--title", "\u0414\u043e\u043c"},
+                      "Dom",
+                      "vardo: the title's \"\u0414\" (U+0414) is not in the PC character set: the bulletins show \"D\"\n"
+                      "vardo: the title's \"\u043e\" (U+043E) is not in the PC character set: the bulletins show \"o\"\n"
+                      "vardo: the title's \"\u043c\" (U+043C) is not in the PC character set: the bulletins show \"m\"\n"},
+        NearTitleCase{"LeftOut",
+                      {"--title", "Zero\u200bWidth"},
+                      "ZeroWidth",
+                      "vardo: the title's \"\u200b\" (U+200B) is not in the PC character set: the bulletins leave it out\n"},
+        // What the cut to 41 characters leaves out is not shown, so not replaced.
+        NearTitleCase{"PastTheCut",
+                      {"--title", "The Very Long Name Of A Bulletin Board Sy \u20ac"},
+                      "The Very Long Name Of A Bulletin Board Sy",
+                      ""}),
+    [](const testing::TestParamInfo<NearTitleCase>& param) { return param.param.name; });
 
 TEST(LongOptions, AValueIsTheOptionsEvenWhenItLooksLikeASwitch) {
     // "-a" here is a name to hide, not the alias switch.
@@ -463,7 +705,7 @@ TEST(LongOptions, OutputsFailLikeTheBulletinsAndAfterThem) {
               0);
     EXPECT_TRUE(ReadFile(bbs / "www/page.html").starts_with("<!DOCTYPE html>\n"));
     EXPECT_NE(ReadFile(bbs / "www/page.html").find("<table class=\"calls\">"), std::string::npos);
-    EXPECT_NE(ReadFile(bbs / "www/terminal.html").find("<pre>"), std::string::npos);
+    EXPECT_NE(ReadFile(bbs / "www/terminal.html").find("<pre tabindex=\"0\""), std::string::npos);
     EXPECT_TRUE(ReadFile(bbs / "www/calls.json").starts_with("{\n  \"format\": \"vardo-last-callers\""));
     EXPECT_TRUE(ReadFile(bbs / "www/motd").starts_with("                  \u25A0 Vardo 0.40"));
     std::vector<std::string> names;

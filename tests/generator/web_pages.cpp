@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <map>
+#include <regex>
 #include <stdexcept>
 
 #include "platform/cp437.h"
@@ -68,6 +70,45 @@ std::vector<std::string> AsciiCallers(const Bytes& asc) {
                           cell(l, 58, 8) + "\t" + cell(l, 68, 5) + "\t" + cell(l, 74, 5));
     }
     return callers;
+}
+
+std::vector<std::string> PageCallers(const Bytes& asc, const std::vector<std::string>& jsonLines) {
+    // callers[i].member=value, the value in JSON: a number or a string
+    // whose only escapes are \" and \\ (a control character shows as ?).
+    std::vector<std::map<std::string, std::string>> calls;
+    const std::regex member(R"re(callers\[(\d+)\]\.(\w+)=(.*))re");
+    for (const std::string& line : jsonLines) {
+        std::smatch m;
+        if (!std::regex_match(line, m, member)) continue;
+        const size_t index = std::stoul(m[1]);
+        if (calls.size() <= index) calls.resize(index + 1);
+        std::string value = m[3];
+        if (value.size() >= 2 && value.front() == '"') {
+            std::string plain;
+            for (size_t i = 1; i + 1 < value.size(); ++i) plain += value[i] == '\\' ? value[++i] : value[i];
+            value = plain;
+        }
+        calls[index][m[2]] = value;
+    }
+    const std::vector<std::string> plain = AsciiCallers(asc);
+    if (plain.size() != calls.size()) throw std::runtime_error("the bulletin and the JSON list different numbers of calls");
+    auto trimmed = [](std::string text) {
+        text.erase(text.find_last_not_of(' ') + 1);
+        text.erase(0, text.find_first_not_of(' '));
+        return text;
+    };
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        std::map<std::string, std::string>& call = calls[i];
+        const std::vector<std::string> cells = SplitLines(plain[i], "\t");
+        std::string line = "CALLER " + trimmed(call.at("name"));
+        if (call.contains("location")) line += "\t" + trimmed(call["location"]);
+        if (call.contains("node")) line += "\t" + cells.at(2);
+        if (call.contains("baud")) line += "\t" + cells.at(3);
+        lines.push_back(line + "\t" + cells.at(4) + "\t" + cells.at(5) + "\t" + cells.at(6));
+        if (call.at("calls") != "1") lines.push_back("MARK " + call.at("calls") + " calls");
+    }
+    return lines;
 }
 
 void SetModified(const fs::path& file, std::time_t time) {

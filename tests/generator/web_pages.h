@@ -34,6 +34,13 @@ std::vector<std::string> AsciiRows(const Bytes& asc);
 // without the blank fill, in UTF-8 and joined by tabs.
 std::vector<std::string> AsciiCallers(const Bytes& asc);
 
+// What the callers page lists of each call, as page_table.py prints it (a
+// CALLER line, and a MARK line after a call that rolls up several): the
+// plain bulletin's cells, but the name and the location whole as the JSON
+// of the same run gives them (json_flat.py's lines), and none of the
+// columns the JSON leaves out (--web-hide).
+std::vector<std::string> PageCallers(const Bytes& asc, const std::vector<std::string>& jsonLines);
+
 // Central European time, summer time included, by the rule (no time zone
 // database needed): +01:00 in winter, +02:00 in summer.
 inline constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";

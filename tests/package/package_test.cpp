@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/package/package_support.h"
 #include "tests/support/second_account.h"
 #include "tests/support/test_support.h"
 
@@ -36,18 +37,6 @@ constexpr const char* kInstance = "srv-bbs-EZY";
 // package or tool there is a failure, not a skip.
 bool PackageRequired() { return std::getenv("VARDO_PACKAGE_REQUIRED") != nullptr; }
 
-// A program on the PATH, or an empty path when it is not installed.
-fs::path FindTool(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (dir.empty()) continue;
-        fs::path candidate = fs::path(dir) / name;
-        if (fs::is_regular_file(candidate) && access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
-
 // Binds the tool to var, or ends the test: skipped on a developer's
 // machine, failed under make test, which installs every tool.
 #define REQUIRE_TOOL(var, name, debianPackage)                                                     \
@@ -57,47 +46,17 @@ fs::path FindTool(const std::string& name) {
         GTEST_SKIP() << name << " is not installed (Debian package " debianPackage ")";           \
     }
 
-// build-deb/vardo_VERSION_ARCH.deb, or an empty path.
-fs::path PackagePath() {
-    const std::string prefix = std::string("vardo_") + VD_PROJECT_VERSION + "_";
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(VD_PACKAGE_DIR, ec)) {
-        std::string name = entry.path().filename().string();
-        if (name.starts_with(prefix) && entry.path().extension() == ".deb") return entry.path();
-    }
-    return {};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 std::string Trim(const std::string& s) {
     size_t first = s.find_first_not_of(" \t\n");
     size_t last = s.find_last_not_of(" \t\n");
     return first == std::string::npos ? "" : s.substr(first, last - first + 1);
 }
 
-RunResult RunIn(const fs::path& program, std::vector<std::string> args, const fs::path& cwd = fs::current_path(),
-                std::map<std::string, std::string> env = {}) {
-    RunOptions options;
-    options.cwd = cwd;
-    options.args = std::move(args);
-    options.env = std::move(env);
-    return Run(program.string(), options);
-}
-
-std::string Describe(const RunResult& r) {
-    return "exit " + std::to_string(r.exitCode) + "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
-}
-
 class Package : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        package_ = PackagePath();
+        // This machine's own; make deb ARCH=... leaves others beside it.
+        package_ = PackagePath(NativeArchitecture());
         fs::path dpkgDeb = FindTool("dpkg-deb");
         if (package_.empty() || dpkgDeb.empty()) return;
         root_ = std::make_unique<TempDir>();

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/program_exit.h"
 #include "tests/support/test_support.h"
 
 namespace vd {
@@ -102,12 +106,24 @@ TEST(TakeBoardOwnersRights, RootTakesTheDirectoryOwnersRightsOrStaysRootInItsOwn
     EXPECT_EQ(unlisted.taken()->gid, 3000u);
     EXPECT_FALSE(unlisted.taken()->listed);
 
-    // --user root keeps root's rights, whoever owns the directory.
+    // --user root keeps root's rights only where root alone may change the
+    // configuration: over the account's directory it stops the run.
     FakeIdentity keep(0);
     keep.Add(kBbs);
     keep.Add(Account{"root", 0, 0});
-    TakeBoardOwnersRights(posix, keep, "root", kConfig);
+    try {
+        (void)TakeBoardOwnersRights(posix, keep, "root", kConfig);
+        ADD_FAILURE() << "root's rights kept over the account's directory";
+    } catch (const ProgramExit& refused) {
+        EXPECT_EQ(refused.code, kAccessDenied);
+        EXPECT_NE(refused.text.find("may be written by bbs, its owner, not by root alone"), std::string::npos) << refused.text;
+    }
     EXPECT_FALSE(keep.taken().has_value());
+    ASSERT_EQ(chown(dir.path().c_str(), 0, 0), 0);
+    FakeIdentity keepInRoots(0);
+    keepInRoots.Add(Account{"root", 0, 0});
+    EXPECT_TRUE(TakeBoardOwnersRights(posix, keepInRoots, "root", kConfig).keptRoot);
+    EXPECT_FALSE(keepInRoots.taken().has_value());
 }
 
 // In a directory of root's, VARDO.CFG that another account may change
@@ -171,6 +187,160 @@ TEST(TakeBoardOwnersRights, InADirectoryOfRootsTheOwnerOfTheConfigurationDecides
         EXPECT_EQ(calls.taken()->uid, c.taken->uid);
         EXPECT_EQ(calls.taken()->gid, c.taken->gid);
         EXPECT_EQ(calls.taken()->listed, c.taken->listed);
+    }
+}
+
+// What a root run decided: the account taken, root's rights kept, or the
+// one line of a refusal.
+struct Decision {
+    std::optional<Account> taken;
+    bool keptRoot = false;
+    std::string refusal;
+};
+
+Decision Decide(const std::optional<std::string>& user = std::nullopt) {
+    FakeIdentity calls(0);
+    calls.Add(kBbs);
+    calls.Add(Account{"root", 0, 0});
+    PosixFileSystem posix;
+    Decision decision;
+    try {
+        decision.keptRoot = TakeBoardOwnersRights(posix, calls, user, kConfig).keptRoot;
+    } catch (const ProgramExit& refused) {
+        EXPECT_EQ(refused.code, kAccessDenied);
+        EXPECT_TRUE(refused.toStandardError);
+        EXPECT_EQ(std::count(refused.text.begin(), refused.text.end(), '\n'), 1) << refused.text;
+        decision.refusal = refused.text;
+    }
+    decision.taken = calls.taken();
+    return decision;
+}
+
+// Root keeps root's rights only where root alone can change the
+// configuration: VARDO.CFG, the directory that holds it and every directory
+// on the way to it, by owner, permission bits, access control list and the
+// sticky rule; one account owning any of them is that account's board; any
+// other writer stops the run with one line saying who and what to do.
+TEST(TakeBoardOwnersRights, RootStaysRootOnlyWhereRootAloneMayWrite) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+    test::TempDir base;
+    const fs::path board = base.path() / "board";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;  // on root's board (0755, VARDO.CFG 0644)
+        std::optional<std::string> user;
+        std::optional<uid_t> taken;  // none: root's rights kept, unless refused
+        std::string refusal;         // a piece of the line; empty: none
+    };
+    const std::string acl = [] {
+        std::string bytes("\x02\x00\x00\x00", 4);
+        auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) {
+            for (uint32_t v : {uint32_t{tag}, uint32_t{perm}})
+                bytes += std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+            for (int k = 0; k < 4; ++k) bytes += static_cast<char>((id >> (8 * k)) & 0xFF);
+        };
+        entry(0x01, 6, 0xFFFFFFFF);
+        entry(0x02, 6, 2000);
+        entry(0x04, 4, 0xFFFFFFFF);
+        entry(0x10, 6, 0xFFFFFFFF);
+        entry(0x20, 4, 0xFFFFFFFF);
+        return bytes;
+    }();
+    auto config = [&] { return (board / "VARDO.CFG").string(); };
+    const std::vector<Case> cases = {
+        {"root's alone", [] {}, std::nullopt, std::nullopt, ""},
+        {"VARDO.CFG writable by its group",
+         [&] {
+             ASSERT_EQ(chown(config().c_str(), 0, 3000), 0);
+             ASSERT_EQ(chmod(config().c_str(), 0664), 0);
+         },
+         std::nullopt, std::nullopt, "VARDO.CFG may be written by group gid 3000, not by root alone"},
+        {"VARDO.CFG writable by everyone", [&] { ASSERT_EQ(chmod(config().c_str(), 0646), 0); }, std::nullopt, std::nullopt,
+         "VARDO.CFG may be written by everyone"},
+        {"an access control list entry that lets a user write VARDO.CFG",
+         [&] { ASSERT_EQ(setxattr(config().c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0); },
+         std::nullopt, std::nullopt, "VARDO.CFG may be written by user uid 2000 (by an access control list entry)"},
+        {"the directory writable by its group",
+         [&] {
+             ASSERT_EQ(chown(board.c_str(), 0, 3000), 0);
+             ASSERT_EQ(chmod(board.c_str(), 0775), 0);
+         },
+         std::nullopt, std::nullopt, "(the directory that holds VARDO.CFG) may be written by group gid 3000"},
+        {"a sticky directory anyone may write, VARDO.CFG root's", [&] { ASSERT_EQ(chmod(board.c_str(), 01777), 0); },
+         std::nullopt, std::nullopt, ""},
+        {"a sticky directory anyone may write, no VARDO.CFG yet",
+         [&] {
+             ASSERT_EQ(chmod(board.c_str(), 01777), 0);
+             fs::remove(config());
+         },
+         std::nullopt, std::nullopt, "(the directory that holds VARDO.CFG) may be written by group root"},
+        {"a sticky directory anyone may write, VARDO.CFG the account's",
+         [&] {
+             ASSERT_EQ(chmod(board.c_str(), 01777), 0);
+             ASSERT_EQ(chown(config().c_str(), kBbs.uid, 3000), 0);
+         },
+         std::nullopt, kBbs.uid, ""},
+        {"the directory the account's, VARDO.CFG another account's",
+         [&] {
+             ASSERT_EQ(chown(board.c_str(), kBbs.uid, 3000), 0);
+             ASSERT_EQ(chown(config().c_str(), 2002, 3000), 0);
+         },
+         std::nullopt, std::nullopt, "more than one account may change the configuration"},
+        {"root's link through a directory its group may write",
+         [&] {
+             fs::create_directories(base.path() / "shared/inner");
+             ASSERT_EQ(chown((base.path() / "shared").c_str(), 0, 3000), 0);
+             ASSERT_EQ(chmod((base.path() / "shared").c_str(), 0775), 0);
+             fs::rename(config(), base.path() / "shared/inner/VARDO.CFG");
+             fs::create_symlink(base.path() / "shared/inner/VARDO.CFG", config());
+         },
+         std::nullopt, std::nullopt, "(a directory on the way to VARDO.CFG) may be written by group gid 3000"},
+        {"root's link through a directory of the account's",
+         [&] {
+             fs::create_directories(base.path() / "accounts/inner");
+             ASSERT_EQ(chown((base.path() / "accounts").c_str(), kBbs.uid, 3000), 0);
+             fs::rename(config(), base.path() / "accounts/inner/VARDO.CFG");
+             fs::create_symlink(base.path() / "accounts/inner/VARDO.CFG", config());
+         },
+         std::nullopt, kBbs.uid, ""},
+        {"--user root where root alone may write", [] {}, "root", std::nullopt, ""},
+        {"--user root over a file its group may write",
+         [&] {
+             ASSERT_EQ(chown(config().c_str(), 0, 3000), 0);
+             ASSERT_EQ(chmod(config().c_str(), 0664), 0);
+         },
+         "root", std::nullopt, "VARDO.CFG may be written by group gid 3000, not by root alone"},
+        {"an owner without an account, and group 0",
+         [&] {
+             ASSERT_EQ(chown(board.c_str(), 2002, 0), 0);
+             ASSERT_EQ(chown(config().c_str(), 2002, 0), 0);
+         },
+         std::nullopt, std::nullopt, "belongs to uid 2002, which has no entry in the account list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(board);
+        fs::remove_all(base.path() / "shared");
+        fs::remove_all(base.path() / "accounts");
+        fs::create_directory(board);
+        ASSERT_EQ(chmod(board.c_str(), 0755), 0);
+        test::WriteFile(config(), "record");
+        ASSERT_EQ(chmod(config().c_str(), 0644), 0);
+        c.arrange();
+        InDirectory here(board);
+        const Decision decision = Decide(c.user);
+        if (!c.refusal.empty()) {
+            EXPECT_NE(decision.refusal.find(c.refusal), std::string::npos) << decision.refusal;
+            EXPECT_NE(decision.refusal.find("run with --user NAME"), std::string::npos) << decision.refusal;
+            EXPECT_FALSE(decision.taken.has_value());
+            continue;
+        }
+        EXPECT_EQ(decision.refusal, "");
+        ASSERT_EQ(decision.taken.has_value(), c.taken.has_value());
+        if (c.taken) {
+            EXPECT_EQ(decision.taken->uid, *c.taken);
+        }
+        EXPECT_EQ(decision.keptRoot, !c.taken.has_value());
     }
 }
 

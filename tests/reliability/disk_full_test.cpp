@@ -120,16 +120,25 @@ TEST_P(EditorDiskFull, VardoCfgStaysAsBefore) {
     options.cwd = work;
     PtySession editor("vdconfig", options);
     if (GetParam().configExists) {
+        // Saving from the form: the form stays with the reason, the file as
+        // it was; once there is room again, F10 saves the edit after all.
         ASSERT_TRUE(editor.WaitFor("CONFIGURATION PROGRAM", std::chrono::seconds(10))) << editor.output();
         editor.Type("X" + keys::kF10);
+        ASSERT_TRUE(editor.WaitFor("Not saved: No space left on device", std::chrono::seconds(10))) << editor.output();
+        EXPECT_EQ(ReadFile(work / "VARDO.CFG"), before);
+        EXPECT_TRUE(Temporaries(work).empty());
+        fs::remove(work / "filler");
+        editor.Type(keys::kF10);
+        EXPECT_EQ(editor.WaitExit(std::chrono::seconds(20)), 0) << editor.output();
+        EXPECT_EQ(ReadFile(work / "VARDO.CFG").substr(0, 8), "\x07" "C:\\EZYX");
+        EXPECT_TRUE(Temporaries(work).empty());
+        return;
     }
+    // Making the missing file, before the form: nothing to lose yet.
     EXPECT_EQ(editor.WaitExit(std::chrono::seconds(20)), 101) << editor.output();
     EXPECT_NE(editor.output().find("Runtime error 101 at "), std::string::npos) << editor.output();
     EXPECT_NE(editor.output().find("VARDO.CFG"), std::string::npos) << editor.output();
-    if (GetParam().configExists)
-        EXPECT_EQ(ReadFile(work / "VARDO.CFG"), before);
-    else
-        EXPECT_FALSE(fs::exists(work / "VARDO.CFG"));
+    EXPECT_FALSE(fs::exists(work / "VARDO.CFG"));
     EXPECT_TRUE(Temporaries(work).empty());
 }
 

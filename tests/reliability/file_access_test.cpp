@@ -111,20 +111,21 @@ INSTANTIATE_TEST_SUITE_P(
                  disk->MakeReadOnly();
              },
              5, "txt\\LASTCALL.ASC", true},
+        // A VARDO.CFG that is there but no file is reported as what it is,
+        // as vdconfig and vdconv report it: not taken for a missing one.
         Case{"ConfigurationIsADirectory",
              [](const fs::path& root, RunOptions&, auto&) {
                  fs::remove(root / "VARDO.CFG");
                  fs::create_directory(root / "VARDO.CFG");
              },
-             255, "CONFIG file not found!! Use VDCONFIG to create."},
-        // A named pipe is no configuration: never waited on, and taken
-        // as missing, as a directory is.
+             5, "Cannot open VARDO.CFG: Is a directory"},
+        // A named pipe is no configuration: never waited on or read.
         Case{"ConfigurationIsANamedPipe",
              [](const fs::path& root, RunOptions&, auto&) {
                  fs::remove(root / "VARDO.CFG");
                  ASSERT_EQ(mkfifo((root / "VARDO.CFG").c_str(), 0666), 0);
              },
-             255, "CONFIG file not found!! Use VDCONFIG to create."}),
+             5, "VARDO.CFG: it is a named pipe, not a file"}),
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 class VdconvAccess : public testing::TestWithParam<Case> {};
@@ -196,7 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 // However few handles vdconfig gets, it either works or stops with exit
-// code 4 naming the file, and VARDO.CFG is the old or the new record.
+// code 4 naming the file, and VARDO.CFG is the old or the new record. A
+// save from the form that runs out of handles keeps the form with the
+// reason, and Esc (typed after F10) then leaves it unsaved.
 TEST(VdconfigHandles, EveryLimitEndsWithTheFileWholeAndOnceWithCode4) {
 #ifdef VD_SANITIZED
     GTEST_SKIP() << "the sanitizer runtime needs file handles of its own";
@@ -213,7 +216,7 @@ TEST(VdconfigHandles, EveryLimitEndsWithTheFileWholeAndOnceWithCode4) {
         RunOptions options;
         options.cwd = dir.path();
         options.openFilesLimit = limit;
-        RunResult run = RunEditor(options, "X" + keys::kF10);
+        RunResult run = RunEditor(options, "X" + keys::kF10 + "\x1b");
         const std::string now = ReadFile(dir / "VARDO.CFG");
         EXPECT_TRUE(now == old || now == edited) << run.out;
         EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>{}) << run.out;
@@ -224,7 +227,9 @@ TEST(VdconfigHandles, EveryLimitEndsWithTheFileWholeAndOnceWithCode4) {
             EXPECT_EQ(now, old);
         } else {
             EXPECT_EQ(run.exitCode, 0) << run.out;
-            EXPECT_EQ(now, edited);
+            if (now == old) {
+                EXPECT_NE(run.out.find("Not saved: Too many open files"), std::string::npos) << run.out;
+            }
         }
     }
     EXPECT_GT(outOfHandles, 0);

@@ -87,7 +87,7 @@ TEST_P(RunAsRoot, KeepsTheOwnerGroupAndModeOfTheBbsUsersFile) {
     if (auto why = WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
     const auto& [w, mode] = GetParam();
     BbsFixture bbs(FixtureText("three"));
-    ShareWithEveryone(bbs.root());
+    LetEveryoneIn(bbs.root());
     const std::string before = PutOldVersion(bbs, w);
     const fs::path file = bbs / w.file;
     ASSERT_EQ(chown(file.c_str(), kNobody, kNogroup), 0);
@@ -217,15 +217,17 @@ TEST_P(Written, SetIdBitsAreNotCarriedOver) {
     for (bool hardLinked : {false, true}) {
         SCOPED_TRACE(hardLinked ? "written in place (hard link)" : "replaced");
         BbsFixture bbs(FixtureText("three"));
+        LetEveryoneIn(bbs.root());
         PutOldVersion(bbs, w);
         const fs::path file = bbs / w.file;
         if (hardLinked) fs::create_hard_link(file, bbs / "linked");
         ASSERT_EQ(chown(file.c_str(), kNobody, kNogroup), 0);
         ASSERT_EQ(chmod(file.c_str(), 06775), 0);
-        // Root keeping its rights by the sysop's word: a VARDO.CFG of another
-        // account's would otherwise make the run that account's.
+        // A bulletin of another account's root writes keeping its rights (by
+        // the sysop's word here, as in a board of root's alone); a VARDO.CFG
+        // of that account's makes the run the account's, which writes it.
         RunOptions keepRoot;
-        keepRoot.args = {"--user=root"};
+        if (w.file != "VARDO.CFG") keepRoot.args = {"--user=root"};
         RunResult run = w.run(bbs, keepRoot);
         ASSERT_EQ(run.exitCode, 0) << Output(run);
         const struct stat now = StatOf(file);
@@ -241,7 +243,7 @@ TEST_P(Written, AnAccessControlListIsKept) {
     if (auto why = WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
     const Writer& w = GetParam();
     BbsFixture bbs(FixtureText("three"));
-    ShareWithEveryone(bbs.root());
+    LetEveryoneIn(bbs.root());
     const std::string before = PutOldVersion(bbs, w);
     const fs::path file = bbs / w.file;
     const std::string acl = AccessControlListFor(kNobody, 6);
@@ -249,7 +251,20 @@ TEST_P(Written, AnAccessControlListIsKept) {
         GTEST_SKIP() << "the file system keeps no access control lists: " << std::strerror(errno);
     const struct stat old = StatOf(file);
 
-    RunResult run = w.run(bbs, {});
+    // A VARDO.CFG that the list lets nobody write is no configuration of
+    // root's alone: root does not keep its rights over it, and nobody, whose
+    // list entry lets it write, saves it.
+    RunOptions options;
+    if (w.file == "VARDO.CFG") {
+        RunResult refused = w.run(bbs, {});
+        EXPECT_EQ(refused.exitCode, 5) << Output(refused);
+        EXPECT_NE(Output(refused).find("may be written by user nobody (by an access control list entry), not by root alone"),
+                  std::string::npos)
+            << Output(refused);
+        EXPECT_EQ(ReadFile(file), before);
+        options.args = {"--user=nobody"};
+    }
+    RunResult run = w.run(bbs, options);
     ASSERT_EQ(run.exitCode, 0) << Output(run);
     EXPECT_EQ(StatOf(file).st_ino, old.st_ino);
     EXPECT_EQ(ReadFile(file), w.expected(before));

@@ -111,7 +111,7 @@ TEST_P(PlantedLink, IsRefusedAndItsTargetStaysUntouched) {
     BbsFixture bbs(FixtureText("three"));
     if (attack.program == Program::Vdconv) WriteFile(bbs / "VARDO.CFG", kOldText);
     const fs::path victim = RootsFile(bbs);
-    ShareWithEveryone(bbs.root());
+    LetEveryoneIn(bbs.root());
     const fs::path dir = bbs / attack.dir;
     OpenForPlanting(dir, plantDir);
     const fs::path link = dir / attack.link;
@@ -124,12 +124,20 @@ TEST_P(PlantedLink, IsRefusedAndItsTargetStaysUntouched) {
     // rights (RootOverAnAccountsBoard.* shows that); kept root by the
     // sysop's word, the rules on links alone must hold.
     RunOptions options;
-    if (attack.dir == "." && plantDir == PlantDir::OwnedByNobody) options.args = {"--user=root"};
+    const bool keepRoot = attack.dir == "." && plantDir == PlantDir::OwnedByNobody;
+    if (keepRoot) options.args = {"--user=root"};
     RunResult run = RunProgram(attack.program, bbs, options);
     EXPECT_EQ(run.exitCode, 5) << Output(run);
-    EXPECT_NE(Output(run).find("Runtime error 005"), std::string::npos) << Output(run);
-    EXPECT_NE(Output(run).find(attack.link), std::string::npos) << Output(run);
-    EXPECT_NE(Output(run).find("symbolic link owned by nobody"), std::string::npos) << Output(run);
+    if (keepRoot && attack.link != "VARDO.CFG") {
+        // Over a directory of nobody's root keeps its rights by no word:
+        // the run stops before anything is read or made.
+        EXPECT_NE(Output(run).find("may be written by nobody, its owner, not by root alone"), std::string::npos)
+            << Output(run);
+    } else {
+        EXPECT_NE(Output(run).find("Runtime error 005"), std::string::npos) << Output(run);
+        EXPECT_NE(Output(run).find(attack.link), std::string::npos) << Output(run);
+        EXPECT_NE(Output(run).find("symbolic link owned by nobody"), std::string::npos) << Output(run);
+    }
     ExpectSame(victimBefore, victim);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link), victim);
@@ -165,7 +173,7 @@ TEST(PlantedLinkSecurity, ALinkOfNobodyBehindTheSysopsOwnLinkIsRefused) {
     if (auto why = WhyNotRoot(); !why.empty()) GTEST_SKIP() << why;
     BbsFixture bbs(FixtureText("three"));
     const fs::path victim = RootsFile(bbs);
-    ShareWithEveryone(bbs.root());
+    LetEveryoneIn(bbs.root());
     fs::create_directory(bbs / "pub");
     OpenForPlanting(bbs / "pub", PlantDir::OwnedByNobody);
     fs::create_symlink("../pub/LASTCALL.ASC", bbs / "txt/LASTCALL.ASC");
@@ -188,7 +196,7 @@ TEST(PlantedHardLink, IsReplacedNotWrittenThrough) {
     for (PlantDir kind : {PlantDir::WorldWritableSticky, PlantDir::OwnedByNobody}) {
         SCOPED_TRACE(kind == PlantDir::WorldWritableSticky ? "sticky directory" : "nobody's directory");
         BbsFixture bbs(FixtureText("three"));
-        ShareWithEveryone(bbs.root());
+        LetEveryoneIn(bbs.root());
         fs::create_directory(bbs / "etc");
         const fs::path victim = bbs / "etc/shadow";
         WriteFile(victim, "root:secret:19000::::::\n");
@@ -220,7 +228,7 @@ TEST(OwnLink, IsFollowedAndStaysALink) {
     for (bool asNobody : {false, true}) {
         SCOPED_TRACE(asNobody ? "nobody's link, run by nobody" : "root's link, run by root");
         BbsFixture bbs(FixtureText("three"));
-        ShareWithEveryone(bbs.root());
+        LetEveryoneIn(bbs.root());
         fs::create_directory(bbs / "www");
         OpenForPlanting(bbs / "txt", PlantDir::WorldWritableSticky);
         WriteFile(bbs / "www/LASTCALL.ASC", "old");
@@ -324,8 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "USERS.BBS): it is a device, not a file"},
         Special{"VardoSysinfoLinksToADevice", Program::Vardo, "ezy/SYSINFO.BBS", Special::LinkToZeroDevice, 5,
                 "SYSINFO.BBS): it is a device, not a file"},
-        Special{"VardoConfigurationIsADevice", Program::Vardo, "VARDO.CFG", Special::ZeroDevice, 255,
-                "CONFIG file not found!! Use VDCONFIG to create."},
+        Special{"VardoConfigurationIsADevice", Program::Vardo, "VARDO.CFG", Special::ZeroDevice, 5,
+                "VARDO.CFG: it is a device, not a file"},
         Special{"VdconfigConfigurationLinksToADevice", Program::Vdconfig, "VARDO.CFG", Special::LinkToZeroDevice, 5,
                 "VARDO.CFG: it is a device, not a file"},
         Special{"VdconvOldConfigurationIsAPipe", Program::Vdconv, "VARDO.CFG", Special::Pipe, 5,

@@ -202,7 +202,8 @@ void PtySession::Kill(int signal) {
 
 SmallFileSystem::SmallFileSystem(const fs::path& dir, size_t bytes) : dir_(dir) {
     fs::create_directories(dir);
-    const std::string data = "size=" + std::to_string(bytes) + ",mode=0777";
+    // Root's alone to write, as a board a root run keeps root's rights over.
+    const std::string data = "size=" + std::to_string(bytes) + ",mode=0755";
     if (mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, data.c_str()) != 0)
         throw std::runtime_error("cannot mount a tmpfs on " + dir.string() + ": " + std::strerror(errno));
 }

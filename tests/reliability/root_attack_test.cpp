@@ -3,7 +3,10 @@
 // an attack that handed the account root's power, and now does not. The
 // account is made for the test (useradd) and removed afterwards. By
 // default a root run takes the account's rights; "--user root" keeps
-// root's, and then the file layer's rules alone must hold.
+// root's only where root alone may change the configuration, so over the
+// account's board it stops the run, and on a board of root's whose
+// bulletin directory the account keeps the file layer's rules alone must
+// hold.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -20,112 +23,19 @@
 #include <thread>
 
 #include "common/config_record.h"
-#include "tests/reliability/reliability_support.h"
-#include "tests/support/bbs_fixture.h"
-#include "tests/support/second_account.h"
+#include "tests/reliability/accounts_board.h"
 
 namespace vd::test {
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::milliseconds;
 
-const std::string kOldText =
-    "C:\\EZY\r\nC:\\EZY\\TXT\r\nC:\\EZY\\TXT\r\nC:\\EZY\\TXT\r\nC:\\EZY\\USERBASE\r\n10\r\n"
-    "15\r\n15\r\n1\r\n11\r\n1\r\n15\r\n15\r\n9\r\n7\r\n8\r\n15\r\n1\r\n";
-
-std::string Output(const RunResult& run) { return run.out + run.err; }
-
-// How a root run is started: with the rights it takes by itself, or
-// keeping root's.
-enum class Rights { Default, KeepRoot };
-
-std::string RightsName(Rights rights) { return rights == Rights::Default ? "default rights" : "--user root"; }
-
-RunOptions AsRoot(const BbsFixture& bbs, Rights rights, std::vector<std::string> args = {}) {
-    RunOptions options;
-    options.cwd = bbs.root();
-    options.args = std::move(args);
-    if (rights == Rights::KeepRoot) options.args.push_back("--user=root");
-    return options;
-}
-
-// The board of the account: the fixture, given to it.
-class AccountsBoard : public testing::Test {
-protected:
-    void SetUp() override {
-        if (auto why = WhyNoSecondAccount(); !why.empty()) GTEST_SKIP() << why;
-        account_ = &SecondAccount();
-    }
-
-    // A board owned by the account.
-    std::unique_ptr<BbsFixture> Board(const std::string& description = FixtureText("three")) {
-        auto bbs = std::make_unique<BbsFixture>(description);
-        ShareWithEveryone(bbs->root());
-        GiveTo(bbs->root(), *account_);
-        return bbs;
-    }
-
-    // A directory of root's, readable by all, beside the board.
-    fs::path RootsDirectory(const std::string& name) {
-        const fs::path dir = roots_ / name;
-        fs::create_directories(dir);
-        ShareWithEveryone(roots_.path());
-        fs::permissions(roots_.path(), fs::perms(0755), fs::perm_options::replace);
-        fs::permissions(dir, fs::perms(0755), fs::perm_options::replace);
-        return dir;
-    }
-
-    // A file only root may read or write, of more than a record's length.
-    fs::path RootsSecret(const std::string& name = "secret") {
-        const fs::path file = RootsDirectory("etc") / name;
-        std::string text;
-        for (int i = 0; i < 60; ++i) text += "root's secret line " + std::to_string(i) + "\n";  // longer than any record read
-        WriteFile(file, text);
-        fs::permissions(file, fs::perms(0600), fs::perm_options::replace);
-        return file;
-    }
-
-    // A symbolic link of the account's.
-    void AccountsLink(const fs::path& target, const fs::path& link) {
-        fs::remove(link);
-        ASSERT_TRUE(AsAccount(*account_, [&] { return symlink(target.c_str(), link.c_str()) == 0; })) << link;
-    }
-
-    const Account& account() const { return *account_; }
-
-private:
-    const Account* account_ = nullptr;
-    TempDir roots_;
-};
-
-// A child process running body, killed and reaped when the object goes,
-// however the test ends.
-class Child {
-public:
-    explicit Child(const std::function<void()>& body) : pid_(fork()) {
-        if (pid_ == 0) {
-            body();
-            _exit(0);
-        }
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-private:
-    pid_t pid_;
-};
-
-struct stat StatOf(const fs::path& path) {
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st;
+// --user root over the account's board: refused before anything is read.
+void ExpectRootsRightsRefused(const RunResult& result, const std::string& account) {
+    EXPECT_EQ(result.exitCode, 5) << Output(result);
+    EXPECT_NE(Output(result).find("may be written by " + account + ", its owner, not by root alone"), std::string::npos)
+        << Output(result);
+    EXPECT_NE(Output(result).find("nothing was done."), std::string::npos) << Output(result);
 }
 
 // Finding 1: a directory on the way. The account swaps its bulletin
@@ -242,7 +152,15 @@ TEST_F(AccountsBoard, AHardLinkToARootFileWithAnAclIsNeverWrittenThrough) {
     for (const Case& c : {Case{"vardo", "txt/LASTCALL.ASC"}, Case{"vdconfig", "VARDO.CFG"}}) {
         for (Rights rights : {Rights::Default, Rights::KeepRoot}) {
             SCOPED_TRACE(std::string(c.name) + ", " + RightsName(rights));
-            auto bbs = Board();
+            // Kept root: a board of root's whose bulletin directory the
+            // account keeps, for vardo; vdconfig's file is the configuration
+            // itself, and over the account's board --user root is refused.
+            const bool rootsBoard = rights == Rights::KeepRoot && c.file != std::string("VARDO.CFG");
+            auto bbs = rootsBoard ? std::make_unique<BbsFixture>(FixtureText("three")) : Board();
+            if (rootsBoard) {
+                LetEveryoneIn(bbs->root());
+                GiveTo(*bbs / "txt", account());
+            }
             const fs::path victim = RootsDirectory("acl") / (std::string(c.name) + ".conf");
             // What root keeps there: for vdconfig a record, so that it loads.
             WriteFile(victim, c.file == std::string("VARDO.CFG") ? ReadFile(*bbs / "VARDO.CFG") : "root's settings\n");
@@ -257,6 +175,11 @@ TEST_F(AccountsBoard, AHardLinkToARootFileWithAnAclIsNeverWrittenThrough) {
 
             RunResult result = c.file == std::string("VARDO.CFG") ? RunEditor(AsRoot(*bbs, rights), "X" + keys::kF10)
                                                                   : test::Run("vardo", AsRoot(*bbs, rights, {"--quiet"}));
+            if (rights == Rights::KeepRoot && !rootsBoard) {
+                ExpectRootsRightsRefused(result, account().name);
+                EXPECT_EQ(ReadFile(victim), victimBefore);
+                continue;
+            }
             EXPECT_EQ(result.exitCode, 0) << Output(result);
             EXPECT_EQ(ReadFile(victim), victimBefore);
             EXPECT_EQ(StatOf(victim).st_nlink, 1u);
@@ -273,7 +196,7 @@ TEST_F(AccountsBoard, VdconvNeverWritesThroughTheNameOfItsNewFile) {
     for (Rights rights : {Rights::Default, Rights::KeepRoot}) {
         SCOPED_TRACE(RightsName(rights));
         auto bbs = Board();
-        WriteFile(*bbs / "VARDO.CFG", kOldText);
+        WriteFile(*bbs / "VARDO.CFG", kOldTextConfig);
         GiveTo(bbs->root(), account());
         const fs::path victim = RootsSecret("shadow");
         const std::string before = ReadFile(victim);
@@ -281,20 +204,16 @@ TEST_F(AccountsBoard, VdconvNeverWritesThroughTheNameOfItsNewFile) {
 
         RunResult result = test::Run("vdconv", AsRoot(*bbs, rights));
         EXPECT_EQ(ReadFile(victim), before);
-        if (rights == Rights::Default) {
-            // To the account the linked file is read-only, and a read-only
-            // file at the name stops the conversion, as on DOS.
-            EXPECT_EQ(result.exitCode, 5) << Output(result);
-            EXPECT_NE(result.err.find("Cannot create VARDO$$$.CFG"), std::string::npos) << result.err;
-            EXPECT_EQ(ReadFile(*bbs / "VARDO.CFG"), kOldText);
+        if (rights == Rights::KeepRoot) {
+            ExpectRootsRightsRefused(result, account().name);
+            EXPECT_EQ(ReadFile(*bbs / "VARDO.CFG"), kOldTextConfig);
             continue;
         }
-        EXPECT_EQ(result.exitCode, 0) << Output(result);
-        EXPECT_EQ(StatOf(victim).st_nlink, 1u);
-        EXPECT_EQ(ReadFile(*bbs / "VARDO.CFG").size(), ConfigRecord::kSize);
-        EXPECT_EQ(StatOf(*bbs / "VARDO.CFG").st_uid, account().uid);
-        EXPECT_EQ(ReadFile(*bbs / "VARDOOLD.CFG"), kOldText);
-        EXPECT_FALSE(fs::exists(*bbs / "VARDO$$$.CFG"));
+        // To the account the linked file is read-only, and a read-only
+        // file at the name stops the conversion, as on DOS.
+        EXPECT_EQ(result.exitCode, 5) << Output(result);
+        EXPECT_NE(result.err.find("Cannot create VARDO$$$.CFG"), std::string::npos) << result.err;
+        EXPECT_EQ(ReadFile(*bbs / "VARDO.CFG"), kOldTextConfig);
     }
 }
 
@@ -323,11 +242,12 @@ TEST_F(AccountsBoard, NoInputIsReadThroughTheAccountsLinks) {
 
             RunResult result = test::Run(c.program, AsRoot(*bbs, rights));
             EXPECT_EQ(result.exitCode, 5) << Output(result);
-            EXPECT_NE(result.err.find(rights == Rights::Default
-                                          ? "Permission denied: owned by root; running as " + account().name
-                                          : "a symbolic link owned by " + account().name),
-                      std::string::npos)
-                << result.err;
+            // Kept root, the account's link on the way to VARDO.CFG is met
+            // first; any other input is never reached.
+            const std::string why = rights == Rights::Default ? "Permission denied: owned by root; running as " + account().name
+                                    : c.file == "VARDO.CFG"   ? "a symbolic link owned by " + account().name
+                                                              : "may be written by " + account().name + ", its owner";
+            EXPECT_NE(result.err.find(why), std::string::npos) << result.err;
             EXPECT_EQ(Snapshot(bbs->root()), before);
         }
     }
@@ -427,7 +347,7 @@ TEST_F(AccountsBoard, AReaderThatNeverReadsIsGivenUpAfterFiveSeconds) {
 // to the account.
 TEST_F(AccountsBoard, ARootRunLeavesOnlyTheAccountsFiles) {
     auto bbs = Board();
-    WriteFile(*bbs / "VARDO.CFG", kOldText);  // converted first
+    WriteFile(*bbs / "VARDO.CFG", kOldTextConfig);  // converted first
     GiveTo(bbs->root(), account());
     RunResult converted = test::Run("vdconv", AsRoot(*bbs, Rights::Default));
     ASSERT_EQ(converted.exitCode, 0) << Output(converted);
@@ -463,7 +383,7 @@ TEST_F(AccountsBoard, ARootRunLeavesOnlyTheAccountsFiles) {
     // Root staying root in a board of its own, over the account's bulletin
     // directory: the new bulletins are the account's.
     BbsFixture roots(FixtureText("three"));
-    ShareWithEveryone(roots.root());
+    LetEveryoneIn(roots.root());
     GiveTo(roots / "txt", account());
     RunResult rootRun = roots.RunVardo({"--quiet"});
     ASSERT_EQ(rootRun.exitCode, 0) << Output(rootRun);
@@ -472,20 +392,6 @@ TEST_F(AccountsBoard, ARootRunLeavesOnlyTheAccountsFiles) {
         EXPECT_EQ(st.st_uid, account().uid) << kind;
         EXPECT_EQ(st.st_gid, account().gid) << kind;
     }
-}
-
-// The bytes a process read with read(2) and pread(2) so far, from
-// /proc/PID/io; -1 once it is gone.
-long long BytesReadBy(pid_t pid) {
-    const std::string io = [&] {
-        try {
-            return ReadFile("/proc/" + std::to_string(pid) + "/io");
-        } catch (...) {
-            return std::string();
-        }
-    }();
-    const size_t at = io.find("rchar: ");
-    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
 }
 
 // Finding 10: a sparse TODAY.BBS of 11 GB (and one of 15 TiB): a run reads
@@ -525,27 +431,9 @@ TEST_F(AccountsBoard, AHugeSparseLogCostsWhatASmallOneDoes) {
         std::vector<std::string> args = c.args;
         args.push_back("--quiet");
         RunOptions options = AsRoot(*bbs, Rights::Default, args);
-        Background vardo("vardo", options);
-        // Watched until it ends (a zombie still shows what it read).
-        long long read = 0;
-        int exitCode = -1;
-        for (;;) {
-            siginfo_t info{};
-            if (waitid(P_PID, static_cast<id_t>(vardo.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0) {
-                read = BytesReadBy(vardo.pid());
-                exitCode = vardo.Wait();
-                break;
-            }
-            read = std::max(read, BytesReadBy(vardo.pid()));
-            if (read > kBound) {
-                vardo.Kill(SIGKILL);
-                vardo.Wait();
-                break;
-            }
-            std::this_thread::sleep_for(milliseconds(5));
-        }
-        EXPECT_LE(read, kBound) << "bytes read";
-        ASSERT_EQ(exitCode, 0);
+        const WatchedRun run = RunWatched("vardo", options, kBound, std::chrono::minutes(2));
+        EXPECT_LE(run.read, kBound) << "bytes read";
+        ASSERT_EQ(run.exitCode, 0);
         const std::string bulletin = ReadFile(*bbs / "txt/LASTCALL.ASC");
         const int64_t records = c.bytes / 106 + 3;
         EXPECT_EQ(Statistic(bulletin, "Today's calls"), static_cast<int16_t>(records));
@@ -572,17 +460,16 @@ TEST_F(AccountsBoard, APermissionErrorNamesTheOwnerAndTheUserRunning) {
 }
 
 // A VARDO.CFG of root's that the account may not read, in the account's
-// board: still the missing configuration's status and first line, but the
-// second says it is there and who is who, not that there is none.
+// board: reported as what it is, with its DOS error code and who is who,
+// as vdconfig and vdconv report it; not as a missing configuration.
 TEST_F(AccountsBoard, AConfigurationTheAccountMayNotReadIsNamedAsSuch) {
     auto bbs = Board();
     ASSERT_EQ(chown((*bbs / "VARDO.CFG").c_str(), 0, 0), 0);
     ASSERT_EQ(chmod((*bbs / "VARDO.CFG").c_str(), 0600), 0);
     RunResult result = test::Run("vardo", AsRoot(*bbs, Rights::Default, {"--quiet"}));
-    EXPECT_EQ(result.exitCode, 255) << Output(result);
-    EXPECT_EQ(result.err, "CONFIG file not found!! Use VDCONFIG to create.\nCannot read VARDO.CFG in " +
-                              fs::canonical(bbs->root()).string() +
-                              ": Permission denied: owned by root; running as " + account().name + "\n");
+    EXPECT_EQ(result.exitCode, 5) << Output(result);
+    EXPECT_EQ(result.err, "Runtime error 005 at 0000:0010.\nCannot open VARDO.CFG: Permission denied: owned by root; "
+                          "running as " + account().name + "\n");
     // Not there at all: the hint as ever.
     fs::remove(*bbs / "VARDO.CFG");
     result = test::Run("vardo", AsRoot(*bbs, Rights::Default, {"--quiet"}));

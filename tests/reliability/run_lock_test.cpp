@@ -11,6 +11,7 @@
 
 #include "common/config_record.h"
 #include "platform/file_system.h"
+#include "platform/path_walk.h"
 #include "platform/program_exit.h"
 #include "platform/run_lock.h"
 #include "tests/reliability/reliability_support.h"
@@ -22,10 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-// Another run's lock: held on the directory, as each program takes it.
+// Another run's lock: held on the lock file beside VARDO.CFG, as each
+// program takes it (made by this user, as a run of this user's makes it).
 class HeldLock {
 public:
-    explicit HeldLock(const fs::path& dir) : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    explicit HeldLock(const fs::path& dir)
+        : fd_(open((dir / RunLockName("VARDO.CFG")).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
         EXPECT_GE(fd_, 0);
         EXPECT_EQ(flock(fd_, LOCK_EX), 0);
     }
@@ -52,7 +55,7 @@ TEST(RunLock, HeldTooLongEndsTheRunWithItsCodeAndAMessage) {
     WriteFile(dir / "VARDO.CFG", "record");
     HeldLock other(dir.path());
     PosixFileSystem posix;
-    RunLock lock(posix, DosPath{"VARDO.CFG", dir / "VARDO.CFG"}, milliseconds(300));
+    RunLock lock(Place::Find(posix, DosPath{"VARDO.CFG", dir / "VARDO.CFG"}, FileOp::Open), milliseconds(300));
     try {
         lock.Acquire();
         ADD_FAILURE() << "the lock was taken while another run held it";
@@ -105,9 +108,13 @@ TEST(RunLock, VdconfigHoldsNoRunUpAndSavesOnlyIntoTheFileItLoaded) {
     replacement[ConfigRecord::kMaxCallersAt] = 42;
     WriteFile(bbs / "VARDO.NEW", replacement);
     fs::rename(bbs / "VARDO.NEW", bbs / "VARDO.CFG");
+    // Refused, on the form, which stays with the sysop's edit; Esc leaves.
     editor.Type("X" + keys::kF10);
-    EXPECT_EQ(editor.WaitExit(std::chrono::seconds(20)), 5) << editor.output();
-    EXPECT_NE(editor.output().find("no longer the file that was loaded"), std::string::npos) << editor.output();
+    EXPECT_TRUE(editor.WaitFor("Not saved: it is no longer the file that was loaded", std::chrono::seconds(10)))
+        << editor.output();
+    editor.Type("\x1b");
+    EXPECT_EQ(editor.WaitExit(std::chrono::seconds(20)), 0) << editor.output();
+    EXPECT_NE(editor.output().find("Escape pressed - Aborting."), std::string::npos) << editor.output();
     EXPECT_EQ(ReadFile(bbs / "VARDO.CFG"), replacement);
     EXPECT_EQ(Temporaries(bbs.root()), std::vector<std::string>{});
 }

@@ -43,9 +43,16 @@ void MakeOld(const fs::path& path) {
 const std::vector<std::string> kOutputs = {"txt/LASTCALL.ASC", "txt/LASTCALL.ANS", "txt/LASTCALL.AVT",
                                            "web/page.html",    "web/data.json",    "web/motd.txt"};
 
-RunResult RunWithOutputs(const BbsFixture& bbs) {
+// The page's clock, fixed: a run on the stroke of midnight would rightly
+// write another page.
+constexpr std::time_t kNoonOn4June2024 = 1717502400;
+
+RunResult RunWithOutputs(const BbsFixture& bbs, std::time_t clock = kNoonOn4June2024) {
+    RunOptions options;
+    options.env = {{"TZ", "UTC0"}, {"SOURCE_DATE_EPOCH", std::to_string(clock)}};
     return bbs.RunVardo({"--html", (bbs / "web/page.html").string(), "--json", (bbs / "web/data.json").string(),
-                         "--text", (bbs / "web/motd.txt").string()});
+                         "--text", (bbs / "web/motd.txt").string()},
+                        options);
 }
 
 std::map<std::string, FileState> States(const BbsFixture& bbs) {
@@ -112,6 +119,40 @@ TEST(UnchangedOutputs, AreLeftAloneAndChangedOnesAreReplaced) {
     }
     EXPECT_EQ(Names(bbs / "txt"), txtNames);
     EXPECT_EQ(Names(bbs / "web"), webNames);
+}
+
+// The page says "Today" and "Yesterday" where they are true when it is
+// made: without a new call it stays as it is all day, and changes once,
+// at midnight, when today's calls become yesterday's. Nothing else does.
+TEST(UnchangedOutputs, ThePageOfADayWithoutANewCallChangesAtMidnightAlone) {
+    BbsFixture bbs(FixtureText("three"));
+    fs::create_directory(bbs / "web");
+    const timespec logs[2] = {{kNoonOn4June2024 - 3600, 0}, {kNoonOn4June2024 - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (bbs / "ezy/TODAY.BBS").c_str(), logs, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, (bbs / "ezy/YESTER.BBS").c_str(), logs, 0), 0);
+    ASSERT_EQ(RunWithOutputs(bbs, kNoonOn4June2024 - 3000).exitCode, 0);
+    for (const std::string& name : kOutputs) MakeOld(bbs / name);
+    const std::map<std::string, FileState> morning = States(bbs);
+    EXPECT_NE(morning.at("web/page.html").bytes.find(">Today, <time datetime=\"2024-06-04\">"), std::string::npos);
+
+    const std::time_t lastSecondOfTheDay = kNoonOn4June2024 + 12 * 3600 - 1;
+    ASSERT_EQ(RunWithOutputs(bbs, lastSecondOfTheDay).exitCode, 0);
+    for (const std::string& name : kOutputs) {
+        SCOPED_TRACE(name);
+        const FileState now = StateOf(bbs / name);
+        EXPECT_EQ(now.inode, morning.at(name).inode);
+        EXPECT_TRUE(SameTime(now.modified, morning.at(name).modified));
+    }
+
+    ASSERT_EQ(RunWithOutputs(bbs, lastSecondOfTheDay + 1).exitCode, 0);
+    for (const std::string& name : kOutputs) {
+        SCOPED_TRACE(name);
+        const FileState now = StateOf(bbs / name);
+        const bool page = name == "web/page.html";
+        EXPECT_EQ(!SameTime(now.modified, morning.at(name).modified), page);
+        EXPECT_EQ(now.bytes != morning.at(name).bytes, page);
+    }
+    EXPECT_NE(ReadFile(bbs / "web/page.html").find(">Yesterday, <time datetime=\"2024-06-04\">"), std::string::npos);
 }
 
 TEST(UnchangedOutputs, WhatAKilledRunLeftIsStillFinishedFirst) {

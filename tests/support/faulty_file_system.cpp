@@ -204,6 +204,10 @@ ssize_t FaultyFileSystem::AttributeSize(int fd, const char* name) {
     return OnDescriptor(FileCall::Attribute, fd, [&] { return real_.AttributeSize(fd, name); });
 }
 
+ssize_t FaultyFileSystem::ReadAttribute(int fd, const char* name, std::string& value) {
+    return OnDescriptor(FileCall::Attribute, fd, [&] { return real_.ReadAttribute(fd, name, value); });
+}
+
 int FaultyFileSystem::FileSystemTypeAt(int dirFd, long& type) {
     return OnDescriptor(FileCall::FsType, dirFd, [&] { return real_.FileSystemTypeAt(dirFd, type); });
 }

@@ -45,7 +45,7 @@ enum class FileCall {
     Blocking,   // SetNonBlocking
     Wait,       // WaitWritable
     Seek,       // NextData
-    Attribute,  // AttributeSize
+    Attribute,  // AttributeSize, ReadAttribute
     FsType,     // FileSystemTypeAt, by the directory's name
     List,       // by the directory's name
     Lock,       // Lock and LockRange
@@ -86,6 +86,7 @@ public:
     int WaitWritable(int fd, int timeoutMs) override;
     off_t NextData(int fd, off_t from) override;
     ssize_t AttributeSize(int fd, const char* name) override;
+    ssize_t ReadAttribute(int fd, const char* name, std::string& value) override;
     int FileSystemTypeAt(int dirFd, long& type) override;
     int Lock(int fd, int operation) override;
     int LockRange(int fd, short type, off_t start, off_t length) override;

@@ -193,11 +193,17 @@ void ShareWithEveryone(const fs::path& dir) {
     fs::permissions(dir.parent_path(), fs::perms::others_exec, fs::perm_options::add);
 }
 
+void LetEveryoneIn(const fs::path& dir) {
+    fs::permissions(dir, fs::perms(0755), fs::perm_options::replace);
+    fs::permissions(dir.parent_path(), fs::perms::others_exec, fs::perm_options::add);
+}
+
 DirSnapshot Snapshot(const fs::path& dir, SnapshotOptions options) {
     DirSnapshot entries;
     if (!fs::exists(dir)) return entries;
     if (options.reclaimRights) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
     auto take = [&](const fs::directory_entry& entry) {
+        if (entry.path().filename().string().starts_with(kRunLockPrefix) && entry.is_regular_file()) return;
         const std::string name = fs::relative(entry.path(), dir).string();
         if (entry.is_directory()) {
             if (options.reclaimRights) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);

@@ -86,10 +86,17 @@ RunResult Run(const std::string& program, const RunOptions& options);
 Bytes ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const Bytes& contents);
 
+// The lock file that every run working with a board makes beside its
+// VARDO.CFG and leaves there ("VARDO.CFG" is the configuration's name as
+// found; RunLockName, platform/run_lock.h).
+inline const std::string kRunLockPrefix = ".vdlock-";
+inline const std::string kRunLockFile = kRunLockPrefix + "VARDO.CFG";
+
 // What a directory holds, for "nothing else changed": each entry by its
 // path relative to the directory, a file by its contents, a directory as
 // kDirectoryEntry, anything else (a named pipe, never opened) as
-// kSpecialEntry. A directory that does not exist holds nothing.
+// kSpecialEntry; the runs' lock files (kRunLockPrefix), which stay once
+// made, are left out. A directory that does not exist holds nothing.
 using DirSnapshot = std::map<std::string, Bytes>;
 inline const Bytes kDirectoryEntry = "<dir>";
 inline const Bytes kSpecialEntry = "<special>";
@@ -102,5 +109,9 @@ DirSnapshot Snapshot(const std::filesystem::path& dir, SnapshotOptions options =
 // Opens a directory (and the temporary directory above it) to every user,
 // for tests that run a program unprivileged.
 void ShareWithEveryone(const std::filesystem::path& dir);
+// Lets every user into a directory (and the temporary directory above it)
+// to read it, while its owner alone may write it: a board of root's that
+// others may read, over which a root run keeps root's rights.
+void LetEveryoneIn(const std::filesystem::path& dir);
 
 }  // namespace vd::test

@@ -267,7 +267,7 @@ TEST_F(VdconfigTerminal, CtrlCEndsWith255AndSavesNothing) {
     EXPECT_EQ(Finish(), 255);
     EXPECT_NE(screen_.All().find("^C"), std::string::npos) << screen_.All();
     EXPECT_EQ(ReadFile(Config()), DefaultsBytes());
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(Snapshot(dir_.path()), (DirSnapshot{{"VARDO.CFG", DefaultsBytes()}}));
 }
 
 TEST_F(VdconfigTerminal, AConfigurationThatCannotBeWrittenIsReportedAsSuch) {

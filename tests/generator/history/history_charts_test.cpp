@@ -140,7 +140,8 @@ std::string TestPage(const HistorySeries& s, bool aliases, const std::string& ex
         "h1{margin:0;font-size:1.9rem}\nh2{margin:0 0 1rem;font-size:1.05rem;color:var(--heads)}\n"
         "table{border-collapse:collapse}\ncaption{text-align:left}\nth,td{padding:.4rem .55rem;text-align:left;vertical-align:baseline}\n" +
         std::string(HistoryChartsStyle()) + extraStyle;
-    return HtmlPageStart("The board's history", "light dark", style) + "<main>\n<h1>The Test BBS</h1>\n" +
+    const std::string icon = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><rect width=\"16\" height=\"16\"/></svg>";
+    return HtmlPageStart({"The board's history", "The board's history, drawn", "light dark", style, icon}) + "<main>\n<h1>The Test BBS</h1>\n" +
            HistorySectionHtml(s, aliases) + "</main>\n</body>\n</html>\n";
 }
 

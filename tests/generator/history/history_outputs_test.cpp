@@ -60,20 +60,20 @@ const Output& Find(const std::vector<Output>& outputs, const std::string& name) 
 
 TEST(HistoryBulletin, GoesBesideTheLastCallersBulletinsInTheirDirectories) {
     const InMemoryRun run = WithHistory({}, Month());
-    const std::vector<Output> outputs = Compose(run.board, run.config, run.options, run.switches);
+    const std::vector<Output> outputs = Compose(run.board, run.config, run.options, run.switches, run.now);
     std::vector<std::string> names;
     for (const Output& output : outputs) names.push_back(output.file.name);
     EXPECT_EQ(names, (std::vector<std::string>{"txt\\LASTCALL.ASC", "txt\\LASTCALL.ANS", "txt\\LASTCALL.AVT", "txt\\HISTORY.ASC",
                                                "txt\\HISTORY.ANS", "txt\\HISTORY.AVT", "page.html", "data.json"}));
     // The last callers' bulletins are the same with the history or without.
     const InMemoryRun plain = MakeRun(FixtureText("three"));
-    const std::vector<Output> without = Compose(plain.board, plain.config, plain.options, plain.switches);
+    const std::vector<Output> without = Compose(plain.board, plain.config, plain.options, plain.switches, plain.now);
     for (size_t k = 0; k < 3; ++k) EXPECT_EQ(outputs[k].bytes, without[k].bytes) << names[k];
 }
 
 TEST(HistoryBulletin, FillsAScreenOfTwentyFourRowsInTheLastCallersLook) {
     const InMemoryRun run = WithHistory({}, Month());
-    const std::vector<Output> outputs = Compose(run.board, run.config, run.options, run.switches);
+    const std::vector<Output> outputs = Compose(run.board, run.config, run.options, run.switches, run.now);
 
     const std::string asc = Find(outputs, "HISTORY.ASC").bytes;
     ASSERT_TRUE(asc.starts_with("\x0C"));
@@ -151,7 +151,7 @@ TEST(HistoryBulletin, IsTitledWithTheBoardsNameOrOurs) {
 
 TEST(HistoryOnThePage, IsASectionUnderTheStatisticsWithTheRulesOfItsCharts) {
     const InMemoryRun run = WithHistory({}, Month());
-    const std::string page = Find(Compose(run.board, run.config, run.options, run.switches), "page.html").bytes;
+    const std::string page = Find(Compose(run.board, run.config, run.options, run.switches, run.now), "page.html").bytes;
     const size_t statistics = page.find("<caption>Statistics</caption>"), key = page.find("<h2 id=\"key\">");
     const size_t history = page.find("<section class=\"history\" aria-labelledby=\"history\">\n<h2 id=\"history\">History</h2>");
     ASSERT_NE(history, std::string::npos);
@@ -166,7 +166,7 @@ TEST(HistoryOnThePage, IsASectionUnderTheStatisticsWithTheRulesOfItsCharts) {
 TEST(HistoryInTheJson, IsTheSeriesAsNumbers) {
     const InMemoryRun run = WithHistory({"-A"}, Month());
     TempDir dir;
-    WriteFile(dir / "data.json", Find(Compose(run.board, run.config, run.options, run.switches), "data.json").bytes);
+    WriteFile(dir / "data.json", Find(Compose(run.board, run.config, run.options, run.switches, run.now), "data.json").bytes);
     const RunResult flat = RunScript("json_flat.py", dir / "data.json");
     ASSERT_EQ(flat.exitCode, 0) << flat.err;
     const std::vector<std::string> lines = SplitLines(flat.out, "\n");
@@ -193,12 +193,12 @@ TEST(HistoryInTheJson, IsTheSeriesAsNumbers) {
 // as a run with a history left them.
 TEST(HistoryOutputs, WithoutAHistoryToShowLeaveItOut) {
     const InMemoryRun run = WithHistory({}, std::nullopt);
-    const std::vector<Output> outputs = Compose(run.board, run.config, run.options, run.switches);
+    const std::vector<Output> outputs = Compose(run.board, run.config, run.options, run.switches, run.now);
     std::vector<std::string> names;
     for (const Output& output : outputs) names.push_back(output.file.name);
     EXPECT_EQ(names, (std::vector<std::string>{"txt\\LASTCALL.ASC", "txt\\LASTCALL.ANS", "txt\\LASTCALL.AVT", "page.html", "data.json"}));
     const InMemoryRun plain = MakeRun(FixtureText("three"), {"--html", "page.html", "--json", "data.json"});
-    const std::vector<Output> without = Compose(plain.board, plain.config, plain.options, plain.switches);
+    const std::vector<Output> without = Compose(plain.board, plain.config, plain.options, plain.switches, plain.now);
     EXPECT_EQ(Find(outputs, "page.html").bytes, Find(without, "page.html").bytes);
     std::string json = Find(without, "data.json").bytes;
     json.insert(json.rfind("\n}\n"), ",\n  \"history\": null");
