@@ -188,6 +188,18 @@ TEST(HistoryInTheJson, IsTheSeriesAsNumbers) {
     EXPECT_TRUE(has("history.newUsers[11].users=0"));
 }
 
+// The web outputs name the top callers as --web-names says, the history
+// bulletin as -A does.
+TEST(HistoryOutputs, NameTheTopCallersAsEachOutputNamesCallers) {
+    const InMemoryRun run = WithHistory({"--web-names", "alias"}, Month());
+    const std::vector<Output> outputs = Compose(run.board, run.config, run.options, run.switches, run.now);
+    EXPECT_NE(Find(outputs, "page.html").bytes.find("<th scope=\"row\">Alias 1</th>"), std::string::npos);
+    EXPECT_NE(Find(outputs, "data.json").bytes.find("{\"name\": \"Alias 1\", \"calls\": 40}"), std::string::npos);
+    const std::string asc = Find(outputs, "HISTORY.ASC").bytes;
+    EXPECT_NE(asc.find(Utf8ToCp437("Caller Åsheim 1")), std::string::npos);
+    EXPECT_EQ(asc.find("Alias 1"), std::string::npos);
+}
+
 // With --history but nothing to show: the page without the section (and
 // its rules), "history": null, and no history bulletin, whose files stay
 // as a run with a history left them.
