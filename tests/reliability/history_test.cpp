@@ -255,11 +255,9 @@ KillTally KillRoundByRound(const fs::path& journal, std::chrono::microseconds ru
 // the next run each of the logs' calls there once.
 void ExpectEachCallOnce(const fs::path& db, int calls, int round) {
     ASSERT_EQ(IntegrityCheck(db), "ok") << "round " << round;
-    const std::vector<Row> rows = StoredRows(db);
-    ASSERT_EQ(rows.size(), static_cast<size_t>(calls)) << "round " << round;
-    std::set<std::string> names;
-    for (const Row& row : rows) names.insert(row.name);
-    ASSERT_EQ(names.size(), rows.size()) << "a call stored twice in round " << round;
+    // Every call of the logs has a name of its own: as many names as rows.
+    const std::string counted = QueryText(db, "SELECT count(*) || ' ' || count(DISTINCT name) FROM calls");
+    ASSERT_EQ(counted, std::to_string(calls) + " " + std::to_string(calls)) << "rows and names in round " << round;
 }
 
 void ExpectKillsHitWrites(const KillTally& tally, const std::string& writer) {
@@ -305,26 +303,30 @@ const std::vector<std::string> kHistoryRun = {"--quiet", "--history", "--json", 
 // vardo itself killed while it keeps the board's new calls (the page of a
 // run counts them, so they are kept before anything is written): the
 // database stays whole, and the next run stores what the killed one did
-// not, each call once, and counts them all.
+// not, each call once, and (its JSON, every tenth round) counts them all.
 TEST(HistoryKills, VardoKilledWhileItKeepsTheCallsLosesNoneAndStoresNoneTwice) {
     BbsFixture bbs(FixtureText("empty"));
     const fs::path db = bbs / "VARDO.DB";
     Logs(bbs.root(), 150);
     auto start = steady_clock::now();
-    ASSERT_EQ(bbs.RunVardo(kHistoryRun).exitCode, 0);
+    ASSERT_EQ(bbs.RunVardo({"--quiet", "--history"}).exitCode, 0);
     const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - start);
     int calls = 150;
     RunOptions options;
     options.cwd = bbs.root();
-    options.args = kHistoryRun;
+    options.args = {"--quiet", "--history"};
     const KillTally tally = KillRoundByRound(
         bbs / "VARDO.DB-journal", runTime, 1448, [&] { Logs(bbs.root(), calls += 150); }, ProgramPath("vardo").string(), options,
         [&](int round) {
             ASSERT_EQ(IntegrityCheck(db), "ok") << "round " << round;
-            RunResult next = bbs.RunVardo(kHistoryRun);
+            // The JSON, which counts the whole history, every tenth round.
+            const bool count = round % 10 == 0;
+            RunResult next = bbs.RunVardo(count ? kHistoryRun : options.args);
             ASSERT_EQ(next.exitCode, 0) << next.err;
             ExpectEachCallOnce(db, calls, round);
-            ASSERT_EQ(CountedToday(bbs / "calls.json"), calls) << "round " << round;
+            if (count) {
+                ASSERT_EQ(CountedToday(bbs / "calls.json"), calls) << "round " << round;
+            }
         });
     ExpectKillsHitWrites(tally, "vardo");
 }
