@@ -39,8 +39,9 @@ build-tests: deps-test
 check: build-tests
 	ctest --preset unit
 
-# Every target again with clang, warnings as errors: what one compiler lets
-# pass, the other may reject. Built only; the tests run in the other builds.
+# Every target with clang, warnings as errors, without the sanitizers: what
+# one compiler lets pass, the other may reject. make test builds every target
+# with clang already, in the sanitize preset, so it leaves this one out.
 build-clang: deps-test
 	cmake --preset clang >/dev/null
 	cmake --build --preset clang
@@ -55,7 +56,6 @@ check-includes: deps-test
 test: check-includes build-tests deb
 	VARDO_PACKAGE_REQUIRED=1 VARDO_BROWSER_REQUIRED=1 VARDO_FTN_REQUIRED=1 ctest --preset default
 	$(MAKE) --no-print-directory test-cross
-	$(MAKE) --no-print-directory build-clang
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz-smoke
 

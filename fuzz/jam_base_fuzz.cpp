@@ -1,20 +1,31 @@
 // A JAM message base with any contents, read as the last-callers reader
 // reads it, then posted into: whatever the bytes, the reading stays within
 // what the index holds and the limits, every text shown from it is free of
-// codes and controls, and a post either succeeds and reads back last or is
-// refused with a base error, never anything worse.
+// codes and controls, the network's bulletins drawn from it keep their 79
+// columns and send a terminal no byte but their own codes, and a post
+// either succeeds and reads back last or is refused with a base error,
+// never anything worse.
 //
 // Input: the sizes of the .jdx and the .jdt (16 bits each), a byte of
 // flags (bit 0: the base header comes from the input too, else a valid one
 // is put first), then the .jdx, the .jdt and the .jhr, one after another.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
+#include "common/config_record.h"
 #include "common/le_bytes.h"
 #include "fuzz/fuzz_support.h"
+#include "generator/bulletin_writers.h"
+#include "generator/console.h"
+#include "generator/html_network.h"
+#include "generator/json_network.h"
+#include "generator/network_bulletin.h"
+#include "generator/network_callers.h"
 #include "interbbs/jam_base.h"
 #include "interbbs/jam_records.h"
 #include "interbbs/last_call_message.h"
@@ -103,6 +114,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const vd::NetworkCall& call : calls.calls)
         for (const std::string* field : {&call.alias, &call.board, &call.location, &call.system, &call.address})
             VD_FUZZ_CHECK(Shown(*field));
+
+    // As a run reads and shows it.
+    static std::ostringstream discarded;
+    discarded.str("");
+    vd::Console console(discarded, false);
+    vd::InterBbsSettings settings;
+    settings.area = area;
+    settings.show = 200;
+    const vd::NetworkReading network = vd::ReadNetwork(posix, console, settings, 1800000000);
+    if (!network.failure) {
+        VD_FUZZ_CHECK(network.callers.size() == std::min<size_t>(calls.calls.size(), 200));
+        const vd::BulletinModel model = vd::BuildNetworkBulletin(network, vd::ConfigRecord::Defaults(), vd::VardoOptions{});
+        for (const vd::BulletinRow& row : model.rows) {
+            size_t columns = 0;
+            for (const vd::BulletinCell& cell : row) {
+                columns += cell.text.size();
+                for (char c : cell.text) VD_FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+            }
+            VD_FUZZ_CHECK(columns == 79);
+        }
+        const std::string asc = vd::ComposeAsciiBulletin(model);
+        for (size_t i = 0; i < asc.size(); ++i) {
+            const auto c = static_cast<unsigned char>(asc[i]);
+            VD_FUZZ_CHECK(c >= 0x20 || c == '\r' || c == '\n' || (c == 0x0C && i == 0) || (c == 0x01 && i + 1 == asc.size()));
+        }
+        const std::string section = vd::NetworkSection(network);
+        for (char c : section) VD_FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 || c == '\n');
+        size_t rows = 0;
+        for (size_t at = 0; (at = section.find("<tr>", at)) != std::string::npos; ++at) ++rows;
+        VD_FUZZ_CHECK(rows == (network.callers.empty() ? 0 : network.callers.size() + 1));
+        const std::string json = vd::JsonNetworkMember(network);
+        for (char c : json) VD_FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 || c == '\n');
+    }
 
     vd::JamMessage post;
     post.subfields = {{vd::jam::kFieldReceiverName, "All"}, {vd::jam::kFieldSubject, "fuzz"}};

@@ -98,6 +98,10 @@ public:
 
         ReadCallLogs();
         board_.calls.Settle();
+        if (reading_.network) {
+            board_.network = ReadNetwork(fs_, console_, *reading_.network, reading_.now);
+            if (!board_.network->failure) console_.Line(NetworkSummary(*board_.network));
+        }
         return std::move(board_);
     }
 

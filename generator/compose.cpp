@@ -11,6 +11,7 @@
 #include "generator/html_text.h"
 #include "generator/json_bulletin.h"
 #include "generator/last_callers.h"
+#include "generator/network_bulletin.h"
 
 namespace vd {
 
@@ -50,22 +51,33 @@ std::vector<Output> Compose(const Board& board, const ConfigRecord& config, cons
     // callers".
     const bool ownTitle = options.title && options.title->find_first_not_of(' ') != std::string::npos;
     const std::string_view title = ownTitle ? std::string_view(*options.title) : kUntitledPage;
+    const NetworkReading* network = board.network ? &*board.network : nullptr;
     const HistorySeries* history = board.historySeries ? &*board.historySeries : nullptr;
-    const WebData web{webCallers, board.stats, switches.quickMode, webColumns, title, board.times, now, options.history.on, history};
+    const WebData web{webCallers, board.stats, switches.quickMode, webColumns, title, board.times, now, network,
+                      options.history.on, history};
+    const bool networkShown = network && !network->failure;
+    const BulletinModel networkModel = networkShown ? BuildNetworkBulletin(*network, config, options) : BulletinModel{};
     // The history bulletin is made only of a history that holds calls;
     // until then its files stay as they are.
-    std::optional<BulletinModel> historyBulletin;
-    if (history && options.history.bulletin) historyBulletin = BuildHistoryBulletin(*history, config, options, switches);
+    const bool historyShown = history && options.history.bulletin;
+    const BulletinModel historyModel = historyShown ? BuildHistoryBulletin(*history, config, options, switches) : BulletinModel{};
 
     std::vector<Output> outputs;
     for (const OutputFile& file : OutputFiles(config, options)) {
-        if (file.table == BulletinTable::History && !historyBulletin) continue;
-        const BulletinModel& model = file.table == BulletinTable::History ? *historyBulletin : callers.bulletin;
+        if (IsNetworkBulletin(file.kind) && !networkShown) continue;
+        if (IsHistoryBulletin(file.kind) && !historyShown) continue;
+        const BulletinModel& model = callers.bulletin;
         std::string bytes;
         switch (file.kind) {
             case OutputKind::Ascii: bytes = ComposeAsciiBulletin(model); break;
             case OutputKind::Ansi: bytes = ComposeAnsiBulletin(model); break;
             case OutputKind::Avatar: bytes = ComposeAvatarBulletin(model); break;
+            case OutputKind::NetworkAscii: bytes = ComposeAsciiBulletin(networkModel); break;
+            case OutputKind::NetworkAnsi: bytes = ComposeAnsiBulletin(networkModel); break;
+            case OutputKind::NetworkAvatar: bytes = ComposeAvatarBulletin(networkModel); break;
+            case OutputKind::HistoryAscii: bytes = ComposeAsciiBulletin(historyModel); break;
+            case OutputKind::HistoryAnsi: bytes = ComposeAnsiBulletin(historyModel); break;
+            case OutputKind::HistoryAvatar: bytes = ComposeAvatarBulletin(historyModel); break;
             case OutputKind::Text: bytes = ComposeUtf8TextBulletin(webCallers.bulletin); break;
             case OutputKind::Html: bytes = ComposeHtmlPage(web); break;
             case OutputKind::HtmlTerminal:

@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 
+#include <ctime>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/config_contents.h"
 #include "common/config_record.h"
@@ -11,6 +15,7 @@
 #include "generator/compose.h"
 #include "generator/console.h"
 #include "generator/history/history_run.h"
+#include "generator/network_post.h"
 #include "generator/output_files.h"
 #include "platform/file_system.h"
 #include "platform/host_file.h"
@@ -90,37 +95,60 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     for (const std::string& line : FinishInterruptedWrites(fs_, OutputFiles(config, options_))) console_.ErrorText(line);
     console_.Line(switches.useAliases ? "\xFE Using aliases   " : "\xFE Using real names");
 
-    // Only the page and the JSON show when the logs changed; the history
-    // counts its days up to today's log.
-    const BoardReading reading{switches.quickMode, options_.hostRelease, options_.filters,
-                               options_.htmlFile || options_.jsonFile || options_.history.on, options_.history.on};
+    const bool showsNetwork = options_.interbbs.read && (options_.networkBulletin || options_.htmlFile || options_.jsonFile);
+    // The clock is read once, and only where an output needs it: the page
+    // for its days, the network for the calls dated after now.
+    const std::time_t clock = options_.htmlFile || showsNetwork ? clock_() : 0;
+    const BoardReading reading{switches.quickMode,
+                               options_.hostRelease,
+                               options_.filters,
+                               // only they show when the logs changed; the history counts its days up to today's log
+                               options_.htmlFile || options_.jsonFile || options_.history.on,
+                               options_.history.on || options_.interbbs.post,  // posting reads every call too
+                               showsNetwork ? &options_.interbbs : nullptr,
+                               clock};
     Board board = ReadBoard(fs_, console_, config, reading);
     // The new calls are kept before the outputs are made, so that those
     // that show the history count them; whatever befalls the history, the
-    // outputs are written, and its failure is reported after them.
+    // outputs are written.
     HistoryUpdate history;
     if (options_.history.on) history = UpdateHistory(fs_, options_.history, board.history, HistoryCount(board, options_));
     board.historySeries = std::move(history.series);
-    const auto reportHistoryFailure = [&] {
+
+    // What failed beside the bulletins is reported once every output is
+    // written, so that it keeps none of them back; the first one's code
+    // is the run's.
+    std::vector<std::pair<std::string, int>> failures;
+    if (board.network && board.network->failure)
+        failures.emplace_back(board.network->failure->message, board.network->failure->exitCode);
+    if (history.failure) failures.emplace_back(history.failure->message, history.failure->exitCode);
+    const auto reportFailures = [&] {
         console_.ReturnToColumnOne();
-        console_.ErrorText(history.failure->message);
+        for (const auto& [message, code] : failures) console_.ErrorText(message);
     };
     console_.InPlace("\xFE Writing text files");
-    const LocalTime now = options_.htmlFile ? ToLocalTime(clock_()) : LocalTime{};
+    const LocalTime now = options_.htmlFile ? ToLocalTime(clock) : LocalTime{};
     try {
         WriteOutputs(fs_, Compose(board, config, options_, switches, now));
     } catch (...) {
         // An output that cannot be written ends the run as it always did;
-        // the history's own failure is told first.
-        if (history.failure) reportHistoryFailure();
+        // what failed before it is told first.
+        if (!failures.empty()) reportFailures();
         throw;
     }
-    if (history.failure) {
-        reportHistoryFailure();
-        return history.failure->exitCode;
+    // Posted last: a message that reached the network can no longer be
+    // taken back, so nothing of the run comes after it that could fail.
+    if (options_.interbbs.post) {
+        console_.ClearRow();
+        console_.InPlace("\xFE Posting the new calls to " + options_.interbbs.tag);
+        const PostingResult posted = PostNewCalls(fs_, options_, board.calls, board.history);
+        console_.ClearRow();
+        if (const std::string line = PostingSummary(posted, options_.interbbs.tag); !line.empty()) console_.Line(line);
+        for (const NetworkFailure& failure : posted.failures) failures.emplace_back(failure.message, failure.exitCode);
     }
 
-    console_.ReturnToColumnOne();
+    reportFailures();
+    if (!failures.empty()) return failures.front().second;
     console_.Line("\xFE Processing successful - Vardo finished");
     return 0;
 }

@@ -22,7 +22,8 @@ bool AsksForHelp(const std::vector<std::string>& args);
 class Generator {
 public:
     // Every file is reached through fs, which outlives the generator; the
-    // clock is read once, when the page (--html) is asked for.
+    // clock is read once, when the page (--html) is asked for or the
+    // network's callers are read.
     Generator(Console& console, FileSystem& fs, VardoOptions options = {}, WallClock clock = SystemClock())
         : console_(console), fs_(fs), options_(std::move(options)), clock_(std::move(clock)) {}
 

@@ -5,6 +5,7 @@
 #include "generator/bulletin_layout.h"
 #include "generator/caller_line.h"
 #include "generator/history/history_charts.h"
+#include "generator/html_network.h"
 #include "generator/html_text.h"
 #include "generator/pc_colours.h"
 #include "platform/cp437.h"
@@ -290,8 +291,10 @@ std::string ComposeHtmlPage(const WebData& d) {
     // What a search engine shows under the page's title.
     const std::string description =
         std::string(d.title) + ": who called today and yesterday, what each caller did, and the board's statistics.";
-    std::string page = HtmlPageStart(
-        {d.title, description, "light dark", StyleSheet(colours, d.columns) + std::string(HistoryStyle(d)), IconSvg(colours)});
+    std::string style = StyleSheet(colours, d.columns);
+    if (d.network) style += NetworkStyle();
+    style += HistoryStyle(d);
+    std::string page = HtmlPageStart({d.title, description, "light dark", style, IconSvg(colours)});
     page += "<header>\n<h1>";
     AppendHtmlText(page, d.title);
     const LocalTime& updated = d.times.updated;
@@ -301,6 +304,7 @@ std::string ComposeHtmlPage(const WebData& d) {
     page += CallsTable(d);
     page += "<div class=\"more\">\n" + StatisticsTable(d) + Key() + "</div>\n";
     page += HistoryPart(d);
+    if (d.network) page += NetworkSection(*d.network);
     page += "</main>\n</body>\n</html>\n";
     return page;
 }

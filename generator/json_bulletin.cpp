@@ -1,9 +1,9 @@
 #include "generator/json_bulletin.h"
 
-#include <cstdio>
-
 #include "generator/bulletin_layout.h"
 #include "generator/caller_line.h"
+#include "generator/json_network.h"
+#include "generator/json_text.h"
 #include "platform/cp437.h"
 
 namespace vd {
@@ -12,24 +12,8 @@ namespace {
 
 constexpr int kFormatVersion = 1;
 
-// A JSON string of UTF-8 text.
-std::string Quoted(std::string_view utf8) {
-    std::string out = "\"";
-    for (char c : utf8) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+// A JSON string of UTF-8 text, as every member writes one (json_text.h).
+std::string Quoted(std::string_view utf8) { return JsonString(utf8); }
 
 // A caller's text, whole, with its control bytes as the bulletins show them.
 std::string QuotedCp437(std::string_view cp437) { return Quoted(Cp437ToUtf8(ShownText(cp437))); }
@@ -128,6 +112,7 @@ std::string ComposeJsonBulletin(const WebData& w) {
     out += "    \"downloadsKB\": " + extended(s.DownloadsKB) + "\n";
     out += "  }";
     out += HistoryMember(w);
+    if (w.network) out += ",\n" + JsonNetworkMember(*w.network);
     out += "\n}\n";
     return out;
 }

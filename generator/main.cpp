@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
             // Read with the rights and under the lock the run has taken,
             // before anything is written.
             vd::LoadVardoIni(fileSystem, args, longOptions, options);
+            if (std::string why = vd::OptionsProblem(options); !why.empty()) {
+                std::cerr << "vardo: " << why << "\n";
+                return vd::kExitUsage;
+            }
             // --forget forgets and does nothing else.
             if (!options.history.forget.empty())
                 return vd::ForgetCallers(fileSystem, options.history, options.quiet, std::cout, std::cerr);

@@ -15,16 +15,22 @@ struct BulletinFile {
     OutputKind kind;
     std::string_view name;
     ConfigRecord::Path ConfigRecord::*directory;
-    BulletinTable table;
 };
 
-constexpr std::array<BulletinFile, 6> kBulletinFiles = {{
-    {OutputKind::Ascii, "LASTCALL.ASC", &ConfigRecord::AsciiPath, BulletinTable::LastCallers},
-    {OutputKind::Ansi, "LASTCALL.ANS", &ConfigRecord::AnsiPath, BulletinTable::LastCallers},
-    {OutputKind::Avatar, "LASTCALL.AVT", &ConfigRecord::AvatarPath, BulletinTable::LastCallers},
-    {OutputKind::Ascii, "HISTORY.ASC", &ConfigRecord::AsciiPath, BulletinTable::History},
-    {OutputKind::Ansi, "HISTORY.ANS", &ConfigRecord::AnsiPath, BulletinTable::History},
-    {OutputKind::Avatar, "HISTORY.AVT", &ConfigRecord::AvatarPath, BulletinTable::History},
+constexpr std::array<BulletinFile, 3> kBulletinFiles = {{
+    {OutputKind::Ascii, "LASTCALL.ASC", &ConfigRecord::AsciiPath},
+    {OutputKind::Ansi, "LASTCALL.ANS", &ConfigRecord::AnsiPath},
+    {OutputKind::Avatar, "LASTCALL.AVT", &ConfigRecord::AvatarPath},
+}};
+constexpr std::array<BulletinFile, 3> kNetworkBulletinFiles = {{
+    {OutputKind::NetworkAscii, "LASTNET.ASC", &ConfigRecord::AsciiPath},
+    {OutputKind::NetworkAnsi, "LASTNET.ANS", &ConfigRecord::AnsiPath},
+    {OutputKind::NetworkAvatar, "LASTNET.AVT", &ConfigRecord::AvatarPath},
+}};
+constexpr std::array<BulletinFile, 3> kHistoryBulletinFiles = {{
+    {OutputKind::HistoryAscii, "HISTORY.ASC", &ConfigRecord::AsciiPath},
+    {OutputKind::HistoryAnsi, "HISTORY.ANS", &ConfigRecord::AnsiPath},
+    {OutputKind::HistoryAvatar, "HISTORY.AVT", &ConfigRecord::AvatarPath},
 }};
 
 std::optional<DosPath> TryPathOf(const OutputFile& file) {
@@ -36,10 +42,13 @@ std::optional<DosPath> TryPathOf(const OutputFile& file) {
 
 std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptions& options) {
     std::vector<OutputFile> files;
-    for (const BulletinFile& bulletin : kBulletinFiles)
-        if (bulletin.table == BulletinTable::LastCallers || options.history.bulletin)
-            files.push_back({bulletin.kind, (config.*bulletin.directory).text + "\\" + std::string(bulletin.name), true,
-                             bulletin.table});
+    auto bulletins = [&](const std::array<BulletinFile, 3>& those) {
+        for (const BulletinFile& bulletin : those)
+            files.push_back({bulletin.kind, (config.*bulletin.directory).text + "\\" + std::string(bulletin.name), true});
+    };
+    bulletins(kBulletinFiles);
+    if (options.networkBulletin) bulletins(kNetworkBulletinFiles);
+    if (options.history.bulletin) bulletins(kHistoryBulletinFiles);
     const std::pair<OutputKind, const std::optional<std::string>*> asked[] = {
         {OutputKind::Text, &options.textFile},
         {OutputKind::Html, &options.htmlFile},
@@ -49,6 +58,14 @@ std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptio
     for (const auto& [kind, file] : asked)
         if (*file) files.push_back({kind, **file, false});
     return files;
+}
+
+bool IsNetworkBulletin(OutputKind kind) {
+    return kind == OutputKind::NetworkAscii || kind == OutputKind::NetworkAnsi || kind == OutputKind::NetworkAvatar;
+}
+
+bool IsHistoryBulletin(OutputKind kind) {
+    return kind == OutputKind::HistoryAscii || kind == OutputKind::HistoryAnsi || kind == OutputKind::HistoryAvatar;
 }
 
 std::vector<std::string> FinishInterruptedWrites(FileSystem& fs, const std::vector<OutputFile>& files) {

@@ -14,19 +14,20 @@ namespace vd {
 
 class FileSystem;
 
-enum class OutputKind { Ascii, Ansi, Avatar, Text, Html, HtmlTerminal, Json };
-
-// The table a bulletin a BBS shows (Ascii, Ansi, Avatar) draws.
-enum class BulletinTable { LastCallers, History };
+enum class OutputKind {
+    Ascii, Ansi, Avatar,
+    NetworkAscii, NetworkAnsi, NetworkAvatar,
+    HistoryAscii, HistoryAnsi, HistoryAvatar,
+    Text, Html, HtmlTerminal, Json
+};
 
 struct OutputFile {
     OutputKind kind;
-    // LASTCALL.ASC, .ANS and .AVT (and HISTORY.*): the configured
-    // directory, a backslash and the file name, a DOS name resolved when
-    // it is written; the files of the long options: host paths as given.
+    // LASTCALL.ASC, .ANS and .AVT (and LASTNET's, HISTORY's): the configured
+    // directory, a backslash and the file name, a DOS name resolved when it
+    // is written; the files of the long options: host paths as given.
     std::string name;
     bool dosName = false;
-    BulletinTable table = BulletinTable::LastCallers;
 };
 
 struct Output {
@@ -34,9 +35,9 @@ struct Output {
     std::string bytes;
 };
 
-// In the order a run writes them: the three bulletins, the three of the
-// history (--history-bulletin) beside them, then the outputs of the long
-// options that were asked for.
+// In the order a run writes them: the three bulletins, the network's three
+// beside them (--network-bulletin), the history's three (--history-bulletin),
+// then the outputs of the long options that were asked for.
 std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptions& options);
 
 // Finishes what a killed run left of writing each file (a copy of an
@@ -45,6 +46,10 @@ std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptio
 // A copy larger than any output is none of ours: it is set aside unread,
 // and what became of it is returned, a line for standard error each.
 std::vector<std::string> FinishInterruptedWrites(FileSystem& fs, const std::vector<OutputFile>& files);
+
+// Whether the output is one of the network's bulletins, or the history's.
+bool IsNetworkBulletin(OutputKind kind);
+bool IsHistoryBulletin(OutputKind kind);
 
 // Writes one output at its place, unless it holds the bytes already.
 void WriteBulletin(FileSystem& fs, const Output& output);

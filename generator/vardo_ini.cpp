@@ -137,12 +137,19 @@ public:
         return Unknown(entry, "area, tag, address, origin, echotoss, post, read, show and names");
     }
 
+    // A [vardo] line of --network-bulletin, which needs the network read.
+    void NetworkBulletinAt(int line) { networkBulletinLine_ = line; }
+
     // What only the whole file can tell.
     std::optional<IniProblem> Finish() {
         const InterBbsSettings& net = staged_.interbbs;
         if (net.post && (!net.area || !net.address))
             return IniProblem{postLine_, "post = yes needs area and address in [interbbs]"};
+        if (net.post && !staged_.board.name && !staged_.title)
+            return IniProblem{postLine_, "post = yes needs the board's name (name in [board])"};
         if (net.read && !net.area) return IniProblem{readLine_, "read = yes needs area in [interbbs]"};
+        if (networkBulletinLine_ > 0 && staged_.networkBulletin && !net.read)
+            return IniProblem{networkBulletinLine_, "network-bulletin needs read = yes and area in [interbbs]"};
         if (net.origin && net.address) {
             const size_t room = kOriginLineWidth - std::string_view(" * Origin: ").size() - net.address->ToString().size() - 3;
             if (Utf8ToCp437(*net.origin).size() > room)
@@ -171,7 +178,7 @@ private:
     }
 
     VardoOptions& staged_;
-    int addressLine_ = 0, originLine_ = 0, postLine_ = 0, readLine_ = 0;
+    int addressLine_ = 0, originLine_ = 0, postLine_ = 0, readLine_ = 0, networkBulletinLine_ = 0;
 };
 
 // The long options the command line gives, by name.
@@ -253,6 +260,7 @@ std::optional<IniProblem> ApplyVardoIni(const std::vector<IniEntry>& entries, co
             why = option->apply(entry.value);
         }
         if (!why.empty()) return IniProblem{entry.line, entry.key + ": " + why};
+        if (name == "--network-bulletin") settings.NetworkBulletinAt(entry.line);
     }
     if (std::optional<IniProblem> problem = settings.Finish()) return problem;
     // The board's name titles the outputs when no option does.

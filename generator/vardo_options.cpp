@@ -87,8 +87,12 @@ const ProgramUsage& VardoUsage() {
          "  65                VARDO.CFG is the text of release 0.31: convert it with vdconv",
          "  70                an internal error, named on standard error",
          "  74                the history (VARDO.DB) could not be brought up to date, read",
-         "                    or forgotten in; everything else was done",
-         "  75                another run used VARDO.CFG for 60 seconds; nothing was done",
+         "                    or forgotten in, or the calls posted not remembered in it;",
+         "                    everything else was done",
+         "  75                another run used VARDO.CFG for 60 seconds; nothing was done;",
+         "                    or the network's JAM base stayed locked for 30 seconds:",
+         "                    nothing was posted, everything else was done",
+         "  76                the network's JAM base is damaged; everything else was done",
          "  78                a line of VARDO.INI cannot be used; nothing was done",
          "  249               the short help was shown",
          "  255               VARDO.CFG was not found"},
@@ -123,6 +127,8 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options) {
         {"--html-terminal", "FILE", "also write the ANSI bulletin as a terminal shows it", file(options.htmlTerminalFile)},
         {"--json", "FILE", "also write the callers and statistics as JSON", file(options.jsonFile)},
         {"--text", "FILE", "also write the plain bulletin in UTF-8 with LF line ends", file(options.textFile)},
+        {"--network-bulletin", "", "also write the network's callers as LASTNET.ASC, .ANS and .AVT",
+         flag(options.networkBulletin)},
         {"--title", "TEXT", "the board's name in the title line and the page",
          [&options](std::string_view value) { return SetTitle(options, value); }},
         {"--web-names", "alias|name", "names on the web outputs, whatever -A says",
@@ -190,6 +196,12 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options) {
 DosPath HistoryOptions::Path() const {
     const std::string name = file.value_or(std::string(kHistoryFileName));
     return DosPath{name, name};
+}
+
+std::string OptionsProblem(const VardoOptions& options) {
+    if (options.networkBulletin && !options.interbbs.read)
+        return "--network-bulletin needs read = yes and area in [interbbs] of VARDO.INI";
+    return std::string();
 }
 
 bool IsVardoSwitch(std::string_view arg) { return arg == "-A" || arg == "-a" || arg == "-Q" || arg == "-q"; }

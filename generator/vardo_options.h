@@ -69,6 +69,7 @@ struct VardoOptions {
     std::optional<std::string> htmlTerminalFile;
     std::optional<std::string> jsonFile;
     std::optional<std::string> textFile;
+    bool networkBulletin = false;      // LASTNET.ASC, .ANS and .AVT beside the bulletins
     std::optional<std::string> title;  // as given (UTF-8)
     WebChoices web;
     CallFilters filters;               // names converted to CP437
@@ -87,6 +88,10 @@ const ProgramUsage& VardoUsage();
 // option's even when it looks like a switch: "--hide -a" hides a caller
 // named -a.
 std::vector<LongOption> VardoLongOptions(VardoOptions& options);
+
+// What keeps the options from going together once VARDO.INI is read (the
+// network's bulletins without the network read), or an empty text.
+std::string OptionsProblem(const VardoOptions& options);
 
 // vardo's own switches, as the generator reads them from the parameters
 // left after the long options: -A, -a, -Q and -q anywhere, the help

@@ -23,6 +23,7 @@ HistoryReading ReadForHistory(CallLog& yesterday, CallLog& today) {
         if (!error.hostPath().empty() && error.hostPath() != error.dosName()) named += " (" + EscapeControls(error.hostPath()) + ")";
         reading.failure = HistoryFailure{"History: cannot read the calls of " + named + ": " + EscapeControls(error.reason()) +
                                          "\nNothing was stored; a later run stores the calls that the BBS's logs still hold."};
+        reading.error = error;
     }
     return reading;
 }

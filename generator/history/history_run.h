@@ -15,6 +15,7 @@
 #include "generator/history/history_series.h"
 #include "generator/history/history_store.h"
 #include "generator/vardo_options.h"
+#include "platform/dos_error.h"
 
 namespace vd {
 
@@ -25,6 +26,7 @@ HistorySettings SettingsOf(const HistoryOptions& options);
 struct HistoryReading {
     std::vector<HistoryLog> logs;
     std::optional<HistoryFailure> failure;
+    std::optional<DosError> error;  // the failed read behind it
 };
 HistoryReading ReadForHistory(CallLog& yesterday, CallLog& today);
 

@@ -55,7 +55,26 @@ PRAGMA application_id = 1450337391;
 PRAGMA user_version = 1;
 )";
 static_assert(kApplicationId == 1450337391);
-static_assert(kHistoryFormat == 1, "a new format needs its schema and the way up from the old one");
+
+// The way up from each format to the next: kUpgrades[k] makes format k + 2
+// of format k + 1. A new database is format 1 made and brought up.
+constexpr std::string_view kUpgrades[] = {
+    // 2: the calls posted to the network, and when posting began.
+    R"(
+CREATE TABLE posted (
+  day TEXT NOT NULL,
+  call INTEGER NOT NULL,
+  copy INTEGER NOT NULL,
+  msgid TEXT,
+  PRIMARY KEY (day, call, copy)
+) WITHOUT ROWID;
+CREATE TABLE posting (
+  began TEXT NOT NULL
+);
+PRAGMA user_version = 2;
+)",
+};
+static_assert(std::size(kUpgrades) + 1 == kHistoryFormat, "a new format needs its schema and the way up from the old one");
 
 // A name as the filters compare it, in UTF-8: what the caller column holds.
 std::string CallerKey(std::string_view cp437Name) { return Cp437ToUtf8(NameKey(cp437Name)); }
@@ -91,8 +110,11 @@ CallLogRecord RecordFrom(const Statement& row, int first) {
 // What a database holds, as vardo's history.
 enum class Format {
     Empty,    // no schema yet: a new file, or one that SQLite left empty
+    Older,    // vardo's history in an earlier format: read as it is, brought up when written
     Current,  // vardo's history, this format
 };
+
+bool IsHistory(Format format) { return format != Format::Empty; }
 
 // Why a database is not one the history can use.
 struct Refused {
@@ -109,7 +131,18 @@ Format FormatOf(const Database& db) {
         throw Refused{"it holds the history in format " + std::to_string(version) + ", which a newer vardo wrote; this one reads format " +
                       std::to_string(kHistoryFormat)};
     if (version < 1) throw Refused{"it is marked as a history of vardo but has no format number; it is damaged"};
-    return Format::Current;
+    return version < kHistoryFormat ? Format::Older : Format::Current;
+}
+
+// Within a write transaction: the schema made, or brought up from the
+// format the database has.
+void MakeCurrent(Database& db) {
+    const Format format = FormatOf(db);
+    if (format == Format::Current) return;
+    int64_t version = 1;
+    if (format == Format::Empty) db.Execute(kSchema);
+    else version = db.Integer("PRAGMA user_version");
+    for (int64_t k = version - 1; k < static_cast<int64_t>(std::size(kUpgrades)); ++k) db.Execute(kUpgrades[k]);
 }
 
 }  // namespace
@@ -282,7 +315,7 @@ StoreOutcome HistoryStore::Store(const std::vector<HistoryLog>& logs) {
         [&](StoreOutcome& outcome) {
             // Whether anything is new is found by reading alone, so that a
             // run with nothing new writes nothing.
-            if (Connection* existing = Connect(false); existing && existing->format == Format::Current) {
+            if (Connection* existing = Connect(false); existing && IsHistory(existing->format)) {
                 Transaction look(*existing->db, Transaction::Kind::Read);
                 const bool anyNew = !NewCalls(*existing->db, false, logs).calls().empty();
                 look.Commit();
@@ -292,9 +325,7 @@ StoreOutcome HistoryStore::Store(const std::vector<HistoryLog>& logs) {
             Database& db = *c.db;
             Transaction write(db, Transaction::Kind::Write);
             // Looked at again now that no one else can write.
-            if (c.format == Format::Empty) {
-                if (FormatOf(db) == Format::Empty) db.Execute(kSchema);
-            }
+            MakeCurrent(db);
             const NewCalls fresh(db, false, logs);
             if (fresh.calls().empty()) return;
             Statement firstOf = db.Prepare("SELECT min(logoff_at) FROM calls WHERE caller = ?1");
@@ -353,7 +384,7 @@ ForgetOutcome HistoryStore::Forget(std::string_view cp437Name) {
     if (key.empty()) return {};
     return Attempt<ForgetOutcome>("forget calls in", "Nothing was forgotten.", [&](ForgetOutcome& outcome) {
         Connection* c = Connect(false);
-        if (!c || c->format != Format::Current) return;
+        if (!c || !IsHistory(c->format)) return;
         Database& db = *c->db;
         Transaction write(db, Transaction::Kind::Write);
         // The logs hold the calls of the newest stored day at the earliest,
@@ -381,6 +412,59 @@ ForgetOutcome HistoryStore::Forget(std::string_view cp437Name) {
         }
         write.Commit();
     });
+}
+
+PostedOutcome HistoryStore::ReadPosted(const std::vector<CallDate>& days) {
+    return Attempt<PostedOutcome>(
+        "read what was posted to the network from", "Nothing was posted; a later run posts the calls.",
+        [&](PostedOutcome& outcome) {
+            Connection* c = Connect(false);
+            // An earlier format has posted nothing yet.
+            if (!c || c->format != Format::Current) return;
+            Database& db = *c->db;
+            Transaction read(db, Transaction::Kind::Read);
+            outcome.posted.begun = db.Integer("SELECT count(*) FROM posting") > 0;
+            Statement copies = db.Prepare("SELECT call, count(*) FROM posted WHERE day = ?1 GROUP BY call");
+            for (CallDate day : days) {
+                auto& ofDay = outcome.posted.copies[day];
+                copies.Bind(1, DateText(day));
+                while (copies.Step()) ofDay[copies.Int(0)] = copies.Int(1);
+                copies.Reset();
+            }
+            read.Commit();
+        });
+}
+
+std::optional<HistoryFailure> HistoryStore::RememberPosted(const std::vector<PostedCall>& calls, CallDate began,
+                                                           CallDate oldestDay) {
+    return Attempt<PostedOutcome>(
+               "remember the calls posted to the network in",
+               "The messages are in the base: a later run finds them there and remembers them.",
+               [&](PostedOutcome&) {
+                   Connection& c = *Connect(true);
+                   Database& db = *c.db;
+                   Transaction write(db, Transaction::Kind::Write);
+                   MakeCurrent(db);
+                   if (db.Integer("SELECT count(*) FROM posting") == 0)
+                       db.Prepare("INSERT INTO posting (began) VALUES (?1)").Bind(1, DateText(began)).Run();
+                   Statement insert =
+                       db.Prepare("INSERT OR IGNORE INTO posted (day, call, copy, msgid) VALUES (?1, ?2, ?3, ?4)");
+                   for (const PostedCall& call : calls) {
+                       insert.Bind(1, DateText(call.day)).Bind(2, call.call).Bind(3, call.copy);
+                       // No MSGID: passed over, never posted.
+                       if (!call.msgId.empty()) insert.Bind(4, call.msgId);
+                       insert.Run();
+                       insert.Reset();
+                   }
+                   // No log holds a call of a day before yesterday's any more
+                   // (a day's grace, as for the forgotten calls).
+                   db.Prepare("DELETE FROM posted WHERE day < ?1")
+                       .Bind(1, DateText(oldestDay - std::chrono::days{1}))
+                       .Run();
+                   write.Commit();
+                   c.format = Format::Current;
+               })
+        .failure;
 }
 
 namespace {
@@ -424,7 +508,7 @@ private:
 std::optional<HistoryFailure> HistoryStore::Visit(CallDate from, CallDate to, HistoryVisitor& visitor) {
     return Attempt<FactsOutcome>("read the history in", "It is left as it is.", [&](FactsOutcome&) {
                Connection* c = Connect(false);
-               if (!c || c->format != Format::Current) {
+               if (!c || !IsHistory(c->format)) {
                    visitor.Begin(std::nullopt);
                    return;
                }

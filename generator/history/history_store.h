@@ -33,13 +33,24 @@
 //     first_call 1 for the caller's first stored call, by instant
 //   forgotten  fingerprints of forgotten calls of the days the host's logs
 //              may still hold (day, call, copies), so that --forget holds
+//
+// Format 2 adds what was posted to the network ([interbbs] post = yes),
+// as fingerprints of calls, without a name:
+//   posted     one row per copy of a call done with, of the days the logs
+//              may still hold: day, call (CallFingerprint), copy (1 for the
+//              first of that record that day), msgid (what it was posted
+//              under; NULL: it was in the logs when posting began, and was
+//              passed over)
+//   posting    one row once posting has begun: began, the newest log's day
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "generator/history/history_calls.h"
@@ -50,7 +61,7 @@
 namespace vd {
 
 // The history's format, raised by every change of the schema.
-inline constexpr int kHistoryFormat = 1;
+inline constexpr int kHistoryFormat = 2;
 
 struct HistorySettings {
     // How long a run waits for a database another program holds.
@@ -92,6 +103,27 @@ struct FactsOutcome {
     std::optional<HistoryFailure> failure;
 };
 
+// What has been posted to the network, of the days asked for: the copies
+// of each call (by CallFingerprint) that are done with, posted or passed
+// over when posting began.
+struct PostedCalls {
+    bool begun = false;  // a run has begun posting
+    std::map<CallDate, std::unordered_map<int64_t, int64_t>> copies;
+};
+
+struct PostedOutcome {
+    PostedCalls posted;
+    std::optional<HistoryFailure> failure;
+};
+
+// One copy of a call done with.
+struct PostedCall {
+    CallDate day;
+    int64_t call = 0;   // CallFingerprint(day, record)
+    int64_t copy = 1;   // 1 for the first copy of that record that day
+    std::string msgId;  // empty: passed over when posting began
+};
+
 // What takes the stored calls as they are read, one at a time, so that a
 // history of years is never held in memory at once.
 class HistoryVisitor {
@@ -122,6 +154,15 @@ public:
     // as the filters compare names); those the logs still hold are not
     // stored again.
     ForgetOutcome Forget(std::string_view cp437Name);
+
+    // What was posted on those days, and whether posting has begun; a
+    // database of an earlier format, or none, has posted nothing.
+    PostedOutcome ReadPosted(const std::vector<CallDate>& days);
+
+    // Remembers the calls as done with in one transaction, and that posting
+    // has begun (on `began`, the newest log's day) when it had not; what
+    // no log can hold any more (before the day before oldestDay) goes.
+    std::optional<HistoryFailure> RememberPosted(const std::vector<PostedCall>& calls, CallDate began, CallDate oldestDay);
 
     // The stored calls of the days from `from` to `to`, both included,
     // handed to the visitor; or all at once.

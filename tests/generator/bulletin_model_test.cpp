@@ -7,6 +7,7 @@
 #include "generator/bulletin_paint.h"
 #include "generator/bulletin_writers.h"
 #include "generator/last_callers.h"
+#include "generator/network_bulletin.h"
 #include "platform/cp437.h"
 #include "tests/generator/ansi_screen.h"
 #include "tests/generator/board_in_memory.h"
@@ -93,6 +94,31 @@ TEST(AnsiScreen, ShowsTheCellsOfTheLastCallersModel) {
         EXPECT_FALSE(callers.bulletin.rows.empty());
         ExpectTheModelOnScreen(callers.bulletin);
     }
+}
+
+// The network's callers: their cells in the board's colours, whatever
+// their texts hold.
+TEST(AnsiScreen, ShowsTheCellsOfTheNetworksModel) {
+    const test::InMemoryRun run = test::MakeRun(test::FixtureText("three"), {"--title", "The Cellar BBS"});
+    NetworkReading reading;
+    reading.calls = 7;
+    reading.boards = 3;
+    auto caller = [&](std::string alias, std::string board, std::string location, bool zoneKnown, LocalTime when) {
+        reading.callers.push_back({std::move(alias), std::move(board), std::move(location), "Mystic", "x.example", zoneKnown, when});
+    };
+    caller("Osiron", "The X-Bit BBS", "Perth, WA", true, {2024, 6, 4, 2, 19, 4, 0, 7200});
+    caller(std::string(60, 'W'), std::string(60, 'B'), std::string(60, 'L'), false, {2024, 12, 31, 2, 23, 59, 0, 0});
+    caller("\u263A \u2603 \u00C5sa", "", "", true, {2024, 1, 1, 1, 0, 0, 0, 3600});
+    const BulletinModel m = BuildNetworkBulletin(reading, run.config, run.options);
+    ASSERT_EQ(m.rows.size(), 3u);
+    for (const BulletinRow& row : m.rows) {
+        size_t columns = 0;
+        for (const BulletinCell& cell : row) columns += cell.text.size();
+        EXPECT_EQ(columns, 79u);
+    }
+    // The glyph for 01 and the snowman, which CP437 lacks, both as "?".
+    EXPECT_EQ(m.rows[2][0].text, "? ? \x8F" "sa" + std::string(16, ' '));
+    ExpectTheModelOnScreen(m);
 }
 
 // A table of another kind: the busiest hours as bars of block characters.

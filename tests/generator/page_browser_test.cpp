@@ -21,6 +21,7 @@
 // says that everything make test installs is there: then it fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -87,6 +88,19 @@ th,td{padding:0 1em}pre{white-space:pre}</style></head>
 </body></html>
 )";
 
+// The network's table with a caller the bulletin does not have, and one
+// whose name is hidden: the network's checks must find both.
+const char* kFaultyNetwork = R"(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Faulty network</title><style>.gone{visibility:hidden}</style></head>
+<body><main><section class="network"><h2 id="network">Across the network</h2>
+<table class="net" aria-labelledby="network"><thead><tr><th scope="col">Caller</th><th scope="col">Board</th>
+<th scope="col">Location</th><th scope="col">When</th></tr></thead><tbody>
+<tr><th scope="row">Nobody</th><td>Nowhere BBS</td><td>Nowhere</td><td>1 Jan 00:00</td></tr>
+<tr><th scope="row" class="gone">Hidden</th><td>Hidden BBS</td><td>Hidden</td><td>1 Jan 00:01</td></tr>
+</tbody></table></section></main></body></html>
+)";
+
 // A terminal page with every fault its checks look for: no heading, no
 // main landmark, a block that scrolls without taking the focus, no icon
 // (the browser asks for /favicon.ico), the bulletin's text hidden from a
@@ -107,6 +121,7 @@ struct BrowserCase {
     bool terminal = false;            // its --html-terminal page checked too
     int sheets = 0;                   // the most A4 sheets its print may take (0: any)
     bool printOnly = false;           // its print alone (the screen is another case's)
+    std::string network = "";         // the network's echo, as vdbbs describes it: read and shown
     // With --history: the days of made-up history before the logs' two
     // (vdbbs history), 0 for none; -1: no history.
     int historyDays = -1;
@@ -118,6 +133,17 @@ const std::vector<std::string> kTerminalChecks = {"overflow", "name", "axe", "re
 // What the callers' own colours may fail (light blue on black, black on
 // black where a board has them): the page keeps them as they are.
 const std::vector<std::string> kCallersColours = {"axe:color-contrast"};
+
+// The network's echo with the longest texts its messages may carry, words
+// too long for a phone's line, markup, codes and a location of none.
+const char* kHostileNetwork = R"([JAM fsx_dat]
+alias="WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW" board="<b>Bold</b> & Co BBS of the longest name there is" location="Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch" system="x" address="x.example" ago=5 tzutc=0000
+alias="|12Red|07 \x1B[5mBlink" board="Ctrl\x01A BBS" location="" system="x" address="x.example" ago=65
+form=2 alias="Kali" city="" country="" board="Kali BBS" address="k.example" system="Linux" ago=125 tzutc=0800
+)";
+
+// VARDO.INI of a case that reads its network.
+const char* kNetworkIni = "[interbbs]\narea = msgs/fsx_dat\nread = yes\n";
 
 // A board of calls on Tuesday 4 June 2024 only: its history is one day.
 const char* kOneDayBbs = R"([VARDO.CFG]
@@ -149,9 +175,10 @@ void MakeUpHistory(const BbsFixture& bbs, int days) {
 std::vector<BrowserCase> HistoryCases(const std::string& sample) {
     const std::vector<std::string> history = {"--history", "--title", "The Sample BBS"};
     return {
-        {"history_one_day", kOneDayBbs, {"--history"}, {}, false, 0, false, 0},
-        {"history_month", sample, history, {"requests"}, false, 0, false, 28},
-        {"history_year_aliases", sample, {"--history", "-a"}, {"print"}, false, 0, false, 363},
+        {"history_one_day", kOneDayBbs, {"--history"}, {}, false, 0, false, "", 0},
+        // The network beside the history: both sections under the statistics.
+        {"history_month", sample, history, {"requests"}, false, 0, false, ReadFile(SourcePath("demo/sample-network.txt")), 28},
+        {"history_year_aliases", sample, {"--history", "-a"}, {"print"}, false, 0, false, "", 363},
     };
 }
 
@@ -199,9 +226,9 @@ std::string TwoHundredLongest() {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// The case's board, its logs last written on 3 and 4 June 2024 and its
-// history made up, after its run of vardo with the outputs asked for, at
-// noon on 4 June (UTC).
+// The case's board, its logs last written on 3 and 4 June 2024, its
+// network's echo and its history made up, after its run of vardo with the
+// outputs asked for, at noon on 4 June (UTC).
 const BbsFixture& LaidOut(std::vector<std::unique_ptr<BbsFixture>>& boards, const BrowserCase& c,
                           const std::vector<std::string>& outputs) {
     boards.push_back(std::make_unique<BbsFixture>(c.description));
@@ -210,6 +237,16 @@ const BbsFixture& LaidOut(std::vector<std::unique_ptr<BbsFixture>>& boards, cons
     MakeUpHistory(bbs, c.historyDays);
     std::vector<std::string> args = c.args;
     args.insert(args.end(), outputs.begin(), outputs.end());
+    if (!c.network.empty()) {
+        WriteFile(bbs / "network.txt", c.network);
+        RunOptions build;
+        build.cwd = bbs.root();
+        build.args = {"build", "network.txt", "msgs"};
+        const RunResult built = test::Run("vdbbs", build);
+        [&] { ASSERT_EQ(built.exitCode, 0) << c.name << ": " << built.err; }();
+        WriteFile(bbs / "VARDO.INI", kNetworkIni);
+        args.push_back("--network-bulletin");
+    }
     RunOptions onTheDay;
     onTheDay.env = {{"TZ", "UTC0"}, {"SOURCE_DATE_EPOCH", std::to_string(UtcTime(2024, 6, 4, 12, 0))}};
     const RunResult run = bbs.RunVardo(args, onTheDay);
@@ -246,6 +283,10 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
         {"two_hundred_callers", GeneratedDescription(150, 150, 200), {}, {"print"}, true, kSheetsForTwoHundredCallers},
         {"two_hundred_longest", TwoHundredLongest(), {}, {"print"}, false, kSheetsForTwoHundredLongest, true},
         {"no_callers", FixtureText("empty"), {}, {"requests"}, true},
+        {"sample_network", Sample("15,15,1,11,1,15,15,9,7,8,15,1"), {"--title", "The Sample BBS"}, {"print"}, false, 0, false,
+         ReadFile(SourcePath("demo/sample-network.txt"))},
+        {"hostile_network", HostileBbs(), {"-a"}, {}, false, 0, false, kHostileNetwork},
+        {"dark_network", Sample("1,1,4,1,4,1,1,1,0,0,0,1"), {}, {}, false, 0, false, kHostileNetwork},
     };
     for (const BrowserCase& c : HistoryCases(Sample("15,15,1,11,1,15,15,9,7,8,15,1"))) cases.push_back(c);
     std::vector<std::unique_ptr<BbsFixture>> boards;
@@ -254,12 +295,15 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
         const BbsFixture& bbs = LaidOut(boards, c, {"--html", "page.html", "--html-terminal", "terminal.html", "--json",
                                                     "calls.json", "--text", "text.txt"});
         if (HasFatalFailure()) return;
+        const std::string network = c.network.empty() ? "" : ", \"net\": " + Quoted((bbs / "txt/LASTNET.ASC").string());
         std::vector<std::string> checks = c.printOnly ? std::vector<std::string>{} : page;
         checks.insert(checks.end(), c.checks.begin(), c.checks.end());
+        if (!c.network.empty()) checks.push_back("network");
         std::string sheets = c.sheets ? ", \"pages\": " + std::to_string(c.sheets) : "";
         manifest += "{\"name\": " + Quoted(c.name) + ", \"page\": " + Quoted((bbs / "page.html").string()) +
                     ", \"asc\": " + Quoted((bbs / "txt/LASTCALL.ASC").string()) + ", \"json\": " +
-                    Quoted((bbs / "calls.json").string()) + ", \"checks\": " + JsonList(checks) + sheets + ", \"expect\": []},\n";
+                    Quoted((bbs / "calls.json").string()) + network + ", \"checks\": " + JsonList(checks) + sheets +
+                    ", \"expect\": []},\n";
         if (!c.terminal) continue;
         // Bright colours all read on black: there, nothing may fail.
         const bool readable = c.name == "bright_colours";
@@ -271,6 +315,12 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
     WriteFile(dir / "faulty.html", kFaultyPage);
     WriteFile(dir / "faulty_print.html", kFaultyPrint);
     WriteFile(dir / "faulty_terminal.html", FaultyTerminal(ReadFile(*boards.front() / "text.txt")));
+    WriteFile(dir / "faulty_network.html", kFaultyNetwork);
+    const auto sampleNetwork = std::find_if(cases.begin(), cases.end(), [](const BrowserCase& c) { return !c.network.empty(); });
+    const std::string net = Quoted((*boards[static_cast<size_t>(sampleNetwork - cases.begin())] / "txt/LASTNET.ASC").string());
+    manifest += "{\"name\": \"faulty_network\", \"page\": " + Quoted((dir / "faulty_network.html").string()) +
+                ", \"net\": " + net + ", \"checks\": [\"hidden\", \"network\"], \"expect\": [\"hidden\", \"network\"], "
+                "\"allow\": [\"overflow\"]},\n";
     const std::string asc = Quoted((*boards.front() / "txt/LASTCALL.ASC").string());
     const std::string json = Quoted((*boards.front() / "calls.json").string());
     manifest += "{\"name\": \"faulty\", \"page\": " + Quoted((dir / "faulty.html").string()) + ", \"asc\": " + asc +
@@ -296,6 +346,7 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
     }
     EXPECT_NE(checked.out.find("PASS bright_colours_terminal: no fault\n"), std::string::npos);
     EXPECT_NE(checked.out.find("PASS faulty: found cells, contrast, hidden, name, overflow, requests\n"), std::string::npos);
+    EXPECT_NE(checked.out.find("PASS faulty_network: found hidden, network"), std::string::npos);
     EXPECT_NE(checked.out.find("PASS faulty_terminal: found "), std::string::npos);
     EXPECT_NE(checked.out.find("PASS faulty_print: found print:calls, print:contrast, print:done, print:edge, print:head, "
                                "print:sheets\n"),
@@ -315,8 +366,9 @@ TEST(HistorySectionInBrowser, BarsStandOutInBothSchemesAndNothingScrollsSideways
         GTEST_SKIP() << why;
     }
     std::vector<BrowserCase> cases = HistoryCases(Sample("15,15,1,11,1,15,15,9,7,8,15,1"));
-    cases.push_back({"history_dark_colours", Sample("1,1,4,1,4,1,1,1,0,0,0,1"), {"--history"}, {}, false, 0, false, 60});
-    cases.push_back({"history_bright_colours", Sample("14,14,11,10,13,14,14,11,15,15,15,14"), {"--history"}, {}, false, 0, false, 60});
+    cases.push_back({"history_dark_colours", Sample("1,1,4,1,4,1,1,1,0,0,0,1"), {"--history"}, {}, false, 0, false, "", 60});
+    cases.push_back(
+        {"history_bright_colours", Sample("14,14,11,10,13,14,14,11,15,15,15,14"), {"--history"}, {}, false, 0, false, "", 60});
     std::vector<std::unique_ptr<BbsFixture>> boards;
     std::string manifest = "{\"cases\": [\n";
     for (const BrowserCase& c : cases) {

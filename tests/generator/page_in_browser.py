@@ -6,7 +6,7 @@ and the dark scheme, at the text sizes a reader may set:
   overflow  nothing scrolls sideways: the document is no wider than the
             viewport (and no wider at any width from 320 to 1280 pixels);
   hidden    every caller's name, location and times are on the screen, not
-            cut off, not hidden;
+            cut off, not hidden; so is every cell of the network's table;
   contrast  every text (pseudo-elements included) has a contrast of at
             least 4.5:1 against the background it is drawn on;
   cells     the table's cells are the callers of the plain bulletin
@@ -14,6 +14,10 @@ and the dark scheme, at the text sizes a reader may set:
             and places whole and the columns left out that the JSON of the
             same run leaves out, and a mark ("2 calls") where its line
             rolls up calls;
+  network   the network's table holds the callers of its plain bulletin
+            (LASTNET.ASC, the case's "net"), row for row: each cell, in the
+            PC's character set and cut to the bulletin's column, is the
+            bulletin's, and a time of no zone is said to be theirs;
   name      every heading's accessible name is its own text, and every
             table's its caption's, nothing a style sheet adds;
   axe:RULE  axe-core (the engine, injected into the page) finds a violation
@@ -49,7 +53,7 @@ reader who sets a larger text.
 
 The manifest is JSON: {"axe": path of axe.min.js, "cases": [{"name": ...,
 "page": path, "asc": path or null, "json": path (for cells), "text": path
-(for text), "checks": [...] (default: overflow,
+(for text), "net": path of LASTNET.ASC or null, "checks": [...] (default: overflow,
 hidden, contrast, cells, name and axe), "pages": the most sheets a print
 may take, "expect": ["overflow", "axe:region", ...] (the faults the page
 must show; none for a good page), "allow": [...] (faults it may show or
@@ -183,7 +187,20 @@ for (const row of document.querySelectorAll("table.calls tbody tr")) {
     else if (cell.scrollWidth > cell.clientWidth + 1) faults.push("hidden: " + what + " is cut off");
   }
 }
-return {faults: faults, lowest: lowest, lowestWhat: lowestWhat, texts: texts, callers: callers,
+const network = [];
+for (const row of document.querySelectorAll("table.net tbody tr")) {
+  const cells = [...row.children];
+  network.push(cells.map(c => c.textContent.trim()));
+  for (const cell of cells) {
+    if (!cell.textContent.trim()) continue;  // a board that gave no location
+    const r = cell.getBoundingClientRect();
+    const what = JSON.stringify(cell.textContent.slice(0, 30));
+    if (!shown(cell) || r.width < 1 || r.height < 1) faults.push("hidden: " + what + " of the network is not shown");
+    else if (r.left < -0.5 || r.right > width + 0.5) faults.push("hidden: " + what + " of the network is off the screen");
+    else if (cell.scrollWidth > cell.clientWidth + 1) faults.push("hidden: " + what + " of the network is cut off");
+  }
+}
+return {faults: faults, lowest: lowest, lowestWhat: lowestWhat, texts: texts, callers: callers, network: network,
         viewport: document.documentElement.clientWidth};
 """
 
@@ -197,6 +214,32 @@ def asc_callers(path):
         callers.append([line[0:23].strip(), line[23:45].strip(), line[45:51].strip(), line[51:58].strip(),
                         line[58:66], line[68:73], line[74:79]])
     return callers
+
+
+def asc_network(path):
+    """The network's callers of its plain bulletin: caller, board, location,
+    the mark of a time of no zone, and when."""
+    lines = open(path, "rb").read().decode("cp437").split("\r\n")
+    rules = [i for i, line in enumerate(lines) if line.startswith("\u2500" * 10)]
+    return [[line[0:22].strip(), line[23:45].strip(), line[46:65].strip(), line[66:67], line[67:79].strip()]
+            for line in lines[rules[0] + 1:rules[1]]]
+
+
+def network_faults(got, expected):
+    """Where the page's network table is not its bulletin's: a message, or
+    nothing."""
+    def shown(text, width):
+        return text.encode("cp437", errors="replace").decode("cp437")[:width].strip()
+
+    if len(got) != len(expected):
+        return "network: %d calls on the page, %d in the bulletin" % (len(got), len(expected))
+    for row, (page, asc) in enumerate(zip(got, expected), 1):
+        caller, board, location, mark, when = asc
+        if len(page) != 4 or [shown(page[0], 22), shown(page[1], 22), shown(page[2], 19)] != [caller, board, location]:
+            return "network: row %d is %r, the bulletin says %r" % (row, page, asc)
+        if not page[3].startswith(when) or page[3].endswith("their time") != (mark == "*"):
+            return "network: the time of row %d is %r, the bulletin says %r" % (row, page[3], mark + when)
+    return None
 
 
 def page_callers(asc, json_path):
@@ -274,6 +317,7 @@ axe.run(document, {resultTypes: ["violations"]})
 
 def check_screen(driver, case, checks, note, lowest):
     expected_callers = page_callers(case["asc"], case["json"]) if "cells" in checks else None
+    expected_network = asc_network(case["net"]) if case.get("net") and "network" in checks else None
     for text_size in TEXT_SIZES:
         set_text_size(driver, text_size)
         for scheme in SCHEMES:
@@ -292,6 +336,10 @@ def check_screen(driver, case, checks, note, lowest):
                     note("overflow", "overflow: the viewport is %d pixels wide, not %d" % (result["viewport"], width))
                 if not case.get("expect") and result["lowest"] < lowest.get(scheme, (21, ""))[0]:
                     lowest[scheme] = (result["lowest"], "%s: %s (%d %% text)" % (case["name"], result["lowestWhat"], text_size))
+                if expected_network is not None:
+                    fault = network_faults(result["network"], expected_network)
+                    if fault:
+                        note("network", "%s (%s)" % (fault, where))
                 if expected_callers is not None and result["callers"] != expected_callers:
                     got = result["callers"]
                     diff = next((i for i in range(max(len(got), len(expected_callers)))
@@ -598,7 +646,7 @@ def check_case(driver, case, axe, lowest, sheets):
     if "requests" in checks:
         check_requests(driver, case, note)
     driver.get("file://" + os.path.abspath(case["page"]))
-    if {"overflow", "hidden", "contrast", "cells"} & set(checks):
+    if {"overflow", "hidden", "contrast", "cells", "network"} & set(checks):
         check_screen(driver, case, checks, note, lowest)
     if "name" in checks:
         check_names(driver, note)
@@ -652,15 +700,17 @@ def run_manifest(path, check=None):
     return 0 if ok else 1
 
 
-# The README's pictures: a phone in the dark, a desktop in the light; the
-# callers without the History section, and the section on its own.
+# The README's pictures: a phone in the dark, a desktop in the light, the
+# whole page but for its History section; and the network's section and
+# the History section on their own, where the page has them.
 SHOTS = [("page-phone.png", 390, "dark", None), ("page-desktop.png", 1280, "light", None),
+         ("page-network.png", 1024, "light", "section.network"),
          ("history-phone.png", 390, "dark", ".history"), ("history-desktop.png", 1280, "light", ".history")]
 
 
 def shots(page, directory):
     """The page as SHOTS says: whole but for its History section, or the
-    section alone."""
+    part of it named."""
     from selenium.webdriver.common.by import By
 
     driver, profile = start_browser()
@@ -676,8 +726,10 @@ def shots(page, directory):
             target = os.path.join(directory, name)
             if part is None:
                 driver.save_screenshot(target)
-            else:
+            elif driver.find_elements(By.CSS_SELECTOR, part):
                 driver.find_element(By.CSS_SELECTOR, part).screenshot(target)
+            else:
+                continue
             print(target)
     finally:
         driver.quit()

@@ -15,6 +15,8 @@ what it says, for the generator's tests:
     ABBR <letter>=<title> for every activity letter marked up
     STAT <label>|<value>
     KEY <letter>=<meaning>
+    NETWORK <the four cells of a network's call, separated by tabs>|<datetime of its time, or nothing>
+    NETWORK-NOTE <what the network's section says instead of a table>
 
 Exits 2 with the parser's message when the page is not valid HTML5, 3 when
 it holds a script, loads anything from outside or styles outside its one
@@ -87,6 +89,20 @@ def main(path):
     for entry in document.iter("dl"):
         for term, meaning in zip(entry.iter("dt"), entry.iter("dd")):
             print("KEY %s=%s" % (text(term), text(meaning)))
+    for section in document.iter("section"):
+        if "network" not in section.get("class", "").split():
+            continue
+        for note in section.findall("p"):
+            print("NETWORK-NOTE %s" % text(note))
+        for table in section.findall("table"):
+            if table.find("thead") is None or table.get("aria-labelledby") is None:
+                fail(4, "the network's table needs a head and a name")
+            for row in table.find("tbody").findall("tr"):
+                cells = row.findall("*")
+                if len(cells) != 4 or cells[0].tag != "th" or any(c.tag != "td" for c in cells[1:]):
+                    fail(4, "a network's call is not a row header and 3 cells")
+                times = list(cells[3].iter("time"))
+                print("NETWORK %s|%s" % ("\t".join(text(c) for c in cells), times[0].get("datetime") if times else ""))
 
 
 if __name__ == "__main__":

@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kPrograms = {"vardo", "vdconfig", "vdconv", "vdbbs", "vdkeytest"};
 // The commented settings file, the sample board and the units' example
 // drop-in, for a sysop to copy or try.
-const std::vector<std::string> kExamples = {"VARDO.INI", "sample-bbs.txt", "vardo031.cfg", "sample-board.sh", "override.conf"};
+const std::vector<std::string> kExamples = {"VARDO.INI",       "sample-bbs.txt", "sample-network.txt",
+                                            "vardo031.cfg",    "sample-board.sh", "override.conf"};
 const std::vector<std::string> kUnits = {"vardo@.service", "vardo@.path", "vardo@.timer"};
 // An instance as a sysop names one: systemd-escape --path /srv/bbs/EZY.
 constexpr const char* kInstance = "srv-bbs-EZY";

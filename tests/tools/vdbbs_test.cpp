@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "interbbs/jam_base.h"
+#include "interbbs/last_call_message.h"
+#include "platform/file_system.h"
 #include "tests/generator/history/history_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -392,7 +397,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"SpareLongerThan20", "release 1.48\n[TODAY.BBS]\nspare=\"" + std::string(21, 's') + "\"\n", 3,
                 "spare: longer than the record's 20 spare bytes"},
         BadLine{"UnknownRelease", "[TODAY.BBS]\nrelease 1.49\n", 2, "release 1.49: not a release of the host"},
-        BadLine{"ElevenColours", "[VARDO.CFG]\ncolours=1,2,3,4,5,6,7,8,9,10,11\n", 2, "colours: twelve numbers expected"}),
+        BadLine{"ElevenColours", "[VARDO.CFG]\ncolours=1,2,3,4,5,6,7,8,9,10,11\n", 2, "colours: twelve numbers expected"},
+        BadLine{"UnknownFieldOfAMessage", "[JAM fsx_dat]\nalias=\"A\" ago=1\nalias=\"B\" colour=3 ago=1\n", 3,
+                "unknown field colour for a message"},
+        BadLine{"MessageWithoutATime", "[JAM fsx_dat]\nalias=\"A\"\n", 2, "a message needs written= or ago="},
+        BadLine{"MessageAtNoTime", "[JAM fsx_dat]\nalias=\"A\" written=\"2024-06-31 10:00\"\n", 2,
+                "written: 2024-06-31 10:00 is not a time YYYY-MM-DD HH:MM"},
+        BadLine{"ZoneNotHHMM", "[JAM fsx_dat]\nalias=\"A\" ago=5 tzutc=+1\n", 2, "tzutc: +1 is not HHMM"},
+        BadLine{"ThirdForm", "[JAM fsx_dat]\nform=3 alias=\"A\" ago=5\n", 2, "form: 3 is out of range 1..2"},
+        BadLine{"BaseNameWithASlash", "[JAM msgs/fsx_dat]\n", 1, "[JAM NAME]: a base's name without blanks or slashes"}),
     [](const ::testing::TestParamInfo<BadLine>& c) { return std::string(c.param.what); });
 
 // A made-up history, stored as vardo stores calls: every day of the span,
@@ -434,6 +447,48 @@ TEST_F(Vdbbs, MakesUpAHistoryInANewDatabaseOnly) {
         EXPECT_FALSE(fs::exists(dir_ / "n.db"));
     }
     EXPECT_EQ(RunVdbbs({"history", "n.db"}).exitCode, 2);
+}
+
+// The messages of a network's echo: through the JAM writer into a base
+// the network's reader reads back, both forms, each at its time.
+TEST_F(Vdbbs, WritesTheMessagesOfAJamBaseAsTheNetworkReadsThem) {
+    const int64_t now = std::time(nullptr);
+    Files files = Build(
+        "[TODAY.BBS]\n"
+        "node=1 name=\"Ann\" logon=900 logoff=910\n"
+        "[JAM fsx_dat]\n"
+        "alias=\"Osiron\" board=\"The X-Bit BBS\" location=\"Perth, WA\" system=\"Mystic\" address=\"x.example:23\" "
+        "written=\"2024-06-04 19:04\" tzutc=1000 msgid=\"21:1/101 00000001\"\n"
+        "form=2 alias=\"Kali\" city=\"Perth\" country=\"Australia\" board=\"Kali BBS\" address=\"k.example:23\" "
+        "system=\"Linux\" written=\"2024-06-04 18:30\" tzutc=0800\n"
+        "alias=\"M\\x82nage\" board=\"Le Minitel\" ago=30\n");
+    EXPECT_EQ(files.count("TODAY.BBS"), 1u);
+    for (const char* file : {"fsx_dat.jhr", "fsx_dat.jdt", "fsx_dat.jdx", "fsx_dat.jlr"}) EXPECT_EQ(files.count(file), 1u) << file;
+    PosixFileSystem posix;
+    const JamReading base = ReadJamBase(posix, (dir_ / "out/fsx_dat").string());
+    ASSERT_EQ(base.messages.size(), 3u);
+    EXPECT_EQ(base.skipped, 0u);
+    EXPECT_NE(base.messages[0].text.find("\r" + Rot47("06/04/24") + "\r" + Rot47("07:04pm") + "\r"), std::string::npos);
+    EXPECT_EQ(*base.messages[1].Field(jam::kFieldSubject), "IBBSLastCall-Data");
+    const NetworkCalls read = ReadLastCalls(base.messages, now + 60);
+    ASSERT_EQ(read.calls.size(), 3u);
+    ASSERT_EQ(read.skipped + read.future + read.duplicates, 0u);
+    // Newest first: the call of half an hour ago, on a clock of no zone.
+    EXPECT_EQ(read.calls[0].alias, "M\u00E9nage");
+    EXPECT_FALSE(read.calls[0].instantKnown);
+    EXPECT_LE(std::abs(read.calls[0].senderClock - (now - 30 * 60)), 60);
+    EXPECT_EQ(read.calls[1].alias, "Kali");
+    EXPECT_EQ(read.calls[1].location, "Perth, Australia");
+    EXPECT_EQ(read.calls[1].instant, 1717497000);  // 2024-06-04 10:30 UTC
+    EXPECT_EQ(read.calls[2].alias, "Osiron");
+    EXPECT_EQ(read.calls[2].board, "The X-Bit BBS");
+    EXPECT_EQ(read.calls[2].msgId, "21:1/101 00000001");
+    EXPECT_EQ(read.calls[2].instant, 1717491840);  // 2024-06-04 09:04 UTC
+    // The sample board's echo builds too, and holds only last calls.
+    Files sample = Build(ReadFile(SourcePath("demo/sample-network.txt")), "sample");
+    const JamReading echo = ReadJamBase(posix, (dir_ / "sample/fsx_dat").string());
+    EXPECT_EQ(ReadLastCalls(echo.messages, now + 60).calls.size(), echo.messages.size());
+    EXPECT_GE(echo.messages.size(), 5u);
 }
 
 TEST_F(Vdbbs, HelpAndVersionAreAnswersOnStandardOutput) {

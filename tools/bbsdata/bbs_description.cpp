@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <vector>
@@ -248,6 +251,7 @@ BbsFiles ParseDescription(const std::string& text, const std::string& sourceName
             size_t close = line.find(']', first);
             if (close == std::string::npos) at.Fail("section name without ]");
             section = line.substr(first + 1, close - first - 1);
+            if (section.starts_with("JAM ")) continue;  // ParseJamBases reads them
             static const std::vector<std::string> known = {"TODAY.BBS", "YESTER.BBS", "USERS.BBS", "SYSINFO.BBS", "VARDO.CFG"};
             if (std::find(known.begin(), known.end(), section) == known.end()) at.Fail("unknown file [" + section + "]");
             files[section];
@@ -255,6 +259,7 @@ BbsFiles ParseDescription(const std::string& text, const std::string& sourceName
             continue;
         }
         if (section.empty()) at.Fail("a [FILE] section must come first");
+        if (section.starts_with("JAM ")) continue;
         Fields fields = Tokenize(line, at);
         if (fields.size() == 1 && fields[0].first == "trailing") {
             files[section].append(static_cast<size_t>(Number("trailing", fields[0].second, 0, 1 << 20, at)), '\0');
@@ -289,6 +294,110 @@ BbsFiles ParseDescription(const std::string& text, const std::string& sourceName
     if (auto ext = files.find("USERSEXT.BBS"); ext != files.end())
         ext->second.resize(ext->second.size() - std::min(ext->second.size(), extMissingBytes));
     return files;
+}
+
+namespace {
+
+// "2024-06-04 19:04" as seconds of that clock, or nothing.
+std::optional<int64_t> ClockTime(const std::string& text) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d%c", &year, &month, &day, &hour, &minute, &tail) != 5) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{year} / static_cast<unsigned>(month) / static_cast<unsigned>(day)};
+    if (!date.ok() || hour > 23 || minute > 59) return std::nullopt;
+    return std::chrono::sys_days{date}.time_since_epoch().count() * 86400 + hour * 3600 + minute * 60;
+}
+
+// "1000", "-0500" as minutes east of UTC.
+int ZoneMinutes(const std::string& tzutc, const Cursor& at) {
+    const bool west = !tzutc.empty() && tzutc[0] == '-';
+    const std::string digits = west ? tzutc.substr(1) : tzutc;
+    if (digits.size() != 4 || digits.find_first_not_of("0123456789") != std::string::npos)
+        at.Fail("tzutc: " + tzutc + " is not HHMM, as 1000 or -0500");
+    const int minutes = std::stoi(digits.substr(0, 2)) * 60 + std::stoi(digits.substr(2));
+    return west ? -minutes : minutes;
+}
+
+std::string TwoDigits(int n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", n % 100);
+    return text;
+}
+
+ForeignMessage JamMessageLine(const Fields& fields, const Cursor& at, int64_t now) {
+    std::map<std::string, std::string> f;
+    static const std::vector<std::string> known = {"form",    "alias",   "board",  "location", "city", "country", "system",
+                                                   "address", "written", "ago",    "tzutc",    "msgid", "from",   "subject"};
+    for (const auto& [key, value] : fields) {
+        if (std::find(known.begin(), known.end(), key) == known.end()) at.Fail("unknown field " + key + " for a message");
+        f[key] = value;
+    }
+    const int form = f.count("form") ? static_cast<int>(Number("form", f["form"], 1, 2, at)) : 1;
+    const int zone = f.count("tzutc") ? ZoneMinutes(f["tzutc"], at) : 0;
+    // The sending board's clock, and the call's instant.
+    int64_t clock = 0;
+    if (f.count("written")) {
+        const std::optional<int64_t> written = ClockTime(f["written"]);
+        if (!written) at.Fail("written: " + f["written"] + " is not a time YYYY-MM-DD HH:MM");
+        clock = *written;
+    } else if (f.count("ago")) {
+        clock = now / 60 * 60 - Number("ago", f["ago"], 0, 60 * 24 * 365, at) * 60 + zone * 60;
+    } else {
+        at.Fail("a message needs written= or ago=");
+    }
+    ForeignMessage m;
+    m.written = clock;
+    if (f.count("tzutc")) m.tzutc = f["tzutc"];
+    m.msgId = f["msgid"];
+    if (form == 1) {
+        using namespace std::chrono;
+        const sys_seconds t{seconds{clock}};
+        const year_month_day date{floor<days>(t)};
+        const hh_mm_ss<seconds> time{t - floor<days>(t)};
+        const int hour = static_cast<int>(time.hours().count());
+        m.text = FirstFormText({f["alias"], f["board"],
+                                TwoDigits(static_cast<int>(static_cast<unsigned>(date.month()))) + "/" +
+                                    TwoDigits(static_cast<int>(static_cast<unsigned>(date.day()))) + "/" +
+                                    TwoDigits(static_cast<int>(date.year())),
+                                TwoDigits(hour % 12 == 0 ? 12 : hour % 12) + ":" + TwoDigits(static_cast<int>(time.minutes().count())) +
+                                    (hour < 12 ? "am" : "pm"),
+                                f["location"], f["system"], f["address"]});
+    } else {
+        m.from = "IBBSLastCall";
+        m.subject = "IBBSLastCall-Data";
+        m.text = SecondFormText({std::to_string(clock - zone * 60) + "|" + f["alias"] + "|" + f["city"] + "|" + f["country"] +
+                                 "||logon|" + f["board"] + "|" + f["address"] + "|" + f["system"]});
+    }
+    if (f.count("from")) m.from = f["from"];
+    if (f.count("subject")) m.subject = f["subject"];
+    return m;
+}
+
+}  // namespace
+
+std::vector<JamBaseDescription> ParseJamBases(const std::string& text, const std::string& sourceName, int64_t now) {
+    std::vector<JamBaseDescription> bases;
+    std::istringstream in(text);
+    Cursor at{sourceName, 0};
+    bool inBase = false;
+    for (std::string line; std::getline(in, line);) {
+        ++at.line;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        if (line[first] == '[') {
+            const std::string section = line.substr(first + 1, line.find(']', first) - first - 1);
+            inBase = section.starts_with("JAM ");
+            if (!inBase) continue;
+            std::string name = section.substr(4);
+            if (name.empty() || name.find_first_of("/\\ ") != std::string::npos)
+                at.Fail("[JAM NAME]: a base's name without blanks or slashes");
+            bases.push_back({name, {}});
+            continue;
+        }
+        if (inBase) bases.back().messages.push_back(JamMessageLine(Tokenize(line, at), at, now));
+    }
+    return bases;
 }
 
 namespace {

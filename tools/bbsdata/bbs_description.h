@@ -18,6 +18,16 @@
 //   [VARDO.CFG]
 //   ezycom="C:\EZY" ascii="C:\EZY\TXT" ansi=... avatar=... userbase=... maxcallers=10
 //   colours=15,15,1,11,1,15,15,9,7,8,15,1
+//   [JAM fsx_dat]                   the network's data echo: one message a line, posted by
+//                                   other boards, into fsx_dat.jhr, .jdt, .jdx and .jlr
+//   alias="Osiron" board="The X-Bit BBS" location="Perth, WA" system="Mystic" address="x.example:23" ago=95 tzutc=1000
+//   form=2 alias="Kali" city="Perth" country="Australia" board="Kali BBS" address=... system=... written="2024-06-04 10:30"
+//
+// A message of the first form (form=1, the default) or the second; the
+// call's time as written= (the sending board's clock, YYYY-MM-DD HH:MM)
+// or as ago= (minutes before the description is built); tzutc= the zone
+// the message names (none when left out), msgid=, from= and subject= as
+// the message has them (the form's own From and Subject unless given).
 //
 // Texts are UTF-8 in the description and CP437 in the files; \" \\ and \xNN
 // escape a quote, a backslash and any byte. namelen=, aliaslen= and
@@ -30,11 +40,14 @@
 // 32-bit signed number, and spare= for the 20 spare bytes, zeros unless
 // given) and 320-byte USERSEXT.BBS records.
 
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/bbs_records.h"
+#include "tools/bbsdata/network_messages.h"
 
 namespace vd {
 
@@ -46,6 +59,14 @@ struct DescriptionError : std::runtime_error {
 using BbsFiles = std::map<std::string, std::string>;
 
 BbsFiles ParseDescription(const std::string& text, const std::string& sourceName);
+
+// The [JAM NAME] sections: each base's messages, in the order described,
+// their times taken from now (Unix time) where given as ago=.
+struct JamBaseDescription {
+    std::string name;
+    std::vector<ForeignMessage> messages;
+};
+std::vector<JamBaseDescription> ParseJamBases(const std::string& text, const std::string& sourceName, int64_t now);
 
 // The description of one file, named as the BBS names it (USERS.BBS with
 // its USERSEXT.BBS, which may be shorter), its records read as the given

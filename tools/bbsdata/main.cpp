@@ -16,6 +16,8 @@
 #include "common/host_release.h"
 #include "generator/history/history_store.h"
 #include "generator/vardo_options.h"
+#include "interbbs/jam_base.h"
+#include "platform/dos_error.h"
 #include "platform/file_system.h"
 #include "tools/bbsdata/bbs_description.h"
 #include "tools/bbsdata/made_up_history.h"
@@ -134,12 +136,25 @@ private:
 };
 
 int Build(const fs::path& description, const fs::path& dir) {
-    vd::BbsFiles files = vd::ParseDescription(Slurp(description), description.string());
+    const std::string text = Slurp(description);
+    vd::BbsFiles files = vd::ParseDescription(text, description.string());
+    const std::vector<vd::JamBaseDescription> bases = vd::ParseJamBases(text, description.string(), std::time(nullptr));
     fs::create_directories(dir);
     for (const auto& [name, contents] : files) {
         std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
         out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
         if (!out.flush()) throw vd::DescriptionError((dir / name).string() + ": cannot write");
+    }
+    // Each message through the JAM writer vardo posts with, as a toss adds it.
+    vd::PosixFileSystem posix;
+    for (const vd::JamBaseDescription& base : bases) {
+        const std::string area = (dir / base.name).string();
+        for (const char* extension : {".jhr", ".jdt", ".jdx", ".jlr"}) fs::remove(area + extension);
+        try {
+            for (const vd::ForeignMessage& message : base.messages) vd::AppendJamMessage(posix, area, vd::AsJam(message));
+        } catch (const vd::DosError& error) {
+            throw vd::DescriptionError(area + ": " + error.reason());
+        }
     }
     return 0;
 }

@@ -19,6 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+void Sql(const fs::path& db, const char* sql);
+
 // A zone one hour east of UTC all year, so instants are plain to check.
 ZoneRule OneHourEast() {
     return [](CallDate day, int minutes) {
@@ -155,7 +157,7 @@ TEST(HistoryStore, KeepsEveryFieldOfTheCallAndItsInstant) {
     EXPECT_EQ(r.logoffAt, r.logonAt + 25 * 60);
     EXPECT_EQ(r.caller, "ÅSA ÖBERG");
     EXPECT_EQ(r.firstCall, 1);
-    EXPECT_EQ(QueryText(dir / "VARDO.DB", "PRAGMA user_version"), "1");
+    EXPECT_EQ(QueryText(dir / "VARDO.DB", "PRAGMA user_version"), "2");
     EXPECT_EQ(QueryText(dir / "VARDO.DB", "PRAGMA application_id"), "1450337391");
     EXPECT_EQ(QueryText(dir / "VARDO.DB", "PRAGMA journal_mode"), "delete");
 }
@@ -194,6 +196,62 @@ TEST(HistoryStore, ARunWithNothingNewWritesNothing) {
     }
     EXPECT_EQ(Looked(dir.path()), looked) << "no journal, no change of time";
     EXPECT_EQ(ReadFile(dir / "VARDO.DB"), before);
+}
+
+// What was posted to the network: the copies of each call done with, by
+// its fingerprint, and whether posting has begun.
+TEST(HistoryStore, RemembersWhatWasPostedAndForgetsWhatNoLogHolds) {
+    TempDir dir;
+    const fs::path db = dir / "VARDO.DB";
+    PostedOutcome none = Store(db)->ReadPosted({kD1, kD2});
+    ASSERT_FALSE(none.failure);
+    EXPECT_FALSE(none.posted.begun);
+    EXPECT_FALSE(fs::exists(db)) << "reading makes nothing";
+    // Posting begins with nothing to pass over: only its start is kept.
+    ASSERT_FALSE(Store(db)->RememberPosted({}, kD1, kD1));
+    EXPECT_EQ(QueryText(db, "SELECT began FROM posting"), "2024-06-01");
+    const int64_t a = CallFingerprint(kD1, kA), b = CallFingerprint(kD2, kB);
+    ASSERT_FALSE(Store(db)->RememberPosted({{kD1, a, 1, ""}, {kD2, b, 1, "21:4/107 0000000b"}, {kD2, b, 2, "21:4/107 0000000c"}},
+                                           kD2, kD1));
+    PostedOutcome read = Store(db)->ReadPosted({kD1, kD2, kD3});
+    ASSERT_FALSE(read.failure);
+    EXPECT_TRUE(read.posted.begun);
+    EXPECT_EQ(read.posted.copies.at(kD1).at(a), 1);
+    EXPECT_EQ(read.posted.copies.at(kD2).at(b), 2);
+    EXPECT_TRUE(read.posted.copies.at(kD3).empty());
+    // Posting began once.
+    EXPECT_EQ(QueryText(db, "SELECT count(*) || ' ' || began FROM posting"), "1 2024-06-01");
+    // What was passed over carries no MSGID, and no name is kept.
+    EXPECT_EQ(QueryText(db, "SELECT count(*) FROM posted WHERE msgid IS NULL"), "1");
+    EXPECT_EQ(QueryText(db, "SELECT count(*) FROM calls"), "0");
+    // Two days on, the first day's calls are out of every log.
+    ASSERT_FALSE(Store(db)->RememberPosted({}, Day(2024, 6, 3), Day(2024, 6, 3)));
+    EXPECT_EQ(QueryText(db, "SELECT group_concat(DISTINCT day) FROM posted"), "2024-06-02");
+}
+
+// A history of the format before posting (1) is read as it is, written
+// nothing when nothing is new, and brought up to format 2 when posting or
+// the history writes.
+TEST(HistoryStore, ReadsAnEarlierFormatAsItIsAndBringsItUpWhenItWrites) {
+    TempDir dir;
+    const fs::path db = dir / "VARDO.DB";
+    ASSERT_FALSE(Store(db)->Store({Log(kD1, {kA})}).failure);
+    Sql(db, "DROP TABLE posted; DROP TABLE posting; PRAGMA user_version = 1; VACUUM");
+    const Bytes formatOne = ReadFile(db);
+    PostedOutcome posted = Store(db)->ReadPosted({kD1});
+    ASSERT_FALSE(posted.failure);
+    EXPECT_FALSE(posted.posted.begun);
+    EXPECT_FALSE(Store(db)->Store({Log(kD1, {kA})}).failure);
+    EXPECT_EQ(Store(db)->Read(kD1, kD1).facts.calls.size(), 1u);
+    EXPECT_EQ(ReadFile(db), formatOne) << "nothing new: nothing written";
+    for (int writer = 0; writer < 2; ++writer) {
+        Sql(db, writer == 0 ? "PRAGMA user_version = 1" : "DROP TABLE posted; DROP TABLE posting; PRAGMA user_version = 1");
+        if (writer == 0) ASSERT_FALSE(Store(db)->Store({Log(kD1, {kA}), Log(kD2, {kB})}).failure);
+        else ASSERT_FALSE(Store(db)->RememberPosted({}, kD2, kD1));
+        EXPECT_EQ(QueryText(db, "PRAGMA user_version"), "2") << writer;
+        EXPECT_EQ(StoredCalls(db).size(), 2u) << writer;
+        EXPECT_EQ(IntegrityCheck(db), "ok");
+    }
 }
 
 TEST(HistoryStore, MakesNoDatabaseUntilThereIsACallToKeep) {
@@ -321,9 +379,9 @@ TEST(HistoryStore, RefusesWhatIsNotItsHistoryAndLeavesItAlone) {
              PosixFileSystem fs;
              HistoryStore store(fs, DosPath{db.string(), db});
              ASSERT_FALSE(store.Store({Log(kD1, {kA})}).failure);
-             Sql(db, "PRAGMA user_version = 2; CREATE TABLE later (x)");
+             Sql(db, "PRAGMA user_version = 3; CREATE TABLE later (x)");
          },
-         "it holds the history in format 2, which a newer vardo wrote; this one reads format 1"},
+         "it holds the history in format 3, which a newer vardo wrote; this one reads format 2"},
         {"a directory", [](const fs::path& db) { fs::create_directory(db); }, "Is a directory"},
     };
     for (const RefusedCase& c : cases) {
