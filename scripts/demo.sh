@@ -20,7 +20,7 @@ printf '\033[0m\n\n'
 echo "LASTNET.ANS, the network's callers:"
 iconv -f CP437 -t UTF-8 "$demo/drive_c/EZY/TXT/LASTNET.ANS" | sed 's/\x1b\[2J//; s/\x01$//'
 printf '\033[0m\n\n'
-echo "All six bulletins: $demo/drive_c/EZY/TXT/"
+echo "All nine bulletins: $demo/drive_c/EZY/TXT/"
 echo "The web page: $demo/lastcallers.html (the terminal look: lastcallers-terminal.html)"
 echo "For programs: $demo/lastcallers.json"
 echo "The history: $demo/VARDO.DB (sqlite3 -readonly), its bulletins HISTORY.ASC, .ANS and .AVT beside them"
