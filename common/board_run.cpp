@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <ostream>
 
 #include "platform/interrupted_write.h"
 
@@ -19,7 +18,7 @@ JudgedConfig Judge(FileSystem& fs, IdentityCalls& identity, const BoardRunOption
 
 }  // namespace
 
-BoardRun::BoardRun(FileSystem& fs, IdentityCalls& identity, const BoardRunOptions& options, std::ostream& errors)
+BoardRun::BoardRun(FileSystem& fs, IdentityCalls& identity, const BoardRunOptions& options, TextOut errors)
     : fs_(fs),
       tookRights_(identity.EffectiveUser() == 0),
       judged_(Judge(fs, identity, options)),
@@ -32,8 +31,10 @@ BoardRun::BoardRun(FileSystem& fs, IdentityCalls& identity, const BoardRunOption
     // configuration leaves nothing behind.
     if (!config.exists() || !S_ISREG(config.status().st_mode)) return;
     lock_.Acquire();
-    if (std::optional<SetAsideCopy> aside = RecoverInterruptedWrite(config, static_cast<int64_t>(ConfigRecord::kSize)))
-        errors << aside->Message() << "\n" << std::flush;
+    if (std::optional<SetAsideCopy> aside = RecoverInterruptedWrite(config, static_cast<int64_t>(ConfigRecord::kSize))) {
+        errors << aside->Message() + "\n";
+        errors.flush();
+    }
 }
 
 Result<Place> BoardRun::ConfigPlace() {

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "platform/result.h"
 #include "platform/run_identity.h"
 #include "platform/run_lock.h"
+#include "platform/text_out.h"
 
 namespace vd {
 
@@ -32,7 +32,7 @@ struct BoardRunOptions {
 // lock is held for as long as the object lives, unless released.
 class BoardRun {
 public:
-    BoardRun(FileSystem& fs, IdentityCalls& identity, const BoardRunOptions& options, std::ostream& errors);
+    BoardRun(FileSystem& fs, IdentityCalls& identity, const BoardRunOptions& options, TextOut errors);
 
     RunLock& lock() { return lock_; }
     // Started as root, the run took an account's rights.

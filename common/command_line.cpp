@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
-#include <ostream>
 
 #include "common/vd_release.h"
 #include "platform/dos_error.h"
@@ -27,9 +26,9 @@ std::string OptionLine(std::string_view left, std::string_view help) {
     return line + std::string(help);
 }
 
-void Refuse(const ProgramUsage& usage, std::ostream& err, const std::string& why) {
-    err << usage.name << ": " << why << "\n"
-        << "Try '" << usage.name << " --help' for its options.\n";
+void Refuse(const ProgramUsage& usage, TextOut err, const std::string& why) {
+    const std::string name(usage.name);
+    err << name + ": " + why + "\nTry '" + name + " --help' for its options.\n";
     err.flush();
 }
 
@@ -62,7 +61,7 @@ bool TakesNextParameter(const LongOption& option, const std::vector<std::string>
     return !option.valueOptional || !args[next].starts_with("-");
 }
 
-int RefuseParameter(const ProgramUsage& usage, std::string_view parameter, std::ostream& err,
+int RefuseParameter(const ProgramUsage& usage, std::string_view parameter, TextOut err,
                     const std::vector<LongOption>& options) {
     std::string why = "unexpected parameter '" + std::string(parameter) + "'";
     if (std::string meant = LongOptionMeant(parameter, options); !meant.empty()) why += " (did you mean " + meant + "?)";
@@ -144,7 +143,7 @@ std::string UsageText(const ProgramUsage& usage, const std::vector<LongOption>& 
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const ProgramUsage& usage,
-                                   const std::vector<LongOption>& options, std::ostream& out, std::ostream& err) {
+                                   const std::vector<LongOption>& options, TextOut out, TextOut err) {
     ParsedCommandLine parsed;
     std::vector<Given> given;
     bool help = false, version = false;
@@ -186,11 +185,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const P
         }
     }
     if (help) {
-        out << UsageText(usage, options) << std::flush;
+        out << UsageText(usage, options);
+        out.flush();
         return {CommandLineAction::Help, {}};
     }
     if (version) {
-        out << VersionText(usage.name) << "\n" << std::flush;
+        out << VersionText(usage.name) + "\n";
+        out.flush();
         return {CommandLineAction::Version, {}};
     }
     for (const Given& g : given) {

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <functional>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/text_out.h"
 
 namespace vd {
 
@@ -68,7 +69,7 @@ bool TakesNextParameter(const LongOption& option, const std::vector<std::string>
 // options are applied in order, and the first value refused stops there.
 // Every refusal is reported on err, and the program must then stop.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const ProgramUsage& usage,
-                                   const std::vector<LongOption>& options, std::ostream& out, std::ostream& err);
+                                   const std::vector<LongOption>& options, TextOut out, TextOut err);
 
 // The exit code of a parse that ends the program: 0 after --help and
 // --version, kExitUsage after a refusal.
@@ -79,7 +80,7 @@ inline int CommandLineExitCode(const ParsedCommandLine& parsed) {
 // For a program that takes no other parameters: reports parameter on err
 // as the parser reports an unknown option (with the long option it names,
 // if it is one with a single dash), and returns kExitUsage.
-int RefuseParameter(const ProgramUsage& usage, std::string_view parameter, std::ostream& err,
+int RefuseParameter(const ProgramUsage& usage, std::string_view parameter, TextOut err,
                     const std::vector<LongOption>& options = {});
 
 // The lines that warn of the parameters a program ignores, as a DOS

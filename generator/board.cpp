@@ -36,19 +36,19 @@ std::optional<DosPath> TryFileIn(const ConfigRecord::Path& directory, std::strin
     return TryResolveDosName(directory.text + "\\" + std::string(name));
 }
 
-// The size of a file, or nothing when it cannot be opened: its own open
-// reports that later, in its turn.
-std::optional<int64_t> TrySizeOf(FileSystem& fs, const ConfigRecord::Path& directory, std::string_view name) {
+// A file opened early, or nothing when it cannot be: its own open reports
+// that later, in its turn.
+std::optional<HostFile> TryOpenEarly(DirectoryHandles& handles, const ConfigRecord::Path& directory, std::string_view name) {
     std::optional<DosPath> path = TryFileIn(directory, name);
     if (!path) return std::nullopt;
-    Result<HostFile> file = HostFile::TryOpenForReading(fs, *path);
+    Result<HostFile> file = HostFile::TryOpenForReading(handles, *path);
     if (!file) return std::nullopt;
-    return file->Size();
+    return std::move(*file);
 }
 
-std::optional<LogSize> Classified(std::optional<int64_t> size) {
-    if (!size) return std::nullopt;
-    return ClassifyCallLogSize(*size);
+std::optional<LogSize> Classified(std::optional<HostFile>& file) {
+    if (!file) return std::nullopt;
+    return ClassifyCallLogSize(file->Size());
 }
 
 // A log of the other release than the one stated ends inside a record of
@@ -86,8 +86,8 @@ void RelookAtCallLog(CallLog& log, const CallLogDecision& decision) {
 // One reading of the board: the phases in their order, each adding to it.
 class BoardReader {
 public:
-    BoardReader(FileSystem& fs, Console& console, const ConfigRecord& config, const BoardReading& reading)
-        : fs_(fs), console_(console), config_(config), reading_(reading) {}
+    BoardReader(DirectoryHandles& handles, Console& console, const ConfigRecord& config, const BoardReading& reading)
+        : handles_(handles), fs_(handles.fileSystem()), console_(console), config_(config), reading_(reading) {}
 
     Board Read() {
         if (reading_.quickMode) console_.Line("\xFE Quick mode - Not reading user base");
@@ -107,8 +107,8 @@ public:
 
 private:
     void ReadUserBase() {
-        RecordReader users(fs_, FileIn(config_.UserbasePath, "USERS.BBS", FileOp::Open), UserRecord::kSize);
-        HostFile extFile = HostFile::OpenForReading(fs_, FileIn(config_.UserbasePath, "USERSEXT.BBS", FileOp::Open));
+        RecordReader users(Open(config_.UserbasePath, "USERS.BBS"), UserRecord::kSize);
+        HostFile extFile = Open(config_.UserbasePath, "USERSEXT.BBS");
         HostRelease extRelease = UsersExtRelease(users.RecordCount(), extFile.Size());
         if (users.RecordCount() > 0) userBaseRelease_ = extRelease;
         // A stated release is taken at its word: a file too short for it
@@ -120,7 +120,7 @@ private:
         usersExt.Close();
         console_.ClearRow();
 
-        RecordReader sysInfo(fs_, FileIn(config_.EzycomPath, "SYSINFO.BBS", FileOp::Open), SysInfoRecord::kSize);
+        RecordReader sysInfo(Open(config_.EzycomPath, "SYSINFO.BBS"), SysInfoRecord::kSize);
         ReadTotalCalls(sysInfo, board_.stats);
         sysInfo.Close();
     }
@@ -128,7 +128,7 @@ private:
     // The names the sysop flagged "exclude user": read from USERS.BBS only
     // when asked for, in quick mode too.
     void ReadExcludedUsers() {
-        RecordReader users(fs_, FileIn(config_.UserbasePath, "USERS.BBS", FileOp::Open), UserRecord::kSize);
+        RecordReader users(Open(config_.UserbasePath, "USERS.BBS"), UserRecord::kSize);
         std::unordered_set<std::string> excluded = ExcludedUserNames(users);
         users.Close();
         board_.calls = ListedCalls(reading_.filters, std::move(excluded));
@@ -139,24 +139,25 @@ private:
         stats.YesterdayCalls = stats.TodayCalls = 0;
         console_.InPlace("\xFE Reading yesterday's callers");
         // Each log is read as its own release, both chosen once YESTER.BBS
-        // is open; TODAY.BBS is only sized here and opened in its turn.
-        HostFile yesterday = HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "YESTER.BBS", FileOp::Open));
-        CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()),
-                                 Classified(TrySizeOf(fs_, config_.EzycomPath, "TODAY.BBS")), userBaseRelease_};
+        // is open; TODAY.BBS is opened here too, for its size, and read in
+        // its turn (one that cannot be opened now is opened again then, to
+        // report why).
+        HostFile yesterday = Open(config_.EzycomPath, "YESTER.BBS");
+        std::optional<HostFile> today = TryOpenEarly(handles_, config_.EzycomPath, "TODAY.BBS");
+        CallLogEvidence evidence{ClassifyCallLogSize(yesterday.Size()), Classified(today), userBaseRelease_};
         const CallLogReleases releases = DecideCallLogReleases(reading_.hostRelease, evidence, [&](LogsToCheck which) {
             std::vector<DosPath> logs;
             if (which != LogsToCheck::Today) logs.push_back(yesterday.path());
             if (which != LogsToCheck::Yesterday)
-                if (auto today = TryFileIn(config_.EzycomPath, "TODAY.BBS")) logs.push_back(*today);
+                if (auto todayPath = TryFileIn(config_.EzycomPath, "TODAY.BBS")) logs.push_back(*todayPath);
             return CheckCallLogRecords(fs_, logs);
         });
         board_.releases = releases;
         CallLog yesterdayLog = LookAtCallLog(std::move(yesterday), releases.yesterday, CallDay::Yesterday);
         console_.ClearRow();
         console_.InPlace("\xFE Reading today's callers");
-        CallLog todayLog = LookAtCallLog(
-            HostFile::OpenForReading(fs_, FileIn(config_.EzycomPath, "TODAY.BBS", FileOp::Open)), releases.today,
-            CallDay::Today);
+        CallLog todayLog =
+            LookAtCallLog(today ? std::move(*today) : Open(config_.EzycomPath, "TODAY.BBS"), releases.today, CallDay::Today);
         // Only the lines that can be shown are read; MaxCallers counts them.
         for (int look = 1;; ++look) {
             CallLog* cut = ListNewestCalls(yesterdayLog, todayLog, board_.calls, config_.MaxCallers);
@@ -184,6 +185,12 @@ private:
         console_.ClearRow();
     }
 
+    // A file of the board, opened for reading.
+    HostFile Open(const ConfigRecord::Path& directory, std::string_view name) {
+        return HostFile::OpenForReading(handles_, FileIn(directory, name, FileOp::Open));
+    }
+
+    DirectoryHandles& handles_;
     FileSystem& fs_;
     Console& console_;
     const ConfigRecord& config_;
@@ -194,8 +201,8 @@ private:
 
 }  // namespace
 
-Board ReadBoard(FileSystem& fs, Console& console, const ConfigRecord& config, const BoardReading& reading) {
-    return BoardReader(fs, console, config, reading).Read();
+Board ReadBoard(DirectoryHandles& handles, Console& console, const ConfigRecord& config, const BoardReading& reading) {
+    return BoardReader(handles, console, config, reading).Read();
 }
 
 }  // namespace vd

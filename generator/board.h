@@ -17,7 +17,7 @@
 namespace vd {
 
 class Console;
-class FileSystem;
+class DirectoryHandles;
 
 struct Board {
     CallStats stats;            // the day counts; the rest outside quick mode
@@ -47,8 +47,9 @@ struct BoardReading {
 // Reads the user base (outside quick mode), the excluded users (when the
 // filters ask for them) and the two call logs, as many of their calls as
 // MaxCallers can show, and the network's callers when asked, with the
-// phases on the console. Failed file operations throw DosError; the
-// network's base is the exception (NetworkReading::failure).
-Board ReadBoard(FileSystem& fs, Console& console, const ConfigRecord& config, const BoardReading& reading);
+// phases on the console; the directories on the way are walked once, and
+// held in handles. Failed file operations throw DosError; the network's
+// base is the exception (NetworkReading::failure).
+Board ReadBoard(DirectoryHandles& handles, Console& console, const ConfigRecord& config, const BoardReading& reading);
 
 }  // namespace vd

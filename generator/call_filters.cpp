@@ -79,7 +79,17 @@ ListedCall ListedCalls::Listed(CallLogRecord record, CallDay day) {
 }
 
 size_t ListedCalls::NextSlot() {
-    if (count_ < kCapacity) return (first_ + count_++) % kCapacity;
+    if (count_ < kCapacity) {
+        // Not full: the slots fill from the first in turn.
+        const size_t slot = (first_ + count_++) % kCapacity;
+        if (slot >= slots_.size()) {
+            slots_.reserve(kCapacity);
+            kept_.reserve(kCapacity);
+            slots_.resize(slot + 1);
+            kept_.resize(slot + 1);
+        }
+        return slot;
+    }
     size_t slot = first_;
     first_ = (first_ + 1) % kCapacity;
     return slot;
@@ -148,7 +158,7 @@ void ListedCalls::Forget() {
 }
 
 void ListedCalls::Settle() {
-    for (size_t slot = 0; slot < kCapacity; ++slot) {
+    for (size_t slot = 0; slot < kept_.size(); ++slot) {
         KeptBytes& kept = kept_[slot];
         if (!kept.layout) continue;
         slots_[slot] = Listed(CallLogRecord::Decode(std::span<const uint8_t>(kept.bytes).first(kept.layout->size), *kept.layout),

@@ -108,8 +108,10 @@ private:
     CallFilters filters_;
     std::unordered_set<std::string> hidden_;
     std::unordered_set<std::string> excluded_;
-    std::array<ListedCall, kCapacity> slots_;
-    std::array<KeptBytes, kCapacity> kept_;
+    // Grown as calls come, up to kCapacity, so a log of a few calls (and
+    // each move of the list) touches no more memory than they need.
+    std::vector<ListedCall> slots_;
+    std::vector<KeptBytes> kept_;
     size_t first_ = 0;
     size_t count_ = 0;
 };

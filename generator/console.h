@@ -1,8 +1,10 @@
 #pragma once
 
-#include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/text_out.h"
 
 namespace vd {
 
@@ -13,14 +15,18 @@ namespace vd {
 // and errors. Texts are CP437 and shown as UTF-8.
 //
 // Output is best effort: a console that is gone (a closed pipe) fails its
-// writes silently and the run goes on.
+// writes silently and the run goes on. Each call's text is written at once
+// (vardo's console is its standard streams, written with write(2)).
 class Console {
 public:
-    Console(std::ostream& out, bool isTerminal);
-    Console(std::ostream& out, std::ostream& errors, bool isTerminal, bool quiet);
+    // Errors on standard error.
+    Console(TextOut out, bool isTerminal);
+    Console(TextOut out, TextOut errors, bool isTerminal, bool quiet);
 
     void ClearScreen();
     void Line(std::string_view text);
+    // Several lines, written at once.
+    void Lines(std::span<const char* const> texts);
     // A phase message that the next phase replaces.
     void InPlace(std::string_view text);
     // Back to column 1 of the row and clear it.
@@ -42,8 +48,8 @@ public:
     void EndOpenRow();
 
 private:
-    std::ostream& out_;
-    std::ostream& errors_;
+    TextOut out_;
+    TextOut errors_;
     bool terminal_;
     bool quiet_ = false;
     bool rowOpen_ = false;  // text on the terminal's current row without a line end

@@ -19,6 +19,7 @@
 #include "generator/output_files.h"
 #include "platform/file_system.h"
 #include "platform/host_file.h"
+#include "platform/path_walk.h"
 
 namespace vd {
 
@@ -63,7 +64,7 @@ bool AsksForHelp(const std::vector<std::string>& args) { return !args.empty() &&
 
 int Generator::Run(const std::vector<std::string>& args, const std::vector<std::string>& warnings) const {
     console_.ClearScreen();
-    for (const char* line : kBanner) console_.Line(line);
+    console_.Lines(kBanner);
     if (AsksForHelp(args)) {
         for (const char* line : kHelp) console_.Reply(line);
         return kExitHelp;
@@ -90,9 +91,12 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
         return kExitOldTextConfig;
     }
     const ConfigRecord config = ConfigRecord::Decode(*record);
-    // A bulletin (or page) that a killed run was writing in place is made
-    // whole before anything else is done.
-    for (const std::string& line : FinishInterruptedWrites(fs_, OutputFiles(config, options_))) console_.ErrorText(line);
+    // The run's directories, each walked once. A bulletin (or page) that a
+    // killed run was writing in place is made whole before anything else
+    // is done.
+    DirectoryHandles handles(fs_);
+    OutputPlaces outputs = FinishInterruptedWrites(handles, OutputFiles(config, options_));
+    for (const std::string& line : outputs.setAside) console_.ErrorText(line);
     console_.Line(switches.useAliases ? "\xFE Using aliases   " : "\xFE Using real names");
 
     const bool showsNetwork = options_.interbbs.read && (options_.networkBulletin || options_.htmlFile || options_.jsonFile);
@@ -107,7 +111,7 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
                                options_.history.on || options_.interbbs.post,  // posting reads every call too
                                showsNetwork ? &options_.interbbs : nullptr,
                                clock};
-    Board board = ReadBoard(fs_, console_, config, reading);
+    Board board = ReadBoard(handles, console_, config, reading);
     // The new calls are kept before the outputs are made, so that those
     // that show the history count them; whatever befalls the history, the
     // outputs are written.
@@ -129,7 +133,7 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     console_.InPlace("\xFE Writing text files");
     const LocalTime now = options_.htmlFile ? ToLocalTime(clock) : LocalTime{};
     try {
-        WriteOutputs(fs_, Compose(board, config, options_, switches, now));
+        WriteOutputs(outputs, Compose(board, config, options_, switches, now));
     } catch (...) {
         // An output that cannot be written ends the run as it always did;
         // what failed before it is told first.

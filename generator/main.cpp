@@ -1,7 +1,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,44 +15,49 @@
 #include "generator/vardo_options.h"
 #include "platform/file_system.h"
 #include "platform/program_guard.h"
+#include "platform/text_out.h"
 
+// Standard output and error are written with write(2): a run on a small
+// board takes little longer than the process's start, and iostream's and
+// the locale's start-up would add a tenth to it.
 int main(int argc, char** argv) {
+    vd::TextOut out = vd::StandardOutput(), err = vd::StandardError();
     return vd::GuardedMain([&] {
         vd::VardoOptions options;
         const std::vector<std::string> args(argv + 1, argv + argc);
         const std::vector<vd::LongOption> longOptions = vd::VardoLongOptions(options);
         const vd::ParsedCommandLine commandLine =
-            vd::ParseCommandLine(args, vd::VardoUsage(), longOptions, std::cout, std::cerr);
+            vd::ParseCommandLine(args, vd::VardoUsage(), longOptions, out, err);
         if (commandLine.action != vd::CommandLineAction::Run) return vd::CommandLineExitCode(commandLine);
         if (std::string why = vd::TakeTitleVariable(options, std::getenv("VARDO_TITLE")); !why.empty()) {
-            std::cerr << "vardo: VARDO_TITLE: " << why << "\n";
+            err << "vardo: VARDO_TITLE: " + why + "\n";
             return vd::kExitUsage;
         }
         vd::WallClock clock = vd::SystemClock();
         if (std::string why = vd::TakeSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"), clock); !why.empty()) {
-            std::cerr << "vardo: SOURCE_DATE_EPOCH: " << why << "\n";
+            err << "vardo: SOURCE_DATE_EPOCH: " + why + "\n";
             return vd::kExitUsage;
         }
         const std::vector<std::string> warnings =
             vd::IgnoredParameterWarnings(args, vd::VardoUsage(), longOptions, vd::IsVardoSwitch);
 
-        vd::Console console(std::cout, std::cerr, isatty(STDOUT_FILENO) != 0, options.quiet);
+        vd::Console console(out, err, isatty(STDOUT_FILENO) != 0, options.quiet);
         vd::PosixFileSystem fileSystem;
         vd::PosixIdentityCalls identity;
         // The short help touches no file of the board.
         std::optional<vd::BoardRun> board;
         if (!vd::AsksForHelp(commandLine.rest)) {
-            board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user}, std::cerr);
+            board.emplace(fileSystem, identity, vd::BoardRunOptions{options.user}, err);
             // Read with the rights and under the lock the run has taken,
             // before anything is written.
             vd::LoadVardoIni(fileSystem, args, longOptions, options);
             if (std::string why = vd::OptionsProblem(options); !why.empty()) {
-                std::cerr << "vardo: " << why << "\n";
+                err << "vardo: " + why + "\n";
                 return vd::kExitUsage;
             }
             // --forget forgets and does nothing else.
             if (!options.history.forget.empty())
-                return vd::ForgetCallers(fileSystem, options.history, options.quiet, std::cout, std::cerr);
+                return vd::ForgetCallers(fileSystem, options.history, options.quiet, out, err);
         }
         vd::Generator generator(console, fileSystem, options, clock);
         if (board) generator.OpenConfigurationWith(board->Opener());
@@ -68,5 +72,5 @@ int main(int argc, char** argv) {
             console.EndOpenRow();
             throw;
         }
-    });
+    }, out, err);
 }

@@ -27,4 +27,7 @@ std::string CssHex(Rgb colour);
 // The contrast ratio of WCAG 2 (1 to 21) between two opaque colours.
 double ContrastRatio(Rgb a, Rgb b);
 
+// The light of a channel value (0 to 255) by the sRGB curve, 0 to 1.
+double LinearLight(uint8_t channel);
+
 }  // namespace vd

@@ -1,13 +1,17 @@
 #include "generator/user_base.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <exception>
-#include <stop_token>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "common/bbs_records.h"
 #include "common/le_bytes.h"
+#include "platform/cores.h"
 
 namespace vd {
 
@@ -135,52 +139,126 @@ Sums SumUsers(RecordReader& users, RecordReader& usersExt, Read&& read) {
     return sums;
 }
 
-// Two halves at once, the second by a thread of its own; the percentage
-// shows the users in file order, so it is that of one reader, byte for byte,
-// also when a read fails. An error in the first half is the one reported,
-// as it comes first in the files.
-constexpr size_t kHalfBuffer = 256;
+// Several readers at once, the calling thread one of them: the users are
+// cut into parts of whole records, kPartsPerReader for each reader (part
+// k holds the users from count * k / parts on, the last one to the end of
+// the file, as one reader reads it), and each reader takes the next part
+// nobody has taken until none is left, so that a reader the scheduler
+// gives no core to holds up no one. The percentage shows the users in
+// file order, so it is that of one reader, byte for byte, also when a read
+// fails: each part's as soon as it and every part before it are done. The
+// first error in file order is the one reported, as one reader would meet
+// it first: a part that fails stops only the parts after it.
+constexpr int64_t kPartsPerReader = 8;
+// The records each reader holds at a time: the 512 of one reader for up to
+// four (fewer, larger reads: each read costs a call as well as its copy),
+// half that for more, so that eight take the memory of four.
+size_t PartBuffer(int readers) { return readers <= 4 ? 512 : 256; }
 
-Sums SumInTwoHalves(RecordReader& users, RecordReader& usersExt, ScanProgress& progress) {
-    const int64_t half = users.RecordCount() / 2;
-    RecordReader secondUsers(users, half);
-    RecordReader secondExt(usersExt, half);
-    // Each reader holds half the records one reader would: the memory of one.
-    for (RecordReader* reader : {&users, &usersExt, &secondUsers, &secondExt}) reader->HoldAtMost(kHalfBuffer);
-    users.StopAt(half);
-    usersExt.StopAt(half);
-    Sums second;
-    int64_t secondCount = 0;
-    std::exception_ptr secondError;
-    // Asked to stop, and joined, when the first half fails.
-    std::jthread helper([&](std::stop_token stop) {
+struct Part {
+    Sums sums;
+    int64_t count = 0;  // users summed
+    int64_t total = 0;  // users in the file, as the part's reader last saw it
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+};
+
+Sums SumInParts(RecordReader& users, RecordReader& usersExt, ScanProgress& progress, int readers) {
+    const int64_t count = users.RecordCount();
+    const int64_t partCount = std::min<int64_t>(count, readers * kPartsPerReader);
+    auto startOf = [&](int64_t k) { return count * k / partCount; };
+    std::vector<Part> parts(static_cast<size_t>(partCount));
+    std::atomic<int64_t> next{0};
+    std::atomic<int64_t> firstFailed{partCount};  // the parts after it need not be read
+
+    auto readPart = [&](int64_t k) {
+        Part& part = parts[static_cast<size_t>(k)];
         try {
-            second = SumUsers(secondUsers, secondExt, [&](int64_t count, int64_t) {
-                secondCount += count;
-                return !stop.stop_requested();
+            RecordReader u(users, startOf(k)), e(usersExt, startOf(k));
+            u.HoldAtMost(PartBuffer(readers));
+            e.HoldAtMost(PartBuffer(readers));
+            if (k + 1 < partCount) {
+                u.StopAt(startOf(k + 1));
+                e.StopAt(startOf(k + 1));
+            }
+            part.total = u.RecordCount();
+            part.sums = SumUsers(u, e, [&](int64_t n, int64_t total) {
+                part.count += n;
+                part.total = total;
+                return k < firstFailed.load(std::memory_order_relaxed);
             });
         } catch (...) {
-            secondError = std::current_exception();
+            part.error = std::current_exception();
+            int64_t seen = firstFailed.load();
+            while (k < seen && !firstFailed.compare_exchange_weak(seen, k)) {
+            }
         }
-    });
-    Sums sums = SumUsers(users, usersExt, progress);
-    helper.join();
-    progress.Advance(secondCount, secondUsers.RecordCount());
-    if (secondError) std::rethrow_exception(secondError);
-    sums.Add(second);
+        part.done.store(true, std::memory_order_release);
+    };
+    // Takes parts until none is left (or only parts after a failed one).
+    auto read = [&](auto&& afterEach) {
+        for (int64_t k; (k = next.fetch_add(1)) < partCount && k < firstFailed.load();) {
+            readPart(k);
+            afterEach();
+        }
+    };
+    // Parts are shown in order, so a failed one met here is the first.
+    int64_t shown = 0;  // parts whose users are on the console
+    bool failed = false;
+    auto show = [&] {
+        while (!failed && shown < partCount && parts[static_cast<size_t>(shown)].done.load(std::memory_order_acquire)) {
+            const Part& part = parts[static_cast<size_t>(shown++)];
+            progress.Advance(part.count, part.total);
+            failed = part.error != nullptr;
+        }
+    };
+
+    std::vector<std::jthread> helpers;
+    for (int r = 1; r < readers; ++r) {
+        try {
+            helpers.emplace_back([&] { read([] {}); });
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the readers there are take every part
+        }
+    }
+    read(show);
+    for (std::jthread& helper : helpers) helper.join();
+    show();
+
+    Sums sums;
+    for (const Part& part : parts) {
+        if (part.error) std::rethrow_exception(part.error);
+        sums.Add(part.sums);
+    }
     return sums;
 }
 
 }  // namespace
 
-void ScanUserBase(RecordReader& users, RecordReader& usersExt, CallStats& s, Console& console, int64_t twoReadersFrom) {
+int ReadersFor(int64_t users, int64_t twoReadersFrom, int cores) {
+    const int64_t from = std::max<int64_t>(twoReadersFrom, 2);
+    if (users < from) return 1;
+    // Each reader gets at least half of twoReadersFrom users.
+    const int64_t byUsers = users / std::max<int64_t>(from / 2, 1);
+    return static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(byUsers, cores), 1, kMostReaders));
+}
+
+void ScanUserBaseWith(RecordReader& users, RecordReader& usersExt, CallStats& s, Console& console, int readers) {
     s.MessagesPosted = s.TotalCalls = s.Uploads = s.Downloads = s.UploadsKB = s.DownloadsKB = 0;
     ScanProgress progress(console);
-    if (users.RecordCount() >= std::max<int64_t>(twoReadersFrom, 2)) {
-        SumInTwoHalves(users, usersExt, progress).AddTo(s);
+    const auto parts = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(readers, users.RecordCount()), 1, kMostReaders));
+    if (parts > 1) {
+        SumInParts(users, usersExt, progress, parts).AddTo(s);
         return;
     }
     SumUsers(users, usersExt, progress).AddTo(s);
+}
+
+void ScanUserBase(RecordReader& users, RecordReader& usersExt, CallStats& s, Console& console, int64_t twoReadersFrom) {
+    // The cores are asked only of a user base large enough for several readers.
+    const int64_t count = users.RecordCount();
+    const int readers = count < std::max<int64_t>(twoReadersFrom, 2) ? 1 : ReadersFor(count, twoReadersFrom, CoresToSpare(CoresNow()));
+    ScanUserBaseWith(users, usersExt, s, console, readers);
 }
 
 void ReadTotalCalls(RecordReader& sysInfo, CallStats& s) {

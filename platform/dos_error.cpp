@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ostream>
 
 #include "platform/cp437.h"
 
@@ -128,17 +127,18 @@ std::string EscapeControls(std::string_view text) {
     return out;
 }
 
-void ReportRuntimeError(const DosError& error, std::ostream& out) {
+void ReportRuntimeError(const DosError& error, TextOut out) {
     char line[64];
     std::snprintf(line, sizeof line, "Runtime error %03d at 0000:%04X.", error.code() % 1000,
                   static_cast<unsigned>(error.op()));
-    out << line << "\n";
+    std::string text = std::string(line) + "\n";
     // Names come from the configuration and from directories others may
     // write: shown with their control characters escaped, so that no name
     // can drive the sysop's terminal.
-    out << "Cannot " << OpName(error.op()) << " " << EscapeControls(Cp437ToUtf8(error.dosName()));
-    if (!error.hostPath().empty() && error.hostPath() != error.dosName()) out << " (" << EscapeControls(error.hostPath()) << ")";
-    out << ": " << EscapeControls(error.reason()) << "\n";
+    text += "Cannot " + std::string(OpName(error.op())) + " " + EscapeControls(Cp437ToUtf8(error.dosName()));
+    if (!error.hostPath().empty() && error.hostPath() != error.dosName()) text += " (" + EscapeControls(error.hostPath()) + ")";
+    text += ": " + EscapeControls(error.reason()) + "\n";
+    out << text;
     out.flush();
 }
 

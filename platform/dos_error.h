@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <exception>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 
 #include "platform/dos_path.h"
+#include "platform/text_out.h"
 
 namespace vd {
 
@@ -81,6 +81,6 @@ int DosCodeFor(FileOp op, int err);
 std::string EscapeControls(std::string_view text);
 
 // "Runtime error 002 at 0000:0010." and the line that names the file.
-void ReportRuntimeError(const DosError& error, std::ostream& out);
+void ReportRuntimeError(const DosError& error, TextOut out);
 
 }  // namespace vd

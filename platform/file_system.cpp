@@ -2,15 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <poll.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
+#include <cstring>
 
 namespace vd {
 
@@ -22,6 +26,19 @@ static_assert(sizeof(std::time_t) == 8, "build with _TIME_BITS=64");
 
 int PosixFileSystem::OpenAt(int dirFd, const char* name, int flags, mode_t mode) {
     return ::openat(dirFd, name, flags, mode);
+}
+
+int PosixFileSystem::OpenWithoutLinks(int dirFd, const char* path, int flags) {
+    if (noOpenat2_.load(std::memory_order_relaxed)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, dirFd, path, &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS) noOpenat2_.store(true, std::memory_order_relaxed);
+    return static_cast<int>(fd);
 }
 
 ssize_t PosixFileSystem::Read(int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); }
@@ -37,6 +54,8 @@ ssize_t PosixFileSystem::WriteAt(int fd, const void* bytes, size_t size, off_t o
 }
 
 int PosixFileSystem::Flush(int fd) { return ::fsync(fd); }
+
+int PosixFileSystem::StartWriteback(int fd) { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
 int PosixFileSystem::Status(int fd, struct stat& st) { return ::fstat(fd, &st); }
 
@@ -74,9 +93,8 @@ int PosixFileSystem::ChangeMode(int fd, mode_t mode) { return ::fchmod(fd, mode)
 int PosixFileSystem::Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 
 int PosixFileSystem::SetNonBlocking(int fd, bool on) {
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0) return -1;
-    return ::fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
+    int value = on ? 1 : 0;
+    return ::ioctl(fd, FIONBIO, &value);
 }
 
 int PosixFileSystem::WaitWritable(int fd, int timeoutMs) {
@@ -122,24 +140,29 @@ int PosixFileSystem::LockRange(int fd, short type, off_t start, off_t length) {
 }
 
 int PosixFileSystem::List(int dirFd, std::vector<std::string>& names) {
-    // A descriptor of its own: closedir closes the one it is given.
-    int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A descriptor of its own, read with getdents64(2) straight into a
+    // buffer: what opendir and readdir would do, in fewer calls.
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0) return -1;
-    DIR* listing = ::fdopendir(listFd);
-    if (listing == nullptr) {
-        int err = errno;
-        ::close(listFd);
-        errno = err;
-        return -1;
-    }
     names.clear();
-    errno = 0;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+    alignas(dirent64) char buffer[32768];
+    int err = 0;
+    for (;;) {
+        const ssize_t bytes = ::getdents64(listFd, buffer, sizeof buffer);
+        if (bytes < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        if (bytes == 0) break;
+        for (ssize_t at = 0; at < bytes;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+            at += entry->d_reclen;
+        }
     }
-    int err = errno;
-    ::closedir(listing);
+    ::close(listFd);
     errno = err;
     return err == 0 ? 0 : -1;
 }

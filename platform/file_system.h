@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -25,11 +26,21 @@ public:
     // openat(2) of the entry name in the directory dirFd (AT_FDCWD: the
     // current directory); with O_CREAT in flags this creates the file.
     [[nodiscard]] virtual int OpenAt(int dirFd, const char* name, int flags, mode_t mode) = 0;
+    // openat2(2) of path (any number of components) from dirFd with
+    // RESOLVE_NO_SYMLINKS: the kernel's walk in one call, failing with
+    // ELOOP where any component is a symbolic link (the kernel's own links
+    // of /proc included), and with ENOSYS where the kernel has no openat2.
+    [[nodiscard]] virtual int OpenWithoutLinks(int dirFd, const char* path, int flags) = 0;
     [[nodiscard]] virtual ssize_t Read(int fd, void* buffer, size_t size) = 0;
     [[nodiscard]] virtual ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) = 0;  // pread(2)
     [[nodiscard]] virtual ssize_t Write(int fd, const void* bytes, size_t size) = 0;
     [[nodiscard]] virtual ssize_t WriteAt(int fd, const void* bytes, size_t size, off_t offset) = 0;  // pwrite(2)
     [[nodiscard]] virtual int Flush(int fd) = 0;                    // fsync(2)
+    // sync_file_range(2) with SYNC_FILE_RANGE_WRITE over the whole file:
+    // its writeback starts, and the call returns without waiting for it,
+    // so that several files reach the disk together before each is
+    // flushed. It promises nothing about the data being on the disk.
+    [[nodiscard]] virtual int StartWriteback(int fd) = 0;
     [[nodiscard]] virtual int Status(int fd, struct stat& st) = 0;  // fstat(2): size, kind, owner
     [[nodiscard]] virtual int StatusAt(int dirFd, const char* name, struct stat& st, int flags) = 0;  // fstatat(2)
     // renameat2(2); flags 0 is renameat(2).
@@ -41,7 +52,8 @@ public:
     [[nodiscard]] virtual int ChangeOwner(int fd, uid_t owner, gid_t group) = 0;  // fchown(2)
     [[nodiscard]] virtual int ChangeMode(int fd, mode_t mode) = 0;                // fchmod(2)
     [[nodiscard]] virtual int Truncate(int fd, off_t length) = 0;                 // ftruncate(2)
-    // fcntl(2) F_SETFL with O_NONBLOCK set or cleared.
+    // O_NONBLOCK set or cleared, and no other flag of the open file
+    // touched (ioctl(2) FIONBIO: one call, no read and write of the flags).
     [[nodiscard]] virtual int SetNonBlocking(int fd, bool on) = 0;
     // poll(2) for POLLOUT: 1 when the descriptor takes data, 0 when the
     // time ran out.
@@ -74,11 +86,13 @@ public:
 class PosixFileSystem final : public FileSystem {
 public:
     int OpenAt(int dirFd, const char* name, int flags, mode_t mode) override;
+    int OpenWithoutLinks(int dirFd, const char* path, int flags) override;
     ssize_t Read(int fd, void* buffer, size_t size) override;
     ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) override;
     ssize_t Write(int fd, const void* bytes, size_t size) override;
     ssize_t WriteAt(int fd, const void* bytes, size_t size, off_t offset) override;
     int Flush(int fd) override;
+    int StartWriteback(int fd) override;
     int Status(int fd, struct stat& st) override;
     int StatusAt(int dirFd, const char* name, struct stat& st, int flags) override;
     int RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags) override;
@@ -98,6 +112,10 @@ public:
     int LockRange(int fd, short type, off_t start, off_t length) override;
     int List(int dirFd, std::vector<std::string>& names) override;
     int Close(int fd) override;
+
+private:
+    // A kernel that answered openat2 with ENOSYS is not asked again.
+    std::atomic<bool> noOpenat2_{false};
 };
 
 // A descriptor closed with its owner, for the file layer's own use.

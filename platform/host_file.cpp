@@ -72,23 +72,56 @@ HostFile HostFile::OpenRegular(const Place& place, int flags, FileOp op) {
     return HostFile(place.fileSystem(), DosPath{place.path().dosName, place.shown()}, fd);
 }
 
-HostFile HostFile::OpenForReading(FileSystem& fs, const DosPath& path) {
+namespace {
+
+// A few rounds, for a name that changes between the look and the open.
+template <typename Find>
+HostFile OpenForReadingAt(FileSystem& fs, const DosPath& path, Find&& find) {
     for (int round = 0;; ++round) {
-        Place place = Place::Find(fs, path, FileOp::Open);
-        if (round + 1 == kRounds) return OpenRegular(place, O_RDONLY, FileOp::Open);
+        Place place = find();
+        if (round + 1 == kRounds) return HostFile::OpenRegular(place, O_RDONLY, FileOp::Open);
         int fd = OpenRegularEntry(place, O_RDONLY, FileOp::Open);
-        if (fd >= 0) return HostFile(fs, DosPath{path.dosName, place.shown()}, fd);
+        if (fd >= 0) return HostFile::Adopt(fs, DosPath{path.dosName, place.shown()}, fd);
     }
 }
 
-Result<HostFile> HostFile::TryOpenForReading(FileSystem& fs, const DosPath& path) {
+// The same, or the error that left it closed. A file that is not there,
+// the common answer (no VARDO.INI, say), is told without an exception
+// made for it.
+template <typename Find>
+Result<HostFile> TryOpenForReadingAt(FileSystem& fs, const DosPath& path, Find&& find) {
     try {
-        return OpenForReading(fs, path);
+        std::optional<Place> found = find();
+        if (!found->exists()) return DosError::FromErrno(FileOp::Open, DosPath{path.dosName, found->shown()}, ENOENT);
+        return OpenForReadingAt(fs, path, [&] {
+            if (!found) return find();
+            Place first = std::move(*found);
+            found.reset();
+            return first;
+        });
     } catch (const LinkRefused&) {
         throw;
     } catch (const DosError& error) {
         return error;
     }
+}
+
+}  // namespace
+
+HostFile HostFile::OpenForReading(FileSystem& fs, const DosPath& path) {
+    return OpenForReadingAt(fs, path, [&] { return Place::Find(fs, path, FileOp::Open); });
+}
+
+Result<HostFile> HostFile::TryOpenForReading(FileSystem& fs, const DosPath& path) {
+    return TryOpenForReadingAt(fs, path, [&] { return Place::Find(fs, path, FileOp::Open); });
+}
+
+HostFile HostFile::OpenForReading(DirectoryHandles& handles, const DosPath& path) {
+    return OpenForReadingAt(handles.fileSystem(), path, [&] { return Place::Find(handles, path, FileOp::Open); });
+}
+
+Result<HostFile> HostFile::TryOpenForReading(DirectoryHandles& handles, const DosPath& path) {
+    return TryOpenForReadingAt(handles.fileSystem(), path, [&] { return Place::Find(handles, path, FileOp::Open); });
 }
 
 HostFile HostFile::CreateNew(FileSystem& fs, const DosPath& path) {

@@ -30,6 +30,9 @@ public:
     // regular file). Someone else's symbolic link on the way still stops
     // the program.
     static Result<HostFile> TryOpenForReading(FileSystem& fs, const DosPath& path);
+    // The same two from the directories a run holds already.
+    static HostFile OpenForReading(DirectoryHandles& handles, const DosPath& path);
+    static Result<HostFile> TryOpenForReading(DirectoryHandles& handles, const DosPath& path);
     // The regular file at place, opened with flags (O_RDONLY or O_RDWR);
     // anything else there is refused without being opened. op is the
     // operation a failure reports.

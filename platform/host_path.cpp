@@ -106,12 +106,16 @@ std::optional<DosPath> TryResolveDosName(std::string_view dosName, const EnvLook
         base = "/";  // a host directory, written the host's way
     }
 
-    fs::path host = base;
+    // Joined as text, as std::filesystem::path joins them, and made a path
+    // once.
+    std::string host = base.string();
     for (const std::string& part : SplitPath(rest, "\\/")) {
-        if (part != ".") host /= part;
+        if (part == ".") continue;
+        if (!host.empty() && host.back() != '/') host += '/';
+        host += part;
     }
     if (host.empty()) host = ".";
-    return DosPath{std::string(dosName), host};
+    return DosPath{std::string(dosName), fs::path(std::move(host))};
 }
 
 }  // namespace vd

@@ -98,15 +98,40 @@ std::string SetAsideCopy::Message() const {
     return line + "it could not be renamed aside (" + why + ") and stays.";
 }
 
-std::optional<SetAsideCopy> RecoverInterruptedWrite(const Place& place, int64_t largest) {
+namespace {
+
+// What killed runs left beside the entry at place, among entries (the
+// names in its directory); true in copied when a copy was there.
+std::optional<SetAsideCopy> RecoverAmong(const std::vector<std::string>& entries, const Place& place, int64_t largest,
+                                         bool& copied) {
     FileSystem& fs = place.fileSystem();
-    std::vector<std::string> entries;
-    if (fs.List(place.dirFd(), entries) != 0) return std::nullopt;
     const std::string copyName = CopyName(place.name());
     std::optional<SetAsideCopy> aside;
-    if (std::find(entries.begin(), entries.end(), copyName) != entries.end()) aside = FinishCopy(fs, place, copyName, largest);
+    copied = std::find(entries.begin(), entries.end(), copyName) != entries.end();
+    if (copied) aside = FinishCopy(fs, place, copyName, largest);
     RemoveStaleTemps(fs, place.dirFd(), entries, place.name());
     return aside;
+}
+
+}  // namespace
+
+std::optional<SetAsideCopy> RecoverInterruptedWrite(const Place& place, int64_t largest) {
+    std::vector<std::string> entries;
+    if (place.fileSystem().List(place.dirFd(), entries) != 0) return std::nullopt;
+    bool copied = false;
+    return RecoverAmong(entries, place, largest, copied);
+}
+
+std::vector<std::optional<SetAsideCopy>> RecoverInterruptedWrites(const std::vector<Place*>& places, int64_t largest) {
+    std::vector<std::optional<SetAsideCopy>> setAside(places.size());
+    std::vector<std::string> entries;
+    if (places.empty() || places.front()->fileSystem().List(places.front()->dirFd(), entries) != 0) return setAside;
+    for (size_t k = 0; k < places.size(); ++k) {
+        bool copied = false;
+        setAside[k] = RecoverAmong(entries, *places[k], largest, copied);
+        if (copied) (void)places[k]->Refresh();
+    }
+    return setAside;
 }
 
 std::optional<SetAsideCopy> RecoverInterruptedWrite(FileSystem& fs, const DosPath& target, int64_t largest) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/host_path.h"
@@ -48,5 +49,11 @@ std::optional<SetAsideCopy> RecoverInterruptedWrite(FileSystem& fs, const DosPat
                                                     int64_t largest = kLargestWrite);
 // The same for the entry at place, found already.
 std::optional<SetAsideCopy> RecoverInterruptedWrite(const Place& place, int64_t largest = kLargestWrite);
+// The same for several entries of one directory (every place in the
+// directory of the first), listed once for all of them: for each place,
+// what became of a copy set aside. A place whose file was written from a
+// copy is looked at afresh.
+std::vector<std::optional<SetAsideCopy>> RecoverInterruptedWrites(const std::vector<Place*>& places,
+                                                                  int64_t largest = kLargestWrite);
 
 }  // namespace vd

@@ -70,21 +70,27 @@ struct Changed {};
 // One walk along a path; Find repeats it when the way changes under it.
 class PathWalk {
 public:
-    PathWalk(FileSystem& fs, const DosPath& path, FileOp op, FinalLink final, WayWatcher* watcher)
-        : fs_(fs), path_(path), op_(op), final_(final), watcher_(watcher), place_(fs, path) {}
+    PathWalk(FileSystem& fs, const DosPath& path, FileOp op, FinalLink final, WayWatcher* watcher,
+             DirectoryHandles* handles)
+        : fs_(fs), path_(path), op_(op), final_(final), watcher_(watcher), handles_(watcher ? nullptr : handles),
+          place_(fs, path) {}
 
     Place Run() {
         if (watcher_) watcher_->Restart();
         const std::string text = path_.host.string();
-        const bool absolute = text.starts_with("/");
-        Start(absolute);
-        named_ = absolute ? fs::path("/") : fs::path();
-        for (const std::string& part : Components(text)) steps_.push_back({part, false});
+        absolute_ = text.starts_with("/");
+        parts_ = Components(text);
+        named_ = absolute_ ? "/" : "";
+        size_t from = 0;  // the path's own components behind the walk
+        if (watcher_) Start(absolute_);
+        else from = Resume();
+        for (size_t k = from; k < parts_.size(); ++k) steps_.push_back({parts_[k], false, k});
         while (!steps_.empty() && !done_) {
             Step step = steps_.front();
             steps_.pop_front();
             const bool last = steps_.empty();
             if (step.name == "." && !last) continue;
+            if (!step.fromLink) Hold(step.part);
             Take(step, last);
         }
         if (!done_) {
@@ -100,31 +106,120 @@ private:
     struct Step {
         std::string name;
         bool fromLink;  // a component of a link's target: taken as written
+        size_t part;    // which of the path's own components (when not from a link)
     };
 
     void Start(bool root) {
-        here_ = root ? fs::path("/") : fs::path();
+        here_ = root ? "/" : "";
         if (!root) {
-            place_.dir_ = Descriptor(fs_, -1);  // the current directory
+            place_.dir_.reset();  // the current directory
             return;
+        }
+        if (handles_) {
+            if (auto held = handles_->held_.find("/"); held != handles_->held_.end()) {
+                place_.dir_ = held->second.dir;
+                return;
+            }
         }
         // The root as the kernel holds it for this process, which is what
         // "/" names, but through /proc: an emulator that lays the target's
         // libraries over "/" (qemu-user's -L) would hand out that overlay
         // for "/" itself and hide every real directory under it. Without
         // /proc, "/" it is.
-        place_.dir_ = Descriptor(fs_, fs_.OpenAt(AT_FDCWD, "/proc/self/root", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
-        if (!place_.dir_.valid() && errno == ENOENT)
-            place_.dir_ = Descriptor(fs_, fs_.OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
-        if (!place_.dir_.valid()) Fail(errno, "");
+        place_.dir_ = Opened(fs_.OpenAt(AT_FDCWD, "/proc/self/root", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+        if (!place_.dir_ && errno == ENOENT) place_.dir_ = Opened(fs_.OpenAt(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+        if (!place_.dir_) Fail(errno, "");
+        if (handles_) handles_->held_["/"] = {place_.dir_, "/", "/", 0};
+    }
+
+    std::shared_ptr<const Descriptor> Opened(int fd) {
+        if (fd < 0) return nullptr;
+        return std::make_shared<const Descriptor>(fs_, fd);
+    }
+
+    // Names that the kernel's walk and ours take alike: no ".", "..".
+    static bool Plain(const std::string& part) { return part != "." && part != ".."; }
+
+    // The key of the directory that the first count components name.
+    std::string KeyOf(size_t count) const {
+        std::string key = absolute_ ? "/" : "";
+        for (size_t k = 0; k < count; ++k) {
+            if (k > 0) key += '/';
+            key += parts_[k];
+        }
+        return key;
+    }
+
+    // Where the walk starts: the deepest directory on the way that is held
+    // already, or the start of the path; then the directories still ahead,
+    // up to the last component, in one call of the kernel's where it can.
+    // The number of components that lie behind.
+    size_t Resume() {
+        const size_t directories = parts_.empty() ? 0 : parts_.size() - 1;
+        size_t plain = 0;
+        while (plain < directories && Plain(parts_[plain])) ++plain;
+        size_t from = 0;
+        if (handles_) {
+            for (size_t count = plain; count > 0 && from == 0; --count) {
+                auto held = handles_->held_.find(KeyOf(count));
+                if (held == handles_->held_.end()) continue;
+                place_.dir_ = held->second.dir;
+                named_ = held->second.named;
+                here_ = held->second.here;
+                links_ = held->second.links;
+                from = count;
+            }
+        }
+        std::string rest;
+        for (size_t k = from; k < plain; ++k) rest += (k > from ? "/" : "") + parts_[k];
+        // From the root, the kernel's walk needs no handle on it.
+        const bool fromRoot = from == 0 && absolute_ && !(handles_ && handles_->held_.contains("/"));
+        if (from == 0 && !fromRoot) Start(absolute_);
+        if (from == plain) {
+            if (fromRoot) Start(true);
+            return from;
+        }
+        std::shared_ptr<const Descriptor> dir = Opened(
+            fs_.OpenWithoutLinks(fromRoot ? AT_FDCWD : place_.dirFd(), ((fromRoot ? "/" : "") + rest).c_str(),
+                                 O_PATH | O_DIRECTORY | O_CLOEXEC));
+        // Whatever the kernel could not do is walked, and fails, step by step.
+        if (!dir) {
+            if (fromRoot) Start(true);
+            return from;
+        }
+        if (fromRoot) here_ = "/";
+        place_.dir_ = std::move(dir);
+        for (size_t k = from; k < plain; ++k) {
+            Join(named_, parts_[k]);
+            Join(here_, parts_[k]);
+        }
+        return plain;
+    }
+
+    // Keeps the directory the walk is in, about to take the path's own
+    // component part, for the paths that share it.
+    void Hold(size_t part) {
+        if (!handles_ || part == 0 || !place_.dir_) return;
+        for (size_t k = 0; k < part; ++k)
+            if (!Plain(parts_[k])) return;
+        handles_->held_.try_emplace(KeyOf(part), DirectoryHandles::Held{place_.dir_, named_, here_, links_});
     }
 
     static fs::path OrDot(const fs::path& path) { return path.empty() ? fs::path(".") : path; }
+    static fs::path OrDot(const std::string& path) { return path.empty() ? fs::path(".") : fs::path(path); }
+
+    // path / name, as std::filesystem::path joins them (no separator after
+    // one that ends the path): kept as text while the walk goes on, made a
+    // path once it is done.
+    static void Join(std::string& path, const std::string& name) {
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += name;
+    }
 
     // The path as named, up to name (when it is one of the path's own) and
     // with the components still to come.
     fs::path NamedWithRest(const std::string& name) const {
-        fs::path named = named_;
+        fs::path named(named_);
         if (!name.empty() && name != "." && !current_.fromLink) named /= name;
         for (const Step& step : steps_)
             if (!step.fromLink) named /= step.name;
@@ -170,7 +265,7 @@ private:
         }
         if (watcher_) watcher_->Step(place_.dirFd(), OrDot(here_), name, err == 0 ? &st : nullptr);
         if (err != 0 && !(err == ENOENT && last)) Fail(err, name);
-        if (!step.fromLink) named_ /= name;
+        if (!step.fromLink) Join(named_, name);
         if (err != 0) {
             Finish(name, false);
             return;
@@ -186,13 +281,14 @@ private:
             return;
         }
         if (!S_ISDIR(st.st_mode)) Fail(ENOTDIR, "");
-        Descriptor next(fs_, fs_.OpenAt(place_.dirFd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
-        if (!next.valid()) {
+        std::shared_ptr<const Descriptor> next =
+            Opened(fs_.OpenAt(place_.dirFd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+        if (!next) {
             if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT) throw Changed{};
             Fail(errno, "");
         }
         place_.dir_ = std::move(next);
-        here_ /= name;
+        Join(here_, name);
     }
 
     bool OnProcFileSystem() {
@@ -211,10 +307,10 @@ private:
             Finish(name, true);
             return;
         }
-        Descriptor next(fs_, fs_.OpenAt(place_.dirFd(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
-        if (!next.valid()) Fail(errno, "");
+        std::shared_ptr<const Descriptor> next = Opened(fs_.OpenAt(place_.dirFd(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+        if (!next) Fail(errno, "");
         place_.dir_ = std::move(next);
-        here_ /= name;
+        Join(here_, name);
     }
 
     void FollowLink(const std::string& name, const struct stat& st, bool last) {
@@ -226,9 +322,9 @@ private:
         if (fs_.ReadLinkAt(place_.dirFd(), name.c_str(), target) != 0) Fail(errno, "");
         if (target.empty()) Fail(ENOENT, "");
         const std::vector<std::string> parts = Components(target);
-        for (auto it = parts.rbegin(); it != parts.rend(); ++it) steps_.push_front({*it, true});
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) steps_.push_front({*it, true, 0});
         // A link to "/" itself: the last component is the root.
-        if (parts.empty()) steps_.push_front({".", true});
+        if (parts.empty()) steps_.push_front({".", true, 0});
         if (last) {
             // What is written goes where the link leads; messages about the
             // writing name that place.
@@ -243,21 +339,27 @@ private:
     FileOp op_;
     FinalLink final_;
     WayWatcher* watcher_;
+    DirectoryHandles* handles_;  // none for a watched walk
     Place place_;
+    bool absolute_ = false;
+    std::vector<std::string> parts_;  // the path's own components
     std::deque<Step> steps_;
-    Step current_{"", false};
-    fs::path named_;    // the path as named, in the letter case found
-    fs::path here_;     // the directory the walk is in, as walked (through links)
+    Step current_{"", false, 0};
+    std::string named_;  // the path as named, in the letter case found
+    std::string here_;   // the directory the walk is in, as walked (through links)
     fs::path at_;       // where a link as the last component led
     int links_ = 0;
     bool done_ = false;
     bool linkedAtEnd_ = false;
 };
 
-Place Place::Find(FileSystem& fs, const DosPath& path, FileOp op, FinalLink final, WayWatcher* watcher) {
+namespace {
+
+Place FindFrom(FileSystem& fs, DirectoryHandles* handles, const DosPath& path, FileOp op, FinalLink final,
+               WayWatcher* watcher) {
     for (int round = 0;; ++round) {
         try {
-            return PathWalk(fs, path, op, final, watcher).Run();
+            return PathWalk(fs, path, op, final, watcher, handles).Run();
         } catch (const Changed&) {
             if (round == 3) {
                 throw DosError::WithCode(op, path, kAccessDenied, "a directory on the way kept changing while it was opened");
@@ -266,14 +368,33 @@ Place Place::Find(FileSystem& fs, const DosPath& path, FileOp op, FinalLink fina
     }
 }
 
-std::optional<Place> Place::TryFind(FileSystem& fs, const DosPath& path, FileOp op) {
+template <typename Find>
+std::optional<Place> OrNothing(Find&& find) {
     try {
-        return Find(fs, path, op);
+        return find();
     } catch (const LinkRefused&) {
         throw;
     } catch (const DosError&) {
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+Place Place::Find(FileSystem& fs, const DosPath& path, FileOp op, FinalLink final, WayWatcher* watcher) {
+    return FindFrom(fs, nullptr, path, op, final, watcher);
+}
+
+std::optional<Place> Place::TryFind(FileSystem& fs, const DosPath& path, FileOp op) {
+    return OrNothing([&] { return Find(fs, path, op); });
+}
+
+Place Place::Find(DirectoryHandles& handles, const DosPath& path, FileOp op, FinalLink final) {
+    return FindFrom(handles.fileSystem(), &handles, path, op, final, nullptr);
+}
+
+std::optional<Place> Place::TryFind(DirectoryHandles& handles, const DosPath& path, FileOp op) {
+    return OrNothing([&] { return Find(handles, path, op); });
 }
 
 int Place::OpenEntry(int flags, mode_t mode) const {
@@ -297,10 +418,7 @@ bool Place::Refresh() {
 
 Place Place::Again() const {
     Place again(*fs_, path_);
-    if (dir_.valid()) {
-        again.dir_ = Descriptor(*fs_, fs_->OpenAt(dir_.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
-        if (!again.dir_.valid()) throw DosError::FromErrno(FileOp::Open, DosPath{path_.dosName, shown_}, errno);
-    }
+    again.dir_ = dir_;
     again.name_ = name_;
     again.shown_ = shown_;
     again.where_ = where_;

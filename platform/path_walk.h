@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,6 +25,8 @@ public:
     virtual void Restart() = 0;
     virtual void Step(int dirFd, const std::filesystem::path& dir, const std::string& name, const struct stat* entry) = 0;
 };
+
+class DirectoryHandles;
 
 // What a symbolic link as the last component of a path stands for.
 enum class FinalLink {
@@ -44,6 +48,15 @@ enum class FinalLink {
 // which lead to open files rather than to paths) are followed by the
 // kernel: no one else makes them, and those the rule lets through lead to
 // what the process itself, or root, holds.
+//
+// The directories on the way are first asked of the kernel in one call
+// that follows no link at all (openat2 with RESOLVE_NO_SYMLINKS): where
+// every one of them exists as spelled and none is a link, that is the very
+// directory the walk would reach, in one call instead of two for each.
+// Anything else (a link on the way, a name in another letter case, /proc,
+// a kernel without openat2, any failure) is walked one component at a
+// time as above, which also gives every error its words. A walk that is
+// watched (WayWatcher) is always walked a component at a time.
 class Place {
 public:
     // op is the operation reported when the way cannot be found; watcher,
@@ -56,6 +69,12 @@ public:
     // stops the program.
     static std::optional<Place> TryFind(FileSystem& fs, const DosPath& path, FileOp op);
 
+    // The same, from the deepest directory on the way that handles holds
+    // already (see DirectoryHandles); the directories walked to are kept
+    // there for the paths after it.
+    static Place Find(DirectoryHandles& handles, const DosPath& path, FileOp op, FinalLink final = FinalLink::Follow);
+    static std::optional<Place> TryFind(DirectoryHandles& handles, const DosPath& path, FileOp op);
+
     Place(Place&&) noexcept = default;
     Place& operator=(Place&&) noexcept = default;
     Place(const Place&) = delete;
@@ -63,8 +82,8 @@ public:
 
     // The directory holding the entry: opened O_PATH, or AT_FDCWD for the
     // current directory itself (which no one can swap, and which costs no
-    // descriptor).
-    int dirFd() const { return dir_.valid() ? dir_.get() : AT_FDCWD; }
+    // descriptor). Places in one directory may share its handle.
+    int dirFd() const { return dir_ ? dir_->get() : AT_FDCWD; }
     const std::string& name() const { return name_; }
     const DosPath& path() const { return path_; }  // as asked for
     // The host path as named (in the letter case found), for messages
@@ -88,19 +107,19 @@ public:
     [[nodiscard]] int OpenEntry(int flags, mode_t mode = 0666) const;
     // Looks at the entry again; false (and errno) when that fails.
     [[nodiscard]] bool Refresh();
-    // The same entry in the same directory (a handle of its own on it, not
-    // a walk by name), looked at afresh: for a run that goes on from a
-    // place it found once.
+    // The same entry in the same directory (the directory's handle, not a
+    // walk by name), looked at afresh: for a run that goes on from a place
+    // it found once.
     Place Again() const;
     // The error for errno err met on the entry by op, naming it at host.
     DosError Error(FileOp op, int err, const std::filesystem::path& host) const;
 
 private:
-    Place(FileSystem& fs, const DosPath& path) : fs_(&fs), path_(path), dir_(fs, -1) {}
+    Place(FileSystem& fs, const DosPath& path) : fs_(&fs), path_(path) {}
 
     FileSystem* fs_;
     DosPath path_;
-    Descriptor dir_;
+    std::shared_ptr<const Descriptor> dir_;  // none: the current directory
     std::string name_;
     std::filesystem::path shown_;
     std::filesystem::path where_;
@@ -109,6 +128,40 @@ private:
     struct stat status_ {};
 
     friend class PathWalk;
+};
+
+// The directories one run has walked to, each held open under the path
+// that named it (the components before the last, as spelled), so that the
+// paths of a run that share directories (the user base's two files, the
+// bulletins' directory, the logs') walk each directory once: a later path
+// goes on from the deepest one held. A directory held is the one the walk
+// judged when it was first reached, whatever is renamed there afterwards,
+// as the run's other handles are. Only walks that no one watches use it.
+class DirectoryHandles {
+public:
+    explicit DirectoryHandles(FileSystem& fs) : fs_(fs) {}
+    DirectoryHandles(const DirectoryHandles&) = delete;
+    DirectoryHandles& operator=(const DirectoryHandles&) = delete;
+
+    FileSystem& fileSystem() const { return fs_; }
+    // Directories held (for tests).
+    size_t size() const { return held_.size(); }
+
+private:
+    friend class PathWalk;
+
+    // A walk's state at a directory: its handle, the path as named up to
+    // it (in the letter case found), as walked (through links), and the
+    // links followed on the way.
+    struct Held {
+        std::shared_ptr<const Descriptor> dir;
+        std::string named;
+        std::string here;
+        int links = 0;
+    };
+
+    FileSystem& fs_;
+    std::map<std::string, Held> held_;  // by the spelled components, "/" first for an absolute path
 };
 
 // What stops a program at someone else's symbolic link: a DosError

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -34,15 +33,15 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-void ReportInternalError(const std::string& what) {
-    std::cout.flush();
-    std::cerr << "Internal error: " << OneLine(what) << "\n";
-    std::cerr.flush();
+void ReportInternalError(const std::string& what, TextOut out, TextOut errors) {
+    out.flush();
+    errors << "Internal error: " + OneLine(what) + "\n";
+    errors.flush();
 }
 
 }  // namespace
 
-int GuardedMain(const std::function<int()>& body) {
+int GuardedMain(const std::function<int()>& body, TextOut out, TextOut errors) {
     KeepStandardStreamsSafe();
     // Past a file-size limit a write must fail like a full disk instead of
     // killing the process.
@@ -50,21 +49,21 @@ int GuardedMain(const std::function<int()>& body) {
     try {
         return body();
     } catch (const ProgramExit& exit) {
-        std::ostream& out = exit.toStandardError ? std::cerr : std::cout;
-        out << exit.text;
-        out.flush();
+        TextOut to = exit.toStandardError ? errors : out;
+        to << exit.text;
+        to.flush();
         return exit.code;
     } catch (const DosError& error) {
-        std::cout.flush();
-        ReportRuntimeError(error, std::cerr);
+        out.flush();
+        ReportRuntimeError(error, errors);
         return error.code();
     } catch (const std::exception& error) {
         // The body's objects (the terminal among them) are gone by now, so
         // the line lands on the normal screen.
-        ReportInternalError(TypeName(&typeid(error)) + ": " + error.what());
+        ReportInternalError(TypeName(&typeid(error)) + ": " + error.what(), out, errors);
         return kExitInternalError;
     } catch (...) {
-        ReportInternalError(TypeName(abi::__cxa_current_exception_type()));
+        ReportInternalError(TypeName(abi::__cxa_current_exception_type()), out, errors);
         return kExitInternalError;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "platform/text_out.h"
+
 namespace vd {
 
 // The exit code of a program stopped by a failure it has no words for (an
@@ -17,7 +19,11 @@ inline constexpr int kExitInternalError = 70;
 // standard error naming it, and kExitInternalError. Standard streams are
 // made safe first (KeepStandardStreamsSafe). Everything the body owns (open
 // files, a terminal in full-screen mode) is released before anything is
-// written.
+// written. out and errors are standard output and standard error.
+int GuardedMain(const std::function<int()>& body, TextOut out, TextOut errors);
+// The same on std::cout and std::cerr, for a program that writes through
+// them (platform/program_guard_streams.cpp: a program that never names
+// them, as vardo, is spared their start-up).
 int GuardedMain(const std::function<int()>& body);
 
 }  // namespace vd

@@ -104,6 +104,14 @@ ReplacingFile::ReplacingFile(Place place, int64_t largestCopy)
     Prepare();
 }
 
+ReplacingFile::ReplacingFile(Place place, LeftoversFinished)
+    : fs_(place.fileSystem()),
+      target_(place.path()),
+      place_(std::move(place)),
+      file_(HostFile::Adopt(fs_, target_, -1)) {
+    Prepare();
+}
+
 void ReplacingFile::PrepareNewFile() {
     const DosPath at{target_.dosName, place_.where()};
     int fd = CreateTemp(place_, tempName_);
@@ -196,6 +204,11 @@ void ReplacingFile::Write(std::string_view bytes) {
     // whole for as long as the new text is being made.
     if (inPlace_) pending_.append(bytes);
     else file_.Write(bytes);
+}
+
+void ReplacingFile::StartWriteback() {
+    // Only a head start: the flush in Commit reports what fails.
+    if (!inPlace_) (void)fs_.StartWriteback(file_.fd());
 }
 
 void ReplacingFile::CommitInPlace() {

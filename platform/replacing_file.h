@@ -70,11 +70,21 @@ public:
     ReplacingFile(FileSystem& fs, const DosPath& target, int64_t largestCopy = kLargestWrite);
     // The same at a place already found.
     explicit ReplacingFile(Place place, int64_t largestCopy = kLargestWrite);
+    // At a place whose leftovers this run has finished already
+    // (RecoverInterruptedWrite), looked at since: they are not looked for
+    // again.
+    struct LeftoversFinished {};
+    ReplacingFile(Place place, LeftoversFinished);
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
     ~ReplacingFile();
 
     void Write(std::string_view bytes);
+    // Starts the writing of what Write gave a new file to the disk, without
+    // waiting (for several files to reach it together before each is
+    // flushed by its Commit). Nothing for a file written in place, whose
+    // text waits for Commit.
+    void StartWriteback();
 
     enum class Durability {
         // The new contents reach the disk before the rename, so no crash can

@@ -39,9 +39,13 @@ void RunLock::Acquire(std::chrono::milliseconds wait) {
     if (held_ || !config_) return;
     FileSystem& fs = config_->fileSystem();
     const std::string name = RunLockName(config_->name());
-    std::error_code error;
-    std::filesystem::path shown = config_->where().parent_path() / name;
-    if (shown.is_relative()) shown = (std::filesystem::current_path(error) / shown).lexically_normal();
+    // Where the lock file is, for a message (made only for one).
+    auto shown = [&] {
+        std::error_code error;
+        std::filesystem::path path = config_->where().parent_path() / name;
+        if (path.is_relative()) path = (std::filesystem::current_path(error) / path).lexically_normal();
+        return path;
+    };
 
     // Read-only is enough to lock it, and a mode the user narrowed still opens.
     Descriptor lock(fs, fs.OpenAt(config_->dirFd(), name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
@@ -50,12 +54,15 @@ void RunLock::Acquire(std::chrono::milliseconds wait) {
         const int err = errno;
         if (fs.StatusAt(config_->dirFd(), name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 &&
             (st.st_uid != ::geteuid() || !S_ISREG(st.st_mode)))
-            RefuseLockFile(shown, st);
-        if (err == EMFILE || err == ENFILE) throw DosError::FromErrno(FileOp::Open, DosPath{name, shown}, err);
+            RefuseLockFile(shown(), st);
+        if (err == EMFILE || err == ENFILE) throw DosError::FromErrno(FileOp::Open, DosPath{name, shown()}, err);
         return;  // a directory we may not write, a read-only file system: no lock to be had
     }
-    if (fs.Status(lock.get(), st) != 0) throw DosError::FromErrno(FileOp::Open, DosPath{name, shown}, errno);
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) RefuseLockFile(shown, st);
+    if (fs.Status(lock.get(), st) != 0) {
+        const int err = errno;
+        throw DosError::FromErrno(FileOp::Open, DosPath{name, shown()}, err);
+    }
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) RefuseLockFile(shown(), st);
     // Only its owner is ever to open it.
     if ((st.st_mode & 077) != 0) (void)fs.ChangeMode(lock.get(), st.st_mode & 0700);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 
 #include "generator/html_text.h"
@@ -54,8 +53,8 @@ std::string Hour(size_t hour) {
 }
 
 std::string Percent(int64_t part, int64_t whole) {
-    return std::to_string(static_cast<int64_t>(std::lround(100.0 * static_cast<double>(part) / static_cast<double>(whole)))) +
-           kNoBreak + "%";
+    // Rounded half up in whole numbers: vardo needs no maths library for it.
+    return std::to_string((200 * part + whole) / (2 * whole)) + kNoBreak + "%";
 }
 
 std::string PerDay(double average) {

@@ -41,7 +41,7 @@ HistoryUpdate UpdateHistory(FileSystem& fs, const HistoryOptions& options, const
     return update;
 }
 
-int ForgetCallers(FileSystem& fs, const HistoryOptions& options, bool quiet, std::ostream& out, std::ostream& err) {
+int ForgetCallers(FileSystem& fs, const HistoryOptions& options, bool quiet, TextOut out, TextOut err) {
     HistoryStore store(fs, options.Path(), SettingsOf(options));
     for (const std::string& name : options.forget) {
         const ForgetOutcome outcome = store.Forget(name);

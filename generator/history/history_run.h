@@ -7,7 +7,6 @@
 // every output is written, with its own exit code, and never keeps an
 // output from being written. --forget forgets and does nothing else.
 
-#include <iosfwd>
 #include <optional>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "generator/history/history_store.h"
 #include "generator/vardo_options.h"
 #include "platform/dos_error.h"
+#include "platform/text_out.h"
 
 namespace vd {
 
@@ -47,6 +47,6 @@ HistoryUpdate UpdateHistory(FileSystem& fs, const HistoryOptions& options, const
 
 // --forget NAME...: forgets each and says how many calls went, on out
 // (nothing when quiet); the exit code.
-int ForgetCallers(FileSystem& fs, const HistoryOptions& options, bool quiet, std::ostream& out, std::ostream& err);
+int ForgetCallers(FileSystem& fs, const HistoryOptions& options, bool quiet, TextOut out, TextOut err);
 
 }  // namespace vd

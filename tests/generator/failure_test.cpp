@@ -122,10 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
                     5, "LASTCALL.AVT", {"LASTCALL.ASC", "LASTCALL.ANS"}},
         FailureCase{"ReadOnlyBulletin", {}, [](auto& b) { fs::permissions(b / "txt/LASTCALL.ANS", fs::perms::owner_read); },
                     5, "LASTCALL.ANS", {"LASTCALL.ASC"}, true},
-        // Room besides the standard streams for the run's lock, USERS.BBS
-        // and, for a moment, the directory that holds it: USERSEXT.BBS
-        // finds none.
-        FailureCase{"NoFreeFileHandle", {}, [](auto&) {}, 4, "USERSEXT.BBS", {}, false, 6},
+        // Room besides the standard streams for the run's lock, the
+        // bulletins' directory (held from the start for the writing),
+        // USERS.BBS and the directory that holds it: USERSEXT.BBS finds
+        // none.
+        FailureCase{"NoFreeFileHandle", {}, [](auto&) {}, 4, "USERSEXT.BBS", {}, false, 7},
         // One handle besides the standard streams, which the run's lock
         // takes: VARDO.CFG, there all along, is reported as what stops it,
         // never as missing.

@@ -40,10 +40,10 @@ std::vector<int> Percents(const std::string& text) {
     return percents;
 }
 
-// The files as they are in dir, through fs; a user base of twoReadersFrom
-// users or more is read in two halves at once. A failed read is kept with
-// what was shown before it.
-ScanResult ScanFiles(const test::TempDir& dir, size_t extSize, int64_t twoReadersFrom, FileSystem& fs, std::string* console = nullptr) {
+// The files as they are in dir, through fs, scanned by scan. A failed read
+// is kept with what was shown before it.
+template <typename Scan>
+ScanResult ScanFilesBy(const test::TempDir& dir, size_t extSize, FileSystem& fs, std::string* console, Scan&& scan) {
     RecordReader u(fs, ResolveDosName((dir / "USERS.BBS").string(), FileOp::Open), UserRecord::kSize);
     RecordReader e(fs, ResolveDosName((dir / "USERSEXT.BBS").string(), FileOp::Open), extSize);
     u.SetTornRecordWait(std::chrono::milliseconds(0));
@@ -52,13 +52,28 @@ ScanResult ScanFiles(const test::TempDir& dir, size_t extSize, int64_t twoReader
     Console shown(out, true);
     ScanResult result;
     try {
-        ScanUserBase(u, e, result.stats, shown, twoReadersFrom);
+        scan(u, e, result.stats, shown);
     } catch (const DosError& error) {
         result.error = error;
     }
     result.percents = Percents(out.str());
     if (console) *console = out.str();
     return result;
+}
+
+// A user base of twoReadersFrom users or more is read by several readers at
+// once, as the machine's cores allow.
+ScanResult ScanFiles(const test::TempDir& dir, size_t extSize, int64_t twoReadersFrom, FileSystem& fs, std::string* console = nullptr) {
+    return ScanFilesBy(dir, extSize, fs, console, [&](RecordReader& u, RecordReader& e, CallStats& stats, Console& shown) {
+        ScanUserBase(u, e, stats, shown, twoReadersFrom);
+    });
+}
+
+// By that many readers, whatever the machine.
+ScanResult ScanFilesWith(const test::TempDir& dir, size_t extSize, int readers, FileSystem& fs, std::string* console = nullptr) {
+    return ScanFilesBy(dir, extSize, fs, console, [&](RecordReader& u, RecordReader& e, CallStats& stats, Console& shown) {
+        ScanUserBaseWith(u, e, stats, shown, readers);
+    });
 }
 
 ScanResult Scan(const test::TempDir& dir, const std::string& users, const std::string& ext) {
@@ -371,6 +386,73 @@ TEST(ScanUserBaseInTwoHalves, AFailedReadInEitherHalfIsReportedAsByOneReader) {
     ASSERT_TRUE(results[0].error.has_value());
     EXPECT_EQ(results[0].error->reason(), std::strerror(EIO));
     ExpectSameScan(results[0], results[1]);
+}
+
+// Up to eight readers, each on its own part of whole records: the sums,
+// every percent shown and the first error in the files are those of one
+// reader, whichever part meets it and whichever part finishes first.
+TEST(ScanUserBaseInParts, AnyNumberOfReadersSumsShowsAndFailsAsOneReader) {
+    constexpr int kUsers = 5003;
+    struct Case {
+        const char* what;
+        size_t extRecords;  // of USERSEXT.BBS kept
+        size_t extTail;     // bytes of one more extension record
+    };
+    const std::vector<Case> cases = {
+        {"whole", kUsers, 0},
+        {"the extension ends in the first of eight parts", 300, 7},
+        {"the extension ends in a middle part", 2600, 0},
+        {"the extension ends inside a record of the last part", kUsers - 2, 100},
+    };
+    PosixFileSystem posix;
+    const UserBase base = Varied(kUsers, UserExtRecord::kSize);
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::WriteFile(dir / "USERS.BBS", base.users);
+        test::WriteFile(dir / "USERSEXT.BBS", base.ext.substr(0, c.extRecords * UserExtRecord::kSize + c.extTail));
+        std::string oneShown;
+        const ScanResult one = ScanFilesWith(dir, UserExtRecord::kSize, 1, posix, &oneShown);
+        EXPECT_EQ(one.error.has_value(), c.extRecords < kUsers) << c.what;
+        for (int readers : {2, 3, 5, 8, 50}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << readers << " readers");
+            std::string shown;
+            const ScanResult parts = ScanFilesWith(dir, UserExtRecord::kSize, readers, posix, &shown);
+            ExpectSameScan(one, parts);
+            EXPECT_EQ(oneShown, shown) << "the console, byte for byte";
+        }
+    }
+    // A disk that fails every read of the extension, whichever part asks
+    // first; and one whose third read fails, wherever that is.
+    test::TempDir dir;
+    test::WriteFile(dir / "USERS.BBS", base.users);
+    test::WriteFile(dir / "USERSEXT.BBS", base.ext);
+    for (int nth : {1, 3}) {
+        test::FaultyFileSystem faulty(posix);
+        faulty.Fail(test::FileCall::Read, "USERSEXT.BBS", nth, EIO, true);
+        const ScanResult parts = ScanFilesWith(dir, UserExtRecord::kSize, 8, faulty);
+        ASSERT_TRUE(parts.error.has_value()) << nth;
+        EXPECT_EQ(parts.error->reason(), std::strerror(EIO));
+        EXPECT_EQ(parts.error->code(), kReadPastEnd);
+    }
+}
+
+TEST(ScanUserBaseInParts, ReadersFollowTheUsersAndTheCoresToSpare) {
+    struct Row {
+        int64_t users;
+        int cores;
+        int readers;
+    };
+    const std::vector<Row> rows = {
+        {19999, 8, 1},       // too few users for a second reader
+        {20000, 8, 2},       // each reader at least 10,000 users
+        {39999, 8, 3},
+        {80000, 8, 8},
+        {1000000, 15, 8},    // never more than eight
+        {1000000, 2, 2},     // no more than the cores
+        {1000000, 1, 1},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(ReadersFor(row.users, kTwoReadersFrom, row.cores), row.readers) << row.users << " users, " << row.cores << " cores";
 }
 
 }  // namespace

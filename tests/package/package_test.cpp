@@ -140,10 +140,11 @@ TEST_F(Package, ControlNamesThePackageItsVersionAndTheLibrariesItLinks) {
     EXPECT_EQ(field("Package"), "vardo");
     EXPECT_EQ(field("Version"), VD_PROJECT_VERSION) << "debian/changelog and the project's version differ";
     // Worked out from the programs by dpkg-shlibdeps: the C and C++
-    // runtime, the terminfo library vdconfig draws through, and SQLite,
-    // which keeps vardo's history.
+    // runtime and the terminfo library vdconfig draws through; and SQLite,
+    // which keeps vardo's history and is opened only for it, named in
+    // debian/control. (vardo has inih's parser built in.)
     std::string depends = field("Depends");
-    for (const char* library : {"libc6", "libstdc++6", "libtinfo6", "libinih1", "libsqlite3-0"})
+    for (const char* library : {"libc6", "libstdc++6", "libtinfo6", "libsqlite3-0"})
         EXPECT_NE(depends.find(library), std::string::npos) << "Depends: " << depends;
     EXPECT_EQ(depends.find("libgtest"), std::string::npos) << "Depends: " << depends;
 }

@@ -135,6 +135,41 @@ TEST(InjectedFaults, VardoStopsWithTheFilesNamedAndEarlierBulletinsWhole) {
     }
 }
 
+// After a new call every bulletin is written first, its writing to the
+// disk started, and only then is each flushed and renamed in turn: each
+// file's data is on the disk before its name shows it, and the three reach
+// the disk together.
+TEST(InjectedFaults, EveryBulletinIsWrittenBeforeAnyIsFlushedAndEachFlushedBeforeItsRename) {
+    BulletinBbs bbs;
+    PosixFileSystem posix;
+    FaultyFileSystem watched(posix);
+    ASSERT_EQ(bbs.RunVardo(watched).exitCode, 0);
+    const auto calls = watched.Calls();
+    // Where each kind of call on a bulletin's temporary (or the bulletin) happens.
+    auto at = [&](FileCall call, const char* kind, bool last = false) {
+        std::optional<size_t> found;
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].first == call && calls[i].second.find(Bulletin(kind)) != std::string::npos) {
+                found = i;
+                if (!last) break;
+            }
+        return found;
+    };
+    for (const char* kind : kKinds) {
+        SCOPED_TRACE(kind);
+        for (FileCall call : {FileCall::Write, FileCall::Writeback, FileCall::Flush, FileCall::Rename})
+            ASSERT_TRUE(at(call, kind).has_value()) << static_cast<int>(call);
+        EXPECT_LT(*at(FileCall::Write, kind, true), *at(FileCall::Writeback, kind));
+        EXPECT_LT(*at(FileCall::Flush, kind, true), *at(FileCall::Rename, kind));
+        // Every bulletin written, and its writeback started, before the first flush.
+        for (const char* other : kKinds) EXPECT_LT(*at(FileCall::Writeback, other), *at(FileCall::Flush, kind));
+        EXPECT_EQ(bbs.Read(kind).back(), '\x01') << "the new bulletin, whole";
+    }
+    // And in their order: the ASCII bulletin's name changes first.
+    EXPECT_LT(*at(FileCall::Rename, "ASC"), *at(FileCall::Flush, "ANS"));
+    EXPECT_LT(*at(FileCall::Rename, "ANS"), *at(FileCall::Flush, "AVT"));
+}
+
 // The BBS cuts TODAY.BBS short (its day rollover) just as a run reads its
 // newest calls: the run looks at the log again and ends well, with the log
 // as it is after the cut.

@@ -35,6 +35,11 @@ int FaultyFileSystem::Count(FileCall call, std::string_view name) const {
     return count;
 }
 
+std::vector<std::pair<FileCall, std::string>> FaultyFileSystem::Calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
 int64_t FaultyFileSystem::BytesRead(std::string_view name) const {
     std::lock_guard lock(mutex_);
     int64_t bytes = 0;
@@ -86,6 +91,15 @@ int FaultyFileSystem::OpenAt(int dirFd, const char* name, int flags, mode_t mode
     return Opened(real_.OpenAt(dirFd, name, flags, mode), file);
 }
 
+int FaultyFileSystem::OpenWithoutLinks(int dirFd, const char* path, int flags) {
+    const std::string file = LastComponent(path);
+    if (int err = Injected(FileCall::Resolve, file)) {
+        errno = err;
+        return -1;
+    }
+    return Opened(real_.OpenWithoutLinks(dirFd, path, flags), file);
+}
+
 void FaultyFileSystem::CutAfterRead(int fd, const std::string& name, ssize_t bytes) {
     std::lock_guard lock(mutex_);
     if (bytes > 0) bytesRead_[name] += bytes;
@@ -130,6 +144,10 @@ ssize_t FaultyFileSystem::WriteAt(int fd, const void* bytes, size_t size, off_t 
 
 int FaultyFileSystem::Flush(int fd) {
     return OnDescriptor(FileCall::Flush, fd, [&] { return real_.Flush(fd); });
+}
+
+int FaultyFileSystem::StartWriteback(int fd) {
+    return OnDescriptor(FileCall::Writeback, fd, [&] { return real_.StartWriteback(fd); });
 }
 
 int FaultyFileSystem::Status(int fd, struct stat& st) {

@@ -50,6 +50,8 @@ enum class FileCall {
     List,       // by the directory's name
     Lock,       // Lock and LockRange
     Close,      // the descriptor is closed all the same, as the system does
+    Resolve,    // OpenWithoutLinks, by the path's last component
+    Writeback,  // StartWriteback
 };
 
 class FaultyFileSystem final : public FileSystem {
@@ -64,15 +66,19 @@ public:
     void ShrinkAfterRead(std::string_view name, int nth, off_t size);
     // Calls of that kind seen on matching files, failed ones included.
     int Count(FileCall call, std::string_view name = "") const;
+    // Every call seen, in order, with the name of its file.
+    std::vector<std::pair<FileCall, std::string>> Calls() const;
     // Bytes that reads (Read, ReadAt) of matching files returned.
     int64_t BytesRead(std::string_view name = "") const;
 
     int OpenAt(int dirFd, const char* name, int flags, mode_t mode) override;
+    int OpenWithoutLinks(int dirFd, const char* path, int flags) override;
     ssize_t Read(int fd, void* buffer, size_t size) override;
     ssize_t ReadAt(int fd, void* buffer, size_t size, off_t offset) override;
     ssize_t Write(int fd, const void* bytes, size_t size) override;
     ssize_t WriteAt(int fd, const void* bytes, size_t size, off_t offset) override;
     int Flush(int fd) override;
+    int StartWriteback(int fd) override;
     int Status(int fd, struct stat& st) override;
     int StatusAt(int dirFd, const char* name, struct stat& st, int flags) override;
     int RenameAt(int fromDirFd, const char* from, int toDirFd, const char* to, unsigned flags) override;

@@ -6,7 +6,10 @@
 // what it will write, as after a new call. --stamp FILE OFFSET writes a
 // new 16-bit number at OFFSET of FILE (from its end when negative) before
 // every run of every program, so that each run finds a call it has never
-// seen (the baud of a log's last call, say).
+// seen (the baud of a log's last call, say). --ratio-to K adds to each
+// line the median, over the rounds, of the program's time divided by the
+// K-th program's time in the same round (1 for the first): paired, so a
+// drift of the machine's speed cancels.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -104,9 +107,13 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
     std::vector<const char*> spoiled;
     std::vector<Stamp> stamps;
+    int ratioTo = 0;  // none
     int first = 1;
     for (;;) {
-        if (first + 1 < argc && std::strcmp(argv[first], "--spoil") == 0) {
+        if (first + 1 < argc && std::strcmp(argv[first], "--ratio-to") == 0) {
+            ratioTo = std::atoi(argv[first + 1]);
+            first += 2;
+        } else if (first + 1 < argc && std::strcmp(argv[first], "--spoil") == 0) {
             spoiled.push_back(argv[first + 1]);
             first += 2;
         } else if (first + 2 < argc && std::strcmp(argv[first], "--stamp") == 0) {
@@ -118,12 +125,14 @@ int main(int argc, char** argv) {
     }
     if (argc - first < 3) {
         std::fprintf(stderr,
-                     "usage: vdbenchrun [--spoil FILE]... [--stamp FILE OFFSET]... RUNS DIRECTORY PROGRAM [ARGUMENT...]\n"
+                     "usage: vdbenchrun [--spoil FILE]... [--stamp FILE OFFSET]... [--ratio-to K] RUNS DIRECTORY\n"
+                     "                  PROGRAM [ARGUMENT...]\n"
                      "                  [-- PROGRAM [ARGUMENT...]]...\n"
                      "  runs each program RUNS times in DIRECTORY, after one run that warms the cache,\n"
                      "  and prints a line for each: median wall time in ms, peak memory in KiB;\n"
                      "  each FILE is changed before every run of the first program, each stamp before\n"
-                     "  every run of every program\n");
+                     "  every run of every program; --ratio-to K adds the median of each program's\n"
+                     "  time divided by the K-th program's in the same round\n");
         return 2;
     }
     int runs = std::max(1, std::atoi(argv[first]));
@@ -153,6 +162,19 @@ int main(int argc, char** argv) {
             peaks[c] = std::max(peaks[c], s.maxRssKiB);
         }
     }
-    for (size_t c = 0; c < commands.size(); ++c) std::printf("%.1f %ld\n", Median(times[c]), peaks[c]);
+    if (ratioTo < 0 || static_cast<size_t>(ratioTo) > commands.size()) {
+        std::fprintf(stderr, "vdbenchrun: --ratio-to %d: there is no such program\n", ratioTo);
+        return 2;
+    }
+    for (size_t c = 0; c < commands.size(); ++c) {
+        std::printf("%.3f %ld", Median(times[c]), peaks[c]);
+        if (ratioTo > 0) {
+            std::vector<double> ratios;
+            for (int round = 0; round < runs; ++round)
+                ratios.push_back(times[c][round] / times[static_cast<size_t>(ratioTo - 1)][round]);
+            std::printf(" %.4f", Median(ratios));
+        }
+        std::printf("\n");
+    }
     return 0;
 }
