@@ -2,8 +2,9 @@
 # Lays out the sample BBS described in sample-bbs.txt in a new directory,
 # as a BBS under an emulator keeps it, with its view of the network's data
 # echo (sample-network.txt), converts its configuration of release 0.31
-# (vardo031.cfg) with vdconv, and writes its bulletins, the network's,
-# web pages and JSON with vardo:
+# (vardo031.cfg) with vdconv, makes up a year of the board's history with
+# vdbbs, and writes its bulletins, the network's and the history's, web
+# pages and JSON with vardo:
 #   sample-board.sh [DIR]      DIR: a directory not there yet (default sample-board)
 # The files are taken from beside this script; the programs from the PATH,
 # or from the directory VARDO_BIN names.
@@ -13,11 +14,13 @@
 #   drive_c/EZY/        C:\EZY: the call logs TODAY.BBS and YESTER.BBS and
 #                       the system record SYSINFO.BBS
 #   drive_c/EZY/USERBASE/  the user base, USERS.BBS and USERSEXT.BBS
-#   drive_c/EZY/TXT/    the bulletins LASTCALL.ASC, .ANS and .AVT, and the
-#                       network's LASTNET.ASC, .ANS and .AVT
+#   drive_c/EZY/TXT/    the bulletins LASTCALL.ASC, .ANS and .AVT, the
+#                       network's LASTNET.ASC, .ANS and .AVT, and the
+#                       history's HISTORY.ASC, .ANS and .AVT
 #   msgs/               the JAM base of the data echo, fsx_dat.jhr, .jdt, ...
 #   VARDO.CFG           the configuration (VARDOOLD.CFG: the old text)
 #   VARDO.INI           the settings that read the network's callers
+#   VARDO.DB            the history: a made-up year of calls, and the logs'
 #   lastcallers.html, lastcallers-terminal.html, lastcallers.json
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -48,5 +51,7 @@ sed 's/$/\r/' "$here/vardo031.cfg" > "$board/VARDO.CFG"
 cd "$board"
 "${bin}vdconv"
 printf '%s\n' '[board]' 'name = The Sample BBS' '[interbbs]' 'area = msgs/fsx_dat' 'read = yes' > VARDO.INI
+# A year of calls before the logs' two days, for the history's charts.
+"${bin}vdbbs" history "$board/VARDO.DB" 365 >/dev/null
 VARDO_DRIVE_C="$board/drive_c" "${bin}vardo" --title "The Sample BBS" --network-bulletin --html "$board/lastcallers.html" \
-  --html-terminal "$board/lastcallers-terminal.html" --json "$board/lastcallers.json"
+  --html-terminal "$board/lastcallers-terminal.html" --json "$board/lastcallers.json" --history --history-bulletin

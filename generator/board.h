@@ -26,6 +26,11 @@ struct Board {
     LogTimes times;             // when the logs last changed; read only when asked
     HistoryReading history;     // every call of both logs; read only for --history or posting
     std::optional<NetworkReading> network;  // the network's callers; read only when shown
+    // What the outputs show of the history, counted once the run's new
+    // calls are kept (UpdateHistory); none without --history or an output
+    // that shows it, before the history holds a call, or when it cannot
+    // be read.
+    std::optional<HistorySeries> historySeries;
 };
 
 // What a run asks of the board.
@@ -33,7 +38,7 @@ struct BoardReading {
     bool quickMode = false;                  // leave the user base and SYSINFO.BBS unread
     std::optional<HostRelease> hostRelease;  // as stated (--host-release)
     CallFilters filters;
-    bool logTimes = false;                   // an output shows when the logs changed
+    bool logTimes = false;                   // an output shows when the logs changed, or the history dates them
     bool history = false;                    // every call of both logs, for the history or posting
     const InterBbsSettings* network = nullptr;  // read the network's callers from its base
     std::time_t now = 0;                     // the run's time, for the network's calls

@@ -55,6 +55,9 @@ struct BulletinModel {
     std::string title;         // CP437, 43 characters with a blank at each end (TitleText)
     std::string columnTitles;  // the heading over the rows (slot 2); none: no heading row
     std::vector<BulletinRow> rows;
+    // The rules over and under the rows; charts that draw their own axis
+    // go without them and keep the two rows for themselves.
+    bool rules = true;
     std::vector<LegendEntry> legend;    // none: no key row
     std::vector<StatsRow> statistics;   // none: no statistics block
     std::array<uint8_t, 12> colours{};  // the colour number of slot k at [k - 1]

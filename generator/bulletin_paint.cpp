@@ -37,12 +37,16 @@ public:
             p_.Text(m_.columnTitles);
             p_.EndRow();
         }
-        Rule();
-        Colour(kRowSlot);
-        p_.EndRow();
+        if (m_.rules) {
+            Rule();
+            Colour(kRowSlot);
+            p_.EndRow();
+        }
         for (const BulletinRow& row : m_.rows) Row(row);
-        Rule();
-        p_.EndRow();
+        if (m_.rules) {
+            Rule();
+            p_.EndRow();
+        }
     }
 
     void Legend() {

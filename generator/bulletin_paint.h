@@ -3,7 +3,8 @@
 // The one layout of every bulletin, drawn from its model through a
 // painter that each form implements in its own terms: the blocks in their
 // order (title line, empty line, heading, rule, rows, rule, key, empty
-// line, statistics, empty line, closing prompt), the colour slot of each
+// line, statistics, empty line, closing prompt; each of heading, rules,
+// key and statistics where the model has them), the colour slot of each
 // element and the columns of the statistics.
 //
 // A painter is told the colour slot of what comes next, text, runs of one

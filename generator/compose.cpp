@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "generator/bulletin_writers.h"
+#include "generator/history/history_bulletin.h"
 #include "generator/html_page.h"
 #include "generator/html_text.h"
 #include "generator/json_bulletin.h"
@@ -51,13 +52,20 @@ std::vector<Output> Compose(const Board& board, const ConfigRecord& config, cons
     const bool ownTitle = options.title && options.title->find_first_not_of(' ') != std::string::npos;
     const std::string_view title = ownTitle ? std::string_view(*options.title) : kUntitledPage;
     const NetworkReading* network = board.network ? &*board.network : nullptr;
-    const WebData web{webCallers, board.stats, switches.quickMode, webColumns, title, board.times, now, network};
+    const HistorySeries* history = board.historySeries ? &*board.historySeries : nullptr;
+    const WebData web{webCallers, board.stats, switches.quickMode, webColumns, title, board.times, now, network,
+                      options.history.on, history};
     const bool networkShown = network && !network->failure;
     const BulletinModel networkModel = networkShown ? BuildNetworkBulletin(*network, config, options) : BulletinModel{};
+    // The history bulletin is made only of a history that holds calls;
+    // until then its files stay as they are.
+    const bool historyShown = history && options.history.bulletin;
+    const BulletinModel historyModel = historyShown ? BuildHistoryBulletin(*history, config, options, switches) : BulletinModel{};
 
     std::vector<Output> outputs;
     for (const OutputFile& file : OutputFiles(config, options)) {
         if (IsNetworkBulletin(file.kind) && !networkShown) continue;
+        if (IsHistoryBulletin(file.kind) && !historyShown) continue;
         const BulletinModel& model = callers.bulletin;
         std::string bytes;
         switch (file.kind) {
@@ -67,6 +75,9 @@ std::vector<Output> Compose(const Board& board, const ConfigRecord& config, cons
             case OutputKind::NetworkAscii: bytes = ComposeAsciiBulletin(networkModel); break;
             case OutputKind::NetworkAnsi: bytes = ComposeAnsiBulletin(networkModel); break;
             case OutputKind::NetworkAvatar: bytes = ComposeAvatarBulletin(networkModel); break;
+            case OutputKind::HistoryAscii: bytes = ComposeAsciiBulletin(historyModel); break;
+            case OutputKind::HistoryAnsi: bytes = ComposeAnsiBulletin(historyModel); break;
+            case OutputKind::HistoryAvatar: bytes = ComposeAvatarBulletin(historyModel); break;
             case OutputKind::Text: bytes = ComposeUtf8TextBulletin(webCallers.bulletin); break;
             case OutputKind::Html: bytes = ComposeHtmlPage(web); break;
             case OutputKind::HtmlTerminal:

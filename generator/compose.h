@@ -21,9 +21,10 @@ inline constexpr std::string_view kUntitledPage = "Last callers";
 
 // One output for each of OutputFiles(config, options), in that order; the
 // network's bulletins only when the board's network was read: a base that
-// could not be read leaves them as they were. now: when they are made,
-// what the page's "Today" and "Yesterday" are true of (only the page
-// shows it).
+// could not be read leaves them as they were; the history's only when
+// there is a history to show (none holds a call yet, or it could not be
+// read: its files are left as they are). now: when they are made, what
+// the page's "Today" and "Yesterday" are true of (only the page shows it).
 std::vector<Output> Compose(const Board& board, const ConfigRecord& config, const VardoOptions& options,
                             VardoSwitches switches, const LocalTime& now);
 

@@ -49,6 +49,15 @@ std::string MissingConfigHint() {
            ": run vardo in the directory that holds it, or create it there with vdconfig.";
 }
 
+// What the outputs count of the history, when one of them shows it: the
+// days up to today's log, the callers the filters list.
+std::optional<SeriesRequest> HistoryCount(const Board& board, const VardoOptions& options) {
+    if (!options.htmlFile && !options.jsonFile && !options.history.bulletin) return std::nullopt;
+    const ListedCalls& listed = board.calls;
+    return SeriesRequest(DateOf(board.times.today), options.history.keepDays,
+                         [&listed](const CallLogRecord& record) { return listed.Lists(record); });
+}
+
 }  // namespace
 
 bool AsksForHelp(const std::vector<std::string>& args) { return !args.empty() && IsVardoHelpSwitch(args[0]); }
@@ -97,14 +106,18 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     const BoardReading reading{switches.quickMode,
                                options_.hostRelease,
                                options_.filters,
-                               options_.htmlFile || options_.jsonFile,  // only they show when the logs changed
+                               // only they show when the logs changed; the history counts its days up to today's log
+                               options_.htmlFile || options_.jsonFile || options_.history.on,
                                options_.history.on || options_.interbbs.post,  // posting reads every call too
                                showsNetwork ? &options_.interbbs : nullptr,
                                clock};
-    const Board board = ReadBoard(handles, console_, config, reading);
-    console_.InPlace("\xFE Writing text files");
-    const LocalTime now = options_.htmlFile ? ToLocalTime(clock) : LocalTime{};
-    WriteOutputs(outputs, Compose(board, config, options_, switches, now));
+    Board board = ReadBoard(handles, console_, config, reading);
+    // The new calls are kept before the outputs are made, so that those
+    // that show the history count them; whatever befalls the history, the
+    // outputs are written.
+    HistoryUpdate history;
+    if (options_.history.on) history = UpdateHistory(fs_, options_.history, board.history, HistoryCount(board, options_));
+    board.historySeries = std::move(history.series);
 
     // What failed beside the bulletins is reported once every output is
     // written, so that it keeps none of them back; the first one's code
@@ -112,9 +125,21 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     std::vector<std::pair<std::string, int>> failures;
     if (board.network && board.network->failure)
         failures.emplace_back(board.network->failure->message, board.network->failure->exitCode);
-    if (options_.history.on)
-        if (const std::optional<HistoryFailure> failure = KeepHistory(fs_, options_.history, board.history))
-            failures.emplace_back(failure->message, failure->exitCode);
+    if (history.failure) failures.emplace_back(history.failure->message, history.failure->exitCode);
+    const auto reportFailures = [&] {
+        console_.ReturnToColumnOne();
+        for (const auto& [message, code] : failures) console_.ErrorText(message);
+    };
+    console_.InPlace("\xFE Writing text files");
+    const LocalTime now = options_.htmlFile ? ToLocalTime(clock) : LocalTime{};
+    try {
+        WriteOutputs(outputs, Compose(board, config, options_, switches, now));
+    } catch (...) {
+        // An output that cannot be written ends the run as it always did;
+        // what failed before it is told first.
+        if (!failures.empty()) reportFailures();
+        throw;
+    }
     // Posted last: a message that reached the network can no longer be
     // taken back, so nothing of the run comes after it that could fail.
     if (options_.interbbs.post) {
@@ -126,8 +151,7 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
         for (const NetworkFailure& failure : posted.failures) failures.emplace_back(failure.message, failure.exitCode);
     }
 
-    console_.ReturnToColumnOne();
-    for (const auto& [message, code] : failures) console_.ErrorText(message);
+    reportFailures();
     if (!failures.empty()) return failures.front().second;
     console_.Line("\xFE Processing successful - Vardo finished");
     return 0;

@@ -4,6 +4,7 @@
 
 #include "generator/bulletin_layout.h"
 #include "generator/caller_line.h"
+#include "generator/history/history_charts.h"
 #include "generator/html_network.h"
 #include "generator/html_text.h"
 #include "generator/pc_colours.h"
@@ -278,6 +279,11 @@ std::string Key() {
     return out + "</dl>\n</section>\n";
 }
 
+// The board's history under the statistics, where the run keeps one that
+// holds calls, with the rules of its charts.
+std::string HistoryPart(const WebData& d) { return d.history ? HistorySectionHtml(*d.history, d.columns.useAliases) : ""; }
+std::string_view HistoryStyle(const WebData& d) { return d.history ? HistoryChartsStyle() : ""; }
+
 }  // namespace
 
 std::string ComposeHtmlPage(const WebData& d) {
@@ -287,6 +293,7 @@ std::string ComposeHtmlPage(const WebData& d) {
         std::string(d.title) + ": who called today and yesterday, what each caller did, and the board's statistics.";
     std::string style = StyleSheet(colours, d.columns);
     if (d.network) style += NetworkStyle();
+    style += HistoryStyle(d);
     std::string page = HtmlPageStart({d.title, description, "light dark", style, IconSvg(colours)});
     page += "<header>\n<h1>";
     AppendHtmlText(page, d.title);
@@ -296,6 +303,7 @@ std::string ComposeHtmlPage(const WebData& d) {
             "</p>\n</header>\n<main>\n";
     page += CallsTable(d);
     page += "<div class=\"more\">\n" + StatisticsTable(d) + Key() + "</div>\n";
+    page += HistoryPart(d);
     if (d.network) page += NetworkSection(*d.network);
     page += "</main>\n</body>\n</html>\n";
     return page;

@@ -45,6 +45,45 @@ std::string Caller(const ListedCall& call, const CallerColumns& columns, const L
     return out;
 }
 
+// The history's series as numbers, with --history: its member after the
+// statistics ("history": null while it holds no call, or cannot be read).
+std::string HistoryMember(const WebData& w) {
+    if (!w.keepsHistory) return "";
+    if (!w.history) return ",\n  \"history\": null";
+    const HistorySeries& h = *w.history;
+    auto month = [](CallMonth m) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d-%02u", static_cast<int>(m.year()), static_cast<unsigned>(m.month()));
+        return Quoted(text);
+    };
+    // [ items ], one a line
+    auto list = [](const auto& items, auto item) {
+        std::string out = "[";
+        for (size_t i = 0; i < items.size(); ++i) out += (i ? ",\n      " : "\n      ") + item(items[i]);
+        return out + (items.empty() ? "]" : "\n    ]");
+    };
+    std::string out = ",\n  \"history\": {\n";
+    out += "    \"firstDay\": " + Quoted(DateText(h.start)) + ",\n";
+    out += "    \"lastDay\": " + Quoted(DateText(h.anchor)) + ",\n";
+    out += "    \"perDay\": " + list(h.perDay, [](const DayCount& d) {
+        return "{\"date\": " + Quoted(DateText(d.day)) + ", \"calls\": " + std::to_string(d.calls) + "}";
+    }) + ",\n";
+    out += "    \"perMonth\": " + list(h.perMonth, [&](const MonthCount& m) {
+        return "{\"month\": " + month(m.month) + ", \"calls\": " + std::to_string(m.count) + "}";
+    }) + ",\n";
+    out += "    \"hourDays\": " + std::to_string(h.hourDays) + ",\n";
+    out += "    \"logonsByHour\": [";
+    for (size_t hour = 0; hour < h.logonsByHour.size(); ++hour) out += (hour ? ", " : "") + std::to_string(h.logonsByHour[hour]);
+    out += "],\n";
+    out += "    \"topCallers\": " + list(h.topCallers, [&](const TopCaller& c) {
+        return "{\"name\": " + QuotedCp437(w.columns.useAliases ? c.alias : c.name) + ", \"calls\": " + std::to_string(c.calls) + "}";
+    }) + ",\n";
+    out += "    \"newUsers\": " + list(h.newUsers, [&](const MonthCount& m) {
+        return "{\"month\": " + month(m.month) + ", \"users\": " + std::to_string(m.count) + "}";
+    }) + "\n";
+    return out + "  }";
+}
+
 }  // namespace
 
 std::string ComposeJsonBulletin(const WebData& w) {
@@ -72,6 +111,7 @@ std::string ComposeJsonBulletin(const WebData& w) {
     out += "    \"uploadsKB\": " + extended(s.UploadsKB) + ",\n";
     out += "    \"downloadsKB\": " + extended(s.DownloadsKB) + "\n";
     out += "  }";
+    out += HistoryMember(w);
     if (w.network) out += ",\n" + JsonNetworkMember(*w.network);
     out += "\n}\n";
     return out;

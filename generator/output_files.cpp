@@ -33,6 +33,11 @@ constexpr std::array<BulletinFile, 3> kNetworkBulletinFiles = {{
     {OutputKind::NetworkAnsi, "LASTNET.ANS", &ConfigRecord::AnsiPath},
     {OutputKind::NetworkAvatar, "LASTNET.AVT", &ConfigRecord::AvatarPath},
 }};
+constexpr std::array<BulletinFile, 3> kHistoryBulletinFiles = {{
+    {OutputKind::HistoryAscii, "HISTORY.ASC", &ConfigRecord::AsciiPath},
+    {OutputKind::HistoryAnsi, "HISTORY.ANS", &ConfigRecord::AnsiPath},
+    {OutputKind::HistoryAvatar, "HISTORY.AVT", &ConfigRecord::AvatarPath},
+}};
 
 std::optional<DosPath> TryPathOf(const OutputFile& file) {
     if (file.dosName) return TryResolveDosName(file.name);
@@ -49,6 +54,7 @@ std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptio
     };
     bulletins(kBulletinFiles);
     if (options.networkBulletin) bulletins(kNetworkBulletinFiles);
+    if (options.history.bulletin) bulletins(kHistoryBulletinFiles);
     const std::pair<OutputKind, const std::optional<std::string>*> asked[] = {
         {OutputKind::Text, &options.textFile},
         {OutputKind::Html, &options.htmlFile},
@@ -62,6 +68,10 @@ std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptio
 
 bool IsNetworkBulletin(OutputKind kind) {
     return kind == OutputKind::NetworkAscii || kind == OutputKind::NetworkAnsi || kind == OutputKind::NetworkAvatar;
+}
+
+bool IsHistoryBulletin(OutputKind kind) {
+    return kind == OutputKind::HistoryAscii || kind == OutputKind::HistoryAnsi || kind == OutputKind::HistoryAvatar;
 }
 
 OutputPlaces FinishInterruptedWrites(DirectoryHandles& handles, const std::vector<OutputFile>& files) {

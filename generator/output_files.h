@@ -17,11 +17,16 @@
 
 namespace vd {
 
-enum class OutputKind { Ascii, Ansi, Avatar, NetworkAscii, NetworkAnsi, NetworkAvatar, Text, Html, HtmlTerminal, Json };
+enum class OutputKind {
+    Ascii, Ansi, Avatar,
+    NetworkAscii, NetworkAnsi, NetworkAvatar,
+    HistoryAscii, HistoryAnsi, HistoryAvatar,
+    Text, Html, HtmlTerminal, Json
+};
 
 struct OutputFile {
     OutputKind kind;
-    // LASTCALL.ASC, .ANS and .AVT (and LASTNET's): the configured
+    // LASTCALL.ASC, .ANS and .AVT (and LASTNET's, HISTORY's): the configured
     // directory, a backslash and the file name, a DOS name resolved when it
     // is written; the files of the long options: host paths as given.
     std::string name;
@@ -36,8 +41,8 @@ struct Output {
 };
 
 // In the order a run writes them: the three bulletins, the network's three
-// beside them (--network-bulletin), then the outputs of the long options
-// that were asked for.
+// beside them (--network-bulletin), the history's three (--history-bulletin),
+// then the outputs of the long options that were asked for.
 std::vector<OutputFile> OutputFiles(const ConfigRecord& config, const VardoOptions& options);
 
 // Where a run's outputs go, each walked to once, early in the run, and
@@ -50,8 +55,9 @@ struct OutputPlaces {
     std::vector<std::string> setAside;
 };
 
-// Whether the output is one of the network's bulletins.
+// Whether the output is one of the network's bulletins, or the history's.
 bool IsNetworkBulletin(OutputKind kind);
+bool IsHistoryBulletin(OutputKind kind);
 
 // Walks to each file and finishes what a killed run left of writing it (a
 // copy of an in-place write, temporaries), before the run reads anything

@@ -174,6 +174,12 @@ std::vector<LongOption> VardoLongOptions(VardoOptions& options) {
              options.history.keepDays = days;
              return std::string();
          }},
+        {"--history-bulletin", "", "also write HISTORY.ASC, .ANS and .AVT from the history",
+         [&options](std::string_view) {
+             options.history.on = true;
+             options.history.bulletin = true;
+             return std::string();
+         }},
         {"--forget", "NAME", "remove every stored call of this name or alias, and stop",
          [&options](std::string_view value) {
              std::optional<std::string> name = ToCp437(value);

@@ -52,10 +52,11 @@ inline constexpr int kMaxHistoryDays = 36500;
 
 // What the options ask of the board's history (generator/history/).
 struct HistoryOptions {
-    bool on = false;                  // --history, --history-days or --forget given
+    bool on = false;                  // --history, --history-days, --history-bulletin or --forget given
     std::optional<std::string> file;  // --history FILE, as given; otherwise kHistoryFileName
     std::optional<int> keepDays;      // --history-days
     std::vector<std::string> forget;  // --forget NAME, in CP437: forget these and do nothing else
+    bool bulletin = false;            // --history-bulletin: HISTORY.ASC, .ANS and .AVT
 
     DosPath Path() const;
 };

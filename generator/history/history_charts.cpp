@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 
 #include "generator/html_text.h"
@@ -54,8 +53,8 @@ std::string Hour(size_t hour) {
 }
 
 std::string Percent(int64_t part, int64_t whole) {
-    return std::to_string(static_cast<int64_t>(std::lround(100.0 * static_cast<double>(part) / static_cast<double>(whole)))) +
-           kNoBreak + "%";
+    // Rounded half up in whole numbers: vardo needs no maths library for it.
+    return std::to_string((200 * part + whole) / (2 * whole)) + kNoBreak + "%";
 }
 
 std::string PerDay(double average) {
@@ -116,8 +115,9 @@ std::string Table(const std::string& caption, const std::string& what, const std
     return out + "</tbody>\n</table></div>\n";
 }
 
-std::string Caption(const std::string& title, const std::string& summary) {
-    return "<figcaption><h3>" + Escaped(title) + "</h3><p>" + Escaped(summary) + "</p></figcaption>\n";
+std::string Caption(const std::string& title, const std::string& summary, const std::string& id = "") {
+    const std::string heading = id.empty() ? "<h3>" : "<h3 id=\"" + id + "\">";
+    return "<figcaption>" + heading + Escaped(title) + "</h3><p>" + Escaped(summary) + "</p></figcaption>\n";
 }
 
 // A figure of vertical bars with labels under the first and last (and
@@ -147,14 +147,15 @@ std::string MonthHeader(CallMonth month) {
     return "<time datetime=\"" + std::string(iso) + "\">" + Escaped(MonthName(month)) + "</time>";
 }
 
+// The table is the figure's only content: the figure's heading names it,
+// where a caption of its own would say the same twice.
 std::string TopCallersFigure(const HistorySeries& s, bool useAliases, const std::string& summary) {
     const std::string title = "Most frequent callers";
-    std::string out = "<figure>\n" + Caption(title, summary);
+    std::string out = "<figure>\n" + Caption(title, summary, "history-top");
     if (s.topCallers.empty()) return out + "</figure>\n";
     const int64_t most = s.topCallers.front().calls;
-    out += "<table class=\"top\">\n<caption>" + Escaped(title) + ", the last " + std::to_string(s.perDay.size()) +
-           (s.perDay.size() == 1 ? " day" : " days") +
-           "</caption>\n<thead><tr><th scope=\"col\">Caller</th><th scope=\"col\">Calls</th></tr></thead>\n<tbody>\n";
+    out += "<table class=\"top\" aria-labelledby=\"history-top\">\n"
+           "<thead><tr><th scope=\"col\">Caller</th><th scope=\"col\">Calls</th></tr></thead>\n<tbody>\n";
     for (const TopCaller& caller : s.topCallers) {
         const auto width = std::max<int64_t>(1, (caller.calls * 100 + most / 2) / most);
         out += "<tr><th scope=\"row\">" + Escaped(ShownName(caller, useAliases)) +
@@ -175,7 +176,6 @@ constexpr std::string_view kStyle = R"(.history{margin-top:2.5rem;overflow-wrap:
 .history .axis{display:flex;flex-wrap:wrap;justify-content:space-between;gap:0 .75rem;padding-top:.2rem;font-size:.85rem;color:var(--muted);font-variant-numeric:tabular-nums}
 .history .numbers{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}
 .history .top{width:100%}
-.history .top caption{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}
 .history .top tr{border-bottom:1px solid var(--line)}
 .history .top tr>:first-child{padding-left:0}
 .history .top th[scope=row]{font-weight:600;color:var(--name,inherit)}

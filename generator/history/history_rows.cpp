@@ -89,8 +89,9 @@ void DayChart(const HistorySeries& s, std::vector<TextRow>& rows) {
         const auto floor = static_cast<int64_t>((kChartRows - 1 - r) * 2);
         for (int64_t h : height) {
             const char cell = h >= floor + 2 ? kFull : h == floor + 1 ? kLower : ' ';
-            if (cell == ' ') row.Add("  ", kLabel);
-            else row.Add(std::string(1, cell), kBar).Add(" ", kLabel);
+            // The blank beside a bar in its colour, so that a row of bars
+            // is one colour code, not one for every day.
+            row.Add(std::string(1, cell) + " ", kBar);
         }
         rows.push_back(row.Take());
     }

@@ -28,10 +28,17 @@ HistoryReading ReadForHistory(CallLog& yesterday, CallLog& today) {
     return reading;
 }
 
-std::optional<HistoryFailure> KeepHistory(FileSystem& fs, const HistoryOptions& options, const HistoryReading& reading) {
-    if (reading.failure) return reading.failure;
+HistoryUpdate UpdateHistory(FileSystem& fs, const HistoryOptions& options, const HistoryReading& reading,
+                            const std::optional<SeriesRequest>& count) {
     HistoryStore store(fs, options.Path(), SettingsOf(options));
-    return store.Store(reading.logs).failure;
+    HistoryUpdate update;
+    update.failure = reading.failure ? reading.failure : store.Store(reading.logs).failure;
+    if (count) {
+        SeriesOutcome counted = ReadSeries(store, *count);
+        update.series = std::move(counted.series);
+        if (!update.failure) update.failure = std::move(counted.failure);
+    }
+    return update;
 }
 
 int ForgetCallers(FileSystem& fs, const HistoryOptions& options, bool quiet, TextOut out, TextOut err) {

@@ -1,15 +1,17 @@
 #pragma once
 
 // What a run of vardo does with the board's history, as the options ask:
-// the calls of both logs are read when the logs are, kept after the
-// bulletins are written (a failure is reported then, with its own exit
-// code, and never keeps a bulletin from being written), and --forget
-// forgets and does nothing else.
+// the calls of both logs are read when the logs are and kept before the
+// outputs are made, so that the page, the JSON and the history bulletin
+// count the run's own calls; a failure of the history is reported after
+// every output is written, with its own exit code, and never keeps an
+// output from being written. --forget forgets and does nothing else.
 
 #include <optional>
 #include <vector>
 
 #include "generator/call_log.h"
+#include "generator/history/history_series.h"
 #include "generator/history/history_store.h"
 #include "generator/vardo_options.h"
 #include "platform/dos_error.h"
@@ -28,8 +30,20 @@ struct HistoryReading {
 };
 HistoryReading ReadForHistory(CallLog& yesterday, CallLog& today);
 
-// Stores what was read; the failure to report, if any.
-std::optional<HistoryFailure> KeepHistory(FileSystem& fs, const HistoryOptions& options, const HistoryReading& reading);
+// What the outputs get of the history, and the failure to report after
+// them.
+struct HistoryUpdate {
+    // The series, when asked for: none when the history holds no call up
+    // to the day counted, or cannot be read.
+    std::optional<HistorySeries> series;
+    std::optional<HistoryFailure> failure;  // the first, when several
+};
+
+// Stores what was read, then counts the series (when count asks for them)
+// from what the history holds then: after a failure to store, what it
+// held before; after a failure to read, nothing.
+HistoryUpdate UpdateHistory(FileSystem& fs, const HistoryOptions& options, const HistoryReading& reading,
+                            const std::optional<SeriesRequest>& count);
 
 // --forget NAME...: forgets each and says how many calls went, on out
 // (nothing when quiet); the exit code.

@@ -155,6 +155,20 @@ TEST(SecondModel, GoesThroughThePlainWriterAsItsRowsSay) {
                                               Cp437ToUtf8(std::string(79, '\xC4')) + "\n");
 }
 
+// Charts that draw their own axis go without the rules and the heading:
+// the rows follow the empty line under the title, and the prompt the
+// empty line under them.
+TEST(SecondModel, WithoutRulesOrHeadingGoesFromTheTitleStraightToItsRows) {
+    BulletinModel m = BusiestHours();
+    m.columnTitles.clear();
+    m.rules = false;
+    const std::string title = "\xFE" + m.title + "\xFE";
+    EXPECT_EQ(ComposeAsciiBulletin(m), "\x0c" + std::string(18, ' ') + title + "\r\n\r\n20:00  " + std::string(12, '\xDB') +
+                                           " 14\r\n21:00  " + std::string(5, '\xDC') + "  5\r\nTotal  19\r\nof 23\r\n\r\n[ENTER]\x01");
+    // In colour, the first row writes its own code: no rule set the slot.
+    EXPECT_NE(ComposeAvatarBulletin(m).find("\xFE\r\n\r\n" + Code(9) + "20:00  "), std::string::npos);
+}
+
 TEST(SecondModel, AvatarRepeatsItsBarsAndColoursEveryCell) {
     const BulletinModel m = BusiestHours();
     const std::string rule = Code(3) + "\x19\xC4\x4F";

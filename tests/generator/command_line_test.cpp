@@ -123,7 +123,7 @@ TEST(VardoUsage, NamesEveryOptionAndExitCode) {
                              "\n  --version ", "\n  --host-release RELEASE ", "\n  --html FILE ", "\n  --html-terminal FILE ",
                              "\n  --json FILE ", "\n  --text FILE ", "\n  --title TEXT ", "\n  --hide NAME ",
                              "\n  --hide-local ", "\n  --hide-excluded ", "\n  --collapse MINUTES ", "\n  --user NAME ",
-                             "\n  --history [FILE] ", "\n  --history-days DAYS ", "\n  --forget NAME ",
+                             "\n  --history [FILE] ", "\n  --history-days DAYS ", "\n  --history-bulletin ", "\n  --forget NAME ",
                              "\n  64 ", "\n  65 ", "\n  70 ", "\n  74 ", "\n  75 ", "\n  78 ", "\n  249 ", "\n  255 "})
         EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
 }

@@ -38,6 +38,9 @@ const char* ExpectedName(OutputKind kind) {
         case OutputKind::NetworkAscii: return "LASTNET.ASC";
         case OutputKind::NetworkAnsi: return "LASTNET.ANS";
         case OutputKind::NetworkAvatar: return "LASTNET.AVT";
+        case OutputKind::HistoryAscii: return "HISTORY.ASC";
+        case OutputKind::HistoryAnsi: return "HISTORY.ANS";
+        case OutputKind::HistoryAvatar: return "HISTORY.AVT";
         case OutputKind::Text: return "text.txt";
         case OutputKind::Html: return "page.html";
         case OutputKind::HtmlTerminal: return "terminal.html";

@@ -12,7 +12,9 @@
 // on every sheet. The terminal page of --html-terminal passes the same
 // checks but the contrast of the callers' own colours, and keeps all of
 // the bulletin's text for selection and for a screen reader. Pages made
-// wrong on purpose show that each check can fail.
+// wrong on purpose show that each check can fail. Boards with a day, a
+// month and a year of history (--history) show its section as well, whose
+// bars stand out at 3:1.
 //
 // Where the browser or a checker is missing the test is skipped, unless
 // VARDO_BROWSER_REQUIRED (which make test sets) or VARDO_PACKAGE_REQUIRED
@@ -120,6 +122,9 @@ struct BrowserCase {
     int sheets = 0;                   // the most A4 sheets its print may take (0: any)
     bool printOnly = false;           // its print alone (the screen is another case's)
     std::string network = "";         // the network's echo, as vdbbs describes it: read and shown
+    // With --history: the days of made-up history before the logs' two
+    // (vdbbs history), 0 for none; -1: no history.
+    int historyDays = -1;
 };
 
 // The checks of the terminal page: all of the page's that do not look at
@@ -139,6 +144,43 @@ form=2 alias="Kali" city="" country="" board="Kali BBS" address="k.example" syst
 
 // VARDO.INI of a case that reads its network.
 const char* kNetworkIni = "[interbbs]\narea = msgs/fsx_dat\nread = yes\n";
+
+// A board of calls on Tuesday 4 June 2024 only: its history is one day.
+const char* kOneDayBbs = R"([VARDO.CFG]
+ezycom="ezy" ascii="txt" ansi="txt" avatar="txt" userbase="users" maxcallers=20
+colours=15,15,1,11,1,15,15,9,7,8,15,1
+[YESTER.BBS]
+[TODAY.BBS]
+node=1 name="Ann Lindqvist" alias="Annie" location="Uppsala, Sweden" baud=2400 logon=815 logoff=850 activity=--DR----
+node=2 name="Bert Olsen" alias="Bo" location="Bergen, Norway" baud=14400 logon=1201 logoff=1240 activity=-U--S---
+node=1 name="Ann Lindqvist" alias="Annie" location="Uppsala, Sweden" baud=2400 logon=2011 logoff=2050 activity=--D-----
+[USERS.BBS]
+flags=0x00 messages=10 uploads=1 downloads=2 uploadkb=100 downloadkb=200
+[SYSINFO.BBS]
+totalcalls=3
+)";
+
+// The board's history as --history keeps it, laid out before its run:
+// days of made-up calls up to the day before its logs' (Sunday 2 June
+// 2024).
+void MakeUpHistory(const BbsFixture& bbs, int days) {
+    if (days <= 0) return;
+    RunOptions options;
+    options.args = {"history", (bbs / "VARDO.DB").string(), std::to_string(days), "2024-06-02"};
+    RunResult made = Run("vdbbs", options);
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+}
+
+// The boards with a history: a day of it, a month, a year.
+std::vector<BrowserCase> HistoryCases(const std::string& sample) {
+    const std::vector<std::string> history = {"--history", "--title", "The Sample BBS"};
+    return {
+        {"history_one_day", kOneDayBbs, {"--history"}, {}, false, 0, false, "", 0},
+        // The network beside the history: both sections under the statistics.
+        {"history_month", sample, history, {"requests"}, false, 0, false, ReadFile(SourcePath("demo/sample-network.txt")), 28},
+        {"history_year_aliases", sample, {"--history", "-a"}, {"print"}, false, 0, false, "", 363},
+    };
+}
 
 // The most A4 sheets a print of 200 callers may take, and of 200 with
 // the longest names and places (vardo(1) says both).
@@ -184,6 +226,35 @@ std::string TwoHundredLongest() {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The case's board, its logs last written on 3 and 4 June 2024, its
+// network's echo and its history made up, after its run of vardo with the
+// outputs asked for, at noon on 4 June (UTC).
+const BbsFixture& LaidOut(std::vector<std::unique_ptr<BbsFixture>>& boards, const BrowserCase& c,
+                          const std::vector<std::string>& outputs) {
+    boards.push_back(std::make_unique<BbsFixture>(c.description));
+    BbsFixture& bbs = *boards.back();
+    SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30));
+    MakeUpHistory(bbs, c.historyDays);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), outputs.begin(), outputs.end());
+    if (!c.network.empty()) {
+        WriteFile(bbs / "network.txt", c.network);
+        RunOptions build;
+        build.cwd = bbs.root();
+        build.args = {"build", "network.txt", "msgs"};
+        const RunResult built = test::Run("vdbbs", build);
+        [&] { ASSERT_EQ(built.exitCode, 0) << c.name << ": " << built.err; }();
+        WriteFile(bbs / "VARDO.INI", kNetworkIni);
+        args.push_back("--network-bulletin");
+    }
+    RunOptions onTheDay;
+    onTheDay.env = {{"TZ", "UTC0"}, {"SOURCE_DATE_EPOCH", std::to_string(UtcTime(2024, 6, 4, 12, 0))}};
+    const RunResult run = bbs.RunVardo(args, onTheDay);
+    // Fatal to the test, which asks HasFatalFailure().
+    [&] { ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.out << run.err; }();
+    return bbs;
+}
+
 std::string JsonList(const std::vector<std::string>& items) {
     std::string out = "[";
     for (const std::string& item : items) out += (out.size() > 1 ? ", " : "") + Quoted(item);
@@ -196,7 +267,7 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
         GTEST_SKIP() << why;
     }
     const std::vector<std::string> page = {"overflow", "hidden", "contrast", "cells", "name", "axe"};
-    const std::vector<BrowserCase> cases = {
+    std::vector<BrowserCase> cases = {
         {"sample", Sample("15,15,1,11,1,15,15,9,7,8,15,1"), {"--title", "The Sample BBS \u2013 Oslo"}, {"requests", "print"}, true},
         {"sample_aliases_quick", Sample("15,15,1,11,1,15,15,9,7,8,15,1"), {"-a", "-q"}, {}},
         {"every_colour", FixtureText("colours"), {}, {}, true},
@@ -217,31 +288,14 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
         {"hostile_network", HostileBbs(), {"-a"}, {}, false, 0, false, kHostileNetwork},
         {"dark_network", Sample("1,1,4,1,4,1,1,1,0,0,0,1"), {}, {}, false, 0, false, kHostileNetwork},
     };
+    for (const BrowserCase& c : HistoryCases(Sample("15,15,1,11,1,15,15,9,7,8,15,1"))) cases.push_back(c);
     std::vector<std::unique_ptr<BbsFixture>> boards;
     std::string manifest = "{\"axe\": " + Quoted(kAxe.string()) + ", \"cases\": [\n";
     for (const BrowserCase& c : cases) {
-        boards.push_back(std::make_unique<BbsFixture>(c.description));
-        BbsFixture& bbs = *boards.back();
-        SetLogTimes(bbs, UtcTime(2024, 6, 3, 20, 50), UtcTime(2024, 6, 4, 10, 30));
-        std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--html", "page.html", "--html-terminal", "terminal.html", "--json", "calls.json", "--text",
-                                 "text.txt"});
-        std::string network;
-        if (!c.network.empty()) {
-            WriteFile(bbs / "network.txt", c.network);
-            RunOptions build;
-            build.cwd = bbs.root();
-            build.args = {"build", "network.txt", "msgs"};
-            RunResult built = test::Run("vdbbs", build);
-            ASSERT_EQ(built.exitCode, 0) << c.name << ": " << built.err;
-            WriteFile(bbs / "VARDO.INI", kNetworkIni);
-            args.push_back("--network-bulletin");
-            network = ", \"net\": " + Quoted((bbs / "txt/LASTNET.ASC").string());
-        }
-        RunOptions onTheDay;
-        onTheDay.env = {{"TZ", "UTC0"}, {"SOURCE_DATE_EPOCH", std::to_string(UtcTime(2024, 6, 4, 12, 0))}};
-        RunResult run = bbs.RunVardo(args, onTheDay);
-        ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.out << run.err;
+        const BbsFixture& bbs = LaidOut(boards, c, {"--html", "page.html", "--html-terminal", "terminal.html", "--json",
+                                                    "calls.json", "--text", "text.txt"});
+        if (HasFatalFailure()) return;
+        const std::string network = c.network.empty() ? "" : ", \"net\": " + Quoted((bbs / "txt/LASTNET.ASC").string());
         std::vector<std::string> checks = c.printOnly ? std::vector<std::string>{} : page;
         checks.insert(checks.end(), c.checks.begin(), c.checks.end());
         if (!c.network.empty()) checks.push_back("network");
@@ -299,6 +353,38 @@ TEST(CallersPageInBrowser, FitsEveryScreenAndTextSizeReadsWellAndPrints) {
               std::string::npos);
     for (const char* scheme : {"light", "dark"})
         EXPECT_NE(checked.out.find("SHEETS two_hundred_callers " + std::string(scheme) + " "), std::string::npos) << scheme;
+}
+
+// The History section of pages vardo wrote, in the chart checker's own
+// session: every bar of its drawings stands out at 3:1 against the page in
+// both schemes, with the board's colours or the page's own where those do
+// not read, and nothing scrolls sideways from 320 pixels up at 100, 150
+// and 200 % text.
+TEST(HistorySectionInBrowser, BarsStandOutInBothSchemesAndNothingScrollsSideways) {
+    if (std::string why = BrowserMissing(); !why.empty()) {
+        if (BrowserRequired()) FAIL() << why;
+        GTEST_SKIP() << why;
+    }
+    std::vector<BrowserCase> cases = HistoryCases(Sample("15,15,1,11,1,15,15,9,7,8,15,1"));
+    cases.push_back({"history_dark_colours", Sample("1,1,4,1,4,1,1,1,0,0,0,1"), {"--history"}, {}, false, 0, false, "", 60});
+    cases.push_back(
+        {"history_bright_colours", Sample("14,14,11,10,13,14,14,11,15,15,15,14"), {"--history"}, {}, false, 0, false, "", 60});
+    std::vector<std::unique_ptr<BbsFixture>> boards;
+    std::string manifest = "{\"cases\": [\n";
+    for (const BrowserCase& c : cases) {
+        const BbsFixture& bbs = LaidOut(boards, c, {"--html", "page.html"});
+        if (HasFatalFailure()) return;
+        ASSERT_NE(ReadFile(bbs / "page.html").find("<section class=\"history\""), std::string::npos) << c.name;
+        manifest += std::string(manifest.size() > 13 ? ",\n" : "") + "{\"name\": " + Quoted(c.name) +
+                    ", \"page\": " + Quoted((bbs / "page.html").string()) + ", \"expect\": []}";
+    }
+    TempDir dir;
+    WriteFile(dir / "manifest.json", manifest + "\n]}\n");
+    RunResult checked = RunScript("history/chart_in_browser.py", dir / "manifest.json");
+    std::cout << checked.out << checked.err;
+    if (checked.exitCode == 2 && !BrowserRequired()) GTEST_SKIP() << checked.out << checked.err;
+    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+    for (const BrowserCase& c : cases) EXPECT_NE(checked.out.find("PASS " + c.name + ": no fault\n"), std::string::npos) << c.name;
 }
 
 }  // namespace

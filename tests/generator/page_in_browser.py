@@ -556,8 +556,8 @@ def largest_text(pdf):
 
 def print_faults(pdf, calls, most_sheets, unshrunk, head):
     """What is wrong with a print (PDF bytes) of a page of calls: a line
-    with a log-on and a log-off time is a call. unshrunk: the size, in
-    points, of the largest text as the style sheet for print sets it;
+    with two times, a log-on and a log-off, is a call. unshrunk: the size,
+    in points, of the largest text as the style sheet for print sets it;
     head: the words of the calls table's head, the columns the page
     shows."""
     import fitz
@@ -579,7 +579,9 @@ def print_faults(pdf, calls, most_sheets, unshrunk, head):
             for x0, x1, c, rgb, bold in chars:
                 if x1 > page.rect.width + 0.5 or x0 < -0.5:
                     faults.append(("print:edge", "%r past the edge of sheet %d" % (c, number)))
-            call = sum(1 for _, text in line if CLOCK.match(text)) >= 2
+            # Its log-on and log-off: two times (the axis of the History
+            # section's hours has three).
+            call = sum(1 for _, text in line if CLOCK.match(text)) == 2
             if call:
                 printed += 1
                 if activities is None:
@@ -699,19 +701,24 @@ def run_manifest(path, check=None):
 
 
 # The README's pictures: a phone in the dark, a desktop in the light, the
-# whole page; and the network's section on its own, where the page has one.
+# whole page but for its History section; and the network's section and
+# the History section on their own, where the page has them.
 SHOTS = [("page-phone.png", 390, "dark", None), ("page-desktop.png", 1280, "light", None),
-         ("page-network.png", 1024, "light", "section.network")]
+         ("page-network.png", 1024, "light", "section.network"),
+         ("history-phone.png", 390, "dark", ".history"), ("history-desktop.png", 1280, "light", ".history")]
 
 
 def shots(page, directory):
-    """The page whole, or the part of it named, as SHOTS says."""
+    """The page as SHOTS says: whole but for its History section, or the
+    part of it named."""
     from selenium.webdriver.common.by import By
 
     driver, profile = start_browser()
     try:
-        driver.get("file://" + os.path.abspath(page))
         for name, width, scheme, part in SHOTS:
+            driver.get("file://" + os.path.abspath(page))
+            if part is None:
+                driver.execute_script("for (const e of document.querySelectorAll('.history')) e.remove()")
             set_scheme(driver, scheme)
             set_size(driver, width, 800)
             height = driver.execute_script("return document.documentElement.scrollHeight")

@@ -290,9 +290,11 @@ TEST_F(PackageUnits, ServiceExposesLittleToTheSystem) {
 // sandbox must leave it the capabilities that takes. systemd does not run
 // as PID 1 here to start the service, so the installed vardo is started
 // as the unit starts it, with the unit's own capability bounding set and
-// no new privileges (setpriv), in a board of another account: the
-// bulletins are that account's. With no capability at all, as a sandbox
-// that forgot them, the switch is refused (exit 5) and nothing written.
+// no new privileges (setpriv), in a board of another account, with the
+// history that the default environment file turns on: the bulletins and
+// the new history are that account's. With no capability at all, as a
+// sandbox that forgot them, the switch is refused (exit 5) and nothing
+// written.
 TEST_F(PackageUnits, TheServiceTakesTheBoardOwnersRightsWithoutAnAccountOfItsOwn) {
     REQUIRE_TOOL(setpriv, "setpriv", "util-linux");
     const std::string service = ReadFile(Root() / "lib/systemd/system/vardo@.service");
@@ -304,6 +306,17 @@ TEST_F(PackageUnits, TheServiceTakesTheBoardOwnersRightsWithoutAnAccountOfItsOwn
     EXPECT_EQ(settings.count("DynamicUser"), 0u);
     EXPECT_EQ(settings["NoNewPrivileges"], "yes");
     ASSERT_EQ(settings["ExecStart"].rfind("/usr/bin/vardo ", 0), 0u) << settings["ExecStart"];
+    // The history, kept beside VARDO.CFG in the board's directory, which
+    // the sandbox lets it write.
+    EXPECT_NE(settings["ExecStart"].find(" $VARDO_HISTORY "), std::string::npos) << settings["ExecStart"];
+    EXPECT_EQ(settings["ReadWritePaths"], "%f");
+    std::vector<std::string> history;
+    for (const std::string& line : Lines(ReadFile(Root() / "etc/default/vardo")))
+        if (line.starts_with("VARDO_HISTORY=")) {
+            std::istringstream words(line.substr(14));
+            for (std::string word; words >> word;) history.push_back(word);
+        }
+    EXPECT_EQ(history, std::vector<std::string>{"--history"}) << "a new instance keeps the board's history";
 
     // "CAP_SETUID CAP_SETGID" as setpriv spells the set: "-all,+setuid,+setgid".
     std::string bounding = "-all";
@@ -329,17 +342,21 @@ TEST_F(PackageUnits, TheServiceTakesTheBoardOwnersRightsWithoutAnAccountOfItsOwn
     ASSERT_EQ(laidOut.exitCode, 0) << Describe(laidOut);
     const fs::path txt = bbs / "drive_c/EZY/TXT";
     for (const char* name : {"LASTCALL.ASC", "LASTCALL.ANS", "LASTCALL.AVT"}) fs::remove(txt / name);
+    // A board without a history yet (the example makes one up).
+    fs::remove(bbs / "VARDO.DB");
     GiveTo(bbs, owner);
 
     const std::map<std::string, std::string> drive = {{"VARDO_DRIVE_C", (bbs / "drive_c").string()}};
     auto asTheUnitStartsIt = [&](const std::string& boundingSet) {
-        return RunIn(setpriv, {"--bounding-set=" + boundingSet, "--inh-caps=-all", "--no-new-privs", "--",
-                               (Root() / "usr/bin/vardo").string(), "--quiet"},
-                     bbs, drive);
+        std::vector<std::string> args = {"--bounding-set=" + boundingSet, "--inh-caps=-all", "--no-new-privs", "--",
+                                         (Root() / "usr/bin/vardo").string(), "--quiet"};
+        args.insert(args.end(), history.begin(), history.end());
+        return RunIn(setpriv, args, bbs, drive);
     };
     RunResult refused = asTheUnitStartsIt("-all");
     EXPECT_EQ(refused.exitCode, 5) << Describe(refused);
     EXPECT_FALSE(fs::exists(txt / "LASTCALL.ASC"));
+    EXPECT_FALSE(fs::exists(bbs / "VARDO.DB"));
 
     RunResult run = asTheUnitStartsIt(bounding);
     ASSERT_EQ(run.exitCode, 0) << "CapabilityBoundingSet=" << settings["CapabilityBoundingSet"] << "\n" << Describe(run);
@@ -350,6 +367,10 @@ TEST_F(PackageUnits, TheServiceTakesTheBoardOwnersRightsWithoutAnAccountOfItsOwn
         EXPECT_EQ(written.st_uid, owner.uid) << name << " is not the board owner's";
         EXPECT_EQ(written.st_gid, owner.gid) << name;
     }
+    struct stat kept {};
+    ASSERT_EQ(stat((bbs / "VARDO.DB").c_str(), &kept), 0) << "no history kept";
+    EXPECT_EQ(kept.st_uid, owner.uid) << "the history is not the board owner's";
+    EXPECT_GT(kept.st_size, 0);
 }
 
 // A title of several words through the units' environment files: the

@@ -1,15 +1,19 @@
 // The history's store under failure, as a run will meet it, through the
-// history's driver in a process of its own: a file or directory it may not
-// write, a full or read-only disk, a reader that holds the database, and
-// kills at any moment of a write. Each time a message that names the file
-// and says why, the history's exit code, the database as it was; after a
-// kill the database is whole and the next run stores each call once.
+// history's driver in a process of its own and through vardo itself: a
+// file or directory it may not write, a full or read-only disk, a reader
+// that holds the database, and kills at any moment of a write. Each time a
+// message that names the file and says why, the history's exit code, the
+// database as it was (and vardo's outputs written, from what it holds);
+// after a kill the database is whole and the next run stores each call
+// once.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <iostream>
 #include <random>
 #include <set>
 #include <thread>
@@ -157,7 +161,10 @@ class Reader {
 public:
     Reader(const fs::path& db, int seconds) {
         RunOptions options;
-        options.args = {db.string(), "BEGIN", "SELECT count(*) FROM calls", ".shell sleep " + std::to_string(seconds), "COMMIT"};
+        // It waits out the probes below, each of which holds the database
+        // for a moment: one in its way would leave it holding nothing.
+        options.args = {"-cmd", ".timeout 5000", db.string(), "BEGIN", "SELECT count(*) FROM calls",
+                        ".shell sleep " + std::to_string(seconds), "COMMIT"};
         reader_.emplace("/usr/bin/sqlite3", options);
         // Until it holds the database, a writer gets in at once.
         for (int tries = 0; tries < 200; ++tries) {
@@ -204,24 +211,24 @@ TEST(HistoryFailures, AReaderThatHoldsTheDatabaseIsWaitedForAWhileOnly) {
 }
 
 
-TEST(HistoryKills, KilledAtAnyMomentOfAWriteTheHistoryStaysWholeAndEachCallIsStoredOnce) {
-    TempDir dir;
-    const fs::path db = dir / "VARDO.DB", journal = dir / "VARDO.DB-journal";
-    std::mt19937 random(29);
-    // How long a run that stores 150 calls takes here, to kill within it.
-    Logs(dir.path(), 150);
-    auto start = steady_clock::now();
-    ASSERT_EQ(Store(dir.path()).exitCode, 0);
-    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - start);
-    int calls = 150, killedWriting = 0, hotJournals = 0;
+// Rounds of a writer of the history killed: each round grow() adds calls
+// to the logs, the writer (program with options) starts and is killed
+// anywhere in a run as long as runTime or, every other round, within its
+// write (once its journal is there); then check(round) runs the next
+// writer and holds the database to the promises. At least 100 rounds, and
+// more while a minute lasts.
+struct KillTally {
+    int rounds = 0, aimed = 0, hotJournals = 0;
+};
+KillTally KillRoundByRound(const fs::path& journal, std::chrono::microseconds runTime, uint32_t seed, const std::function<void()>& grow,
+                           const std::string& program, const RunOptions& options, const std::function<void(int)>& check) {
+    std::mt19937 random(seed);
+    KillTally tally;
     Rounds rounds(100, 160, std::chrono::seconds(60));
     while (rounds.Next()) {
-        calls += 150;
-        Logs(dir.path(), calls);
+        grow();
         {
-            RunOptions options;
-            options.args = {"store", db.string(), (dir / "ezy").string()};
-            Background run(HistoryDriver().string(), options);
+            Background run(program, options);
             if (rounds.done() % 2 == 0) {
                 // Anywhere in the run.
                 std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<uint32_t>(runTime.count() + 1)));
@@ -231,27 +238,127 @@ TEST(HistoryKills, KilledAtAnyMomentOfAWriteTheHistoryStaysWholeAndEachCallIsSto
                 while (!fs::exists(journal) && steady_clock::now() < deadline) {
                 }
                 std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-                ++killedWriting;
+                ++tally.aimed;
             }
             run.Kill(SIGKILL);
             run.Wait();
         }
-        if (fs::exists(journal)) ++hotJournals;
-        // Whole as the kill left it (a reader undoes a write cut short) ...
-        ASSERT_EQ(IntegrityCheck(db), "ok") << "round " << rounds.done();
-        // ... and the next run stores what is missing, each call once.
-        RunResult next = Store(dir.path());
-        ASSERT_EQ(next.exitCode, 0) << next.err;
-        const std::vector<Row> rows = StoredRows(db);
-        ASSERT_EQ(rows.size(), static_cast<size_t>(calls)) << "round " << rounds.done();
-        std::set<std::string> names;
-        for (const Row& row : rows) names.insert(row.name);
-        ASSERT_EQ(names.size(), rows.size()) << "a call stored twice in round " << rounds.done();
+        if (fs::exists(journal)) ++tally.hotJournals;
+        check(rounds.done());
+        if (testing::Test::HasFatalFailure()) break;
     }
-    std::cout << rounds.done() << " kills, " << killedWriting << " of them aimed within a write; " << hotJournals
-              << " left a write cut short for the next run to undo\n";
-    EXPECT_GE(rounds.done(), 100);
-    EXPECT_GT(hotJournals, 10) << "the kills must hit writes";
+    tally.rounds = rounds.done();
+    return tally;
+}
+
+// Whole as the kill left it (a reader undoes a write cut short), and after
+// the next run each of the logs' calls there once.
+void ExpectEachCallOnce(const fs::path& db, int calls, int round) {
+    ASSERT_EQ(IntegrityCheck(db), "ok") << "round " << round;
+    // Every call of the logs has a name of its own: as many names as rows.
+    const std::string counted = QueryText(db, "SELECT count(*) || ' ' || count(DISTINCT name) FROM calls");
+    ASSERT_EQ(counted, std::to_string(calls) + " " + std::to_string(calls)) << "rows and names in round " << round;
+}
+
+void ExpectKillsHitWrites(const KillTally& tally, const std::string& writer) {
+    std::cout << tally.rounds << " kills of " << writer << ", " << tally.aimed << " of them aimed within a write; "
+              << tally.hotJournals << " left a write cut short for the next run to undo\n";
+    EXPECT_GE(tally.rounds, 100);
+    EXPECT_GT(tally.hotJournals, 10) << "the kills must hit writes";
+}
+
+TEST(HistoryKills, KilledAtAnyMomentOfAWriteTheHistoryStaysWholeAndEachCallIsStoredOnce) {
+    TempDir dir;
+    const fs::path db = dir / "VARDO.DB";
+    // How long a run that stores 150 calls takes here, to kill within it.
+    Logs(dir.path(), 150);
+    auto start = steady_clock::now();
+    ASSERT_EQ(Store(dir.path()).exitCode, 0);
+    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - start);
+    int calls = 150;
+    RunOptions options;
+    options.args = {"store", db.string(), (dir / "ezy").string()};
+    const KillTally tally = KillRoundByRound(
+        dir / "VARDO.DB-journal", runTime, 29, [&] { Logs(dir.path(), calls += 150); }, HistoryDriver().string(), options,
+        [&](int round) {
+            ASSERT_EQ(IntegrityCheck(db), "ok") << "round " << round;
+            RunResult next = Store(dir.path());
+            ASSERT_EQ(next.exitCode, 0) << next.err;
+            ExpectEachCallOnce(db, calls, round);
+        });
+    ExpectKillsHitWrites(tally, "the driver");
+}
+
+// The calls of today's log as the JSON of a run counts them.
+int64_t CountedToday(const fs::path& json) {
+    const std::string text = ReadFile(json);
+    const size_t perDay = text.find("\"perDay\": [");
+    if (perDay == std::string::npos) return -1;
+    const size_t calls = text.rfind("\"calls\": ", text.find(']', perDay));
+    return std::stoll(text.substr(calls + 9));
+}
+
+const std::vector<std::string> kHistoryRun = {"--quiet", "--history", "--json", "calls.json"};
+
+// vardo itself killed while it keeps the board's new calls (the page of a
+// run counts them, so they are kept before anything is written): the
+// database stays whole, and the next run stores what the killed one did
+// not, each call once, and (its JSON, every tenth round) counts them all.
+TEST(HistoryKills, VardoKilledWhileItKeepsTheCallsLosesNoneAndStoresNoneTwice) {
+    BbsFixture bbs(FixtureText("empty"));
+    const fs::path db = bbs / "VARDO.DB";
+    Logs(bbs.root(), 150);
+    auto start = steady_clock::now();
+    ASSERT_EQ(bbs.RunVardo({"--quiet", "--history"}).exitCode, 0);
+    const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(steady_clock::now() - start);
+    int calls = 150;
+    RunOptions options;
+    options.cwd = bbs.root();
+    options.args = {"--quiet", "--history"};
+    const KillTally tally = KillRoundByRound(
+        bbs / "VARDO.DB-journal", runTime, 1448, [&] { Logs(bbs.root(), calls += 150); }, ProgramPath("vardo").string(), options,
+        [&](int round) {
+            ASSERT_EQ(IntegrityCheck(db), "ok") << "round " << round;
+            // The JSON, which counts the whole history, every tenth round.
+            const bool count = round % 10 == 0;
+            RunResult next = bbs.RunVardo(count ? kHistoryRun : options.args);
+            ASSERT_EQ(next.exitCode, 0) << next.err;
+            ExpectEachCallOnce(db, calls, round);
+            if (count) {
+                ASSERT_EQ(CountedToday(bbs / "calls.json"), calls) << "round " << round;
+            }
+        });
+    ExpectKillsHitWrites(tally, "vardo");
+}
+
+// A reader holding the database longer than a run waits: the run gives
+// up keeping its new calls after 10 seconds, counts what the history
+// holds, writes every output and then says what befell the history. Once
+// the reader is done, the next run keeps the calls.
+TEST(HistoryFailures, ALockedHistoryIsCountedAsItStandsAndEveryOutputWritten) {
+    if (!fs::exists("/usr/bin/sqlite3")) GTEST_SKIP() << "sqlite3 is not installed (scripts/install-deps.sh test installs it)";
+    BbsFixture bbs(FixtureText("empty"));
+    Logs(bbs.root(), 4);
+    ASSERT_EQ(bbs.RunVardo(kHistoryRun).exitCode, 0);
+    ASSERT_EQ(CountedToday(bbs / "calls.json"), 4);
+    Logs(bbs.root(), 6);
+    {
+        Reader reader(bbs / "VARDO.DB", 14);
+        const auto started = steady_clock::now();
+        RunResult run = bbs.RunVardo({"--history", "--json", "calls.json"});
+        EXPECT_GE(steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(run.exitCode, 74) << run.out << run.err;
+        EXPECT_NE(run.err.find("History: cannot store the new calls in VARDO.DB"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("another program kept it locked for more than 10 seconds"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("Processing successful"), std::string::npos);
+        // The outputs as the history stood, and the bulletins whole.
+        EXPECT_EQ(CountedToday(bbs / "calls.json"), 4);
+        EXPECT_NE(ReadFile(bbs / "txt/LASTCALL.ASC").find(CallLine(5)), std::string::npos);
+        reader.Finish();
+    }
+    ASSERT_EQ(bbs.RunVardo(kHistoryRun).exitCode, 0);
+    EXPECT_EQ(CountedToday(bbs / "calls.json"), 6);
+    EXPECT_EQ(StoredRows(bbs / "VARDO.DB").size(), 6u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "interbbs/jam_base.h"
 #include "interbbs/last_call_message.h"
 #include "platform/file_system.h"
+#include "tests/generator/history/history_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace vd::test {
@@ -407,6 +408,47 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"BaseNameWithASlash", "[JAM msgs/fsx_dat]\n", 1, "[JAM NAME]: a base's name without blanks or slashes"}),
     [](const ::testing::TestParamInfo<BadLine>& c) { return std::string(c.param.what); });
 
+// A made-up history, stored as vardo stores calls: every day of the span,
+// the same calls for the same days, each caller's first call marked, more
+// calls in the evening than at night; never into a database that is there.
+TEST_F(Vdbbs, MakesUpAHistoryInANewDatabaseOnly) {
+    RunResult made = RunVdbbs({"history", "h.db", "40", "2024-06-02"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(made.err, "");
+    const fs::path db = dir_ / "h.db";
+    const std::string calls = QueryText(db, "SELECT count(*) FROM calls");
+    EXPECT_EQ(made.out, "h.db: " + calls + " made-up calls of 40 days, 2024-04-24 to 2024-06-02\n");
+    EXPECT_GE(std::stoi(calls), 40 * 6);
+    EXPECT_EQ(QueryText(db, "SELECT min(day) || ' ' || max(day) || ' ' || count(DISTINCT day) FROM calls"), "2024-04-24 2024-06-02 40");
+    EXPECT_EQ(QueryText(db, "SELECT sum(first_call) = count(DISTINCT caller) FROM calls"), "1");
+    EXPECT_GT(std::stoi(QueryText(db, "SELECT count(DISTINCT caller) FROM calls")), 8) << "callers join over the days";
+    EXPECT_EQ(QueryText(db, "SELECT (SELECT count(*) FROM calls WHERE logon >= 1800) > (SELECT 3 * count(*) FROM calls WHERE logon < 600)"), "1");
+    EXPECT_EQ(IntegrityCheck(db), "ok");
+    ASSERT_EQ(RunVdbbs({"history", "again.db", "40", "2024-06-02"}).exitCode, 0);
+    EXPECT_EQ(StoredCalls(dir_ / "again.db"), StoredCalls(db));
+
+    const Bytes before = ReadFile(db);
+    RunResult there = RunVdbbs({"history", "h.db", "10"});
+    EXPECT_EQ(there.exitCode, 1);
+    EXPECT_EQ(there.err, "vdbbs: h.db is there already: name a new file\n");
+    EXPECT_EQ(ReadFile(db), before);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } wrong[] = {
+        {{"history", "n.db", "0"}, "vdbbs: a number of days from 1 to 36500 expected, not \"0\"\n"},
+        {{"history", "n.db", "a week"}, "vdbbs: a number of days from 1 to 36500 expected, not \"a week\"\n"},
+        {{"history", "n.db", "5", "2024-02-30"}, "vdbbs: a day YYYY-MM-DD expected, not \"2024-02-30\"\n"},
+    };
+    for (const auto& w : wrong) {
+        RunResult r = RunVdbbs(w.args);
+        EXPECT_EQ(r.exitCode, 1) << w.err;
+        EXPECT_EQ(r.err, w.err);
+        EXPECT_FALSE(fs::exists(dir_ / "n.db"));
+    }
+    EXPECT_EQ(RunVdbbs({"history", "n.db"}).exitCode, 2);
+}
+
 // The messages of a network's echo: through the JAM writer into a base
 // the network's reader reads back, both forms, each at its time.
 TEST_F(Vdbbs, WritesTheMessagesOfAJamBaseAsTheNetworkReadsThem) {
@@ -454,6 +496,7 @@ TEST_F(Vdbbs, HelpAndVersionAreAnswersOnStandardOutput) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("usage: vdbbs build DESCRIPTION [DIRECTORY]", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("vdbbs dump [--release RELEASE]"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("vdbbs history DATABASE DAYS [LAST-DAY]"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
     RunResult version = RunVdbbs({"--version"});
     EXPECT_EQ(version.exitCode, 0);

@@ -1,5 +1,8 @@
 // vdbbs: the BBS's files from a readable description, and back.
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -11,10 +14,13 @@
 #include "common/call_log_check.h"
 #include "common/command_line.h"
 #include "common/host_release.h"
+#include "generator/history/history_store.h"
+#include "generator/vardo_options.h"
 #include "interbbs/jam_base.h"
 #include "platform/dos_error.h"
 #include "platform/file_system.h"
 #include "tools/bbsdata/bbs_description.h"
+#include "tools/bbsdata/made_up_history.h"
 
 namespace fs = std::filesystem;
 
@@ -25,6 +31,10 @@ constexpr const char* kUsage =
     "       vdbbs dump [--release RELEASE] FILE|DIRECTORY...\n"
     "                                             describe existing files as text, read as\n"
     "                                             their release or the one given (1.02, 1.48)\n"
+    "       vdbbs history DATABASE DAYS [LAST-DAY]\n"
+    "                                             make up a history of DAYS days of calls in a\n"
+    "                                             new DATABASE, up to LAST-DAY (YYYY-MM-DD; the\n"
+    "                                             day before yesterday when left out)\n"
     "       vdbbs --help | --version\n";
 
 std::string Slurp(const fs::path& path) {
@@ -149,6 +159,53 @@ int Build(const fs::path& description, const fs::path& dir) {
     return 0;
 }
 
+// The day before yesterday on the local clock: a board's logs hold
+// yesterday's and today's calls, which a run of vardo then adds.
+std::chrono::sys_days DayBeforeYesterday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    const std::chrono::year_month_day today{std::chrono::year{tm.tm_year + 1900}, std::chrono::month{static_cast<unsigned>(tm.tm_mon + 1)},
+                                            std::chrono::day{static_cast<unsigned>(tm.tm_mday)}};
+    return std::chrono::sys_days{today} - std::chrono::days{2};
+}
+
+// A made-up history in a new database, stored as vardo stores calls, so
+// that its pages and bulletins can be seen before a board has one. A
+// database that is there is left alone: made-up calls among real ones
+// could not be told apart.
+int MakeHistory(const std::string& database, const std::string& count, const std::optional<std::string>& lastDay) {
+    int days = 0;
+    auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), days);
+    if (ec != std::errc() || end != count.data() + count.size() || days < 1 || days > vd::kMaxHistoryDays)
+        throw vd::DescriptionError("a number of days from 1 to " + std::to_string(vd::kMaxHistoryDays) + " expected, not \"" + count + "\"");
+    const std::optional<vd::CallDate> last = lastDay ? vd::ParseDateText(*lastDay) : DayBeforeYesterday();
+    if (!last) throw vd::DescriptionError("a day YYYY-MM-DD expected, not \"" + *lastDay + "\"");
+    std::error_code error;
+    if (fs::symlink_status(database, error).type() != fs::file_type::not_found)
+        throw vd::DescriptionError(database + " is there already: name a new file");
+    vd::PosixFileSystem fileSystem;
+    vd::HistoryStore store(fileSystem, vd::DosPath{database, database});
+    const std::vector<vd::MadeUpDay> made = vd::MadeUpHistory(*last - std::chrono::days{days - 1}, *last);
+    int64_t stored = 0;
+    // A few weeks at a time, as a board's runs would store them.
+    constexpr size_t kDaysAtATime = 30;
+    for (size_t from = 0; from < made.size(); from += kDaysAtATime) {
+        std::vector<vd::HistoryLog> logs;
+        for (size_t k = from; k < std::min(made.size(), from + kDaysAtATime); ++k)
+            logs.push_back({made[k].day, vd::HostRelease::V1_48, made[k].calls});
+        const vd::StoreOutcome outcome = store.Store(logs);
+        if (outcome.failure) {
+            std::cerr << outcome.failure->message << "\n";
+            return outcome.failure->exitCode;
+        }
+        stored += outcome.added;
+    }
+    std::cout << database << ": " << stored << " made-up calls of " << days << (days == 1 ? " day, " : " days, ")
+              << vd::DateText(made.front().day) << " to " << vd::DateText(made.back().day) << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,6 +221,8 @@ int main(int argc, char** argv) {
     }
     try {
         if (command == "build" && (argc == 3 || argc == 4)) return Build(argv[2], argc == 4 ? argv[3] : ".");
+        if (command == "history" && (argc == 4 || argc == 5))
+            return MakeHistory(argv[2], argv[3], argc == 5 ? std::optional<std::string>(argv[4]) : std::nullopt);
         int first = 2;
         std::optional<vd::HostRelease> stated;
         if (command == "dump" && argc >= 4 && std::string(argv[2]) == "--release") {

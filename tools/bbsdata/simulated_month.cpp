@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/local_clock.h"
-#include "platform/cp437.h"
+#include "tools/bbsdata/board_callers.h"
 
 namespace vd {
 
@@ -21,45 +21,12 @@ using std::chrono::sys_days;
 
 namespace {
 
-struct Person {
-    const char* name;
-    const char* alias;
-    const char* location;
-    int32_t baud;  // 0: the sysop at the console
-    int weight;    // how often, against the others
-};
-
-// The board's callers; the first eight called before the month began.
-constexpr std::array<Person, 20> kPeople = {{
-    {"Harald Lindqvist", "Halvdan", "Uppsala, Sweden", 14400, 6},
-    {"Margit Åsheim", "Nordlys", "Ålesund, Norway", 2400, 4},
-    {"Peter van Dijk", "Dijkgraaf", "Zwolle, Netherlands", 9600, 3},
-    {"Sysop", "The Boss", "Console", 0, 5},
-    {"Françoise Müller", "Fanfan", "Besançon, France", 28800, 4},
-    {"Jürgen Weiß", "Schneekönig", "Göttingen, Germany", 14400, 3},
-    {"Tom Brennan", "Captain Zero", "Cork, Ireland", 2400, 2},
-    {"Ines Carvalho", "Gaivota", "Porto, Portugal", 19200, 2},
-    {"Sam O'Neill", "Packet Rat", "Halifax, Canada", 1200, 3},
-    {"Mirjam Halonen", "Revontuli", "Oulu, Finland", 57600, 2},
-    {"Alexandra Konstantinopoulou", "Alex K.", "Alexandroupoli, Greece", 33600, 2},
-    {"Ola Nordmann", "Fjellrev", "Tromsø, Norway", 9600, 2},
-    {"Zofia Wójcik", "Zosia", "Kraków, Poland", 14400, 1},
-    {"Björn Ångström", "Nordvind", "Umeå, Sweden", 33600, 2},
-    {"Luca Bianchi", "Lupo", "Torino, Italy", 28800, 1},
-    {"Eva Novák", "Evička", "Brno, Czechia", 2400, 1},
-    {"Dana Scully", "Starbuck", "Bristol, England", 14400, 1},
-    {"Kalle Anka", "Donald", "Ankeborg, Sweden", 1200, 1},
-    {"René Lévesque", "Le Castor", "Québec, Canada", 19200, 1},
-    {"Noor de Vries", "Tulp", "Utrecht, Netherlands", 57600, 1},
-}};
-constexpr size_t kOldCallers = 8;
+using Person = BoardCaller;
+constexpr const auto& kPeople = kBoardCallers;
+// The first eight called before the month began.
+constexpr size_t kOldCallers = kOldBoardCallers;
 constexpr int kMinutesPerDay = 24 * 60;
 constexpr uint8_t kNewUser = 0x01;
-
-uint16_t Hhmm(int minutes) {
-    const int m = ((minutes % kMinutesPerDay) + kMinutesPerDay) % kMinutesPerDay;
-    return static_cast<uint16_t>(m / 60 * 100 + m % 60);
-}
 
 // The local clock shows the minute on that day (summer time skips some).
 bool OnTheClock(sys_days day, int minutes) {
@@ -107,19 +74,11 @@ void SimulatedMonth::Plan() {
         std::sort(times.begin(), times.end());
         for (const auto& [minute, length] : times) {
             if (!OnTheClock(day, minute)) continue;
-            int pick = below(totalWeight);
-            size_t who = 0;
-            while (pick >= kPeople[who].weight) pick -= kPeople[who++].weight;
+            // The draws in this order: who, the node, the activities.
+            const size_t who = CallerOfDraw(below(totalWeight));
             const Person& person = kPeople[who];
-            CallLogRecord record;
-            record.Node = static_cast<uint8_t>(person.baud == 0 ? 4 : 1 + below(3));
-            record.Name = ShortString<35>(Utf8ToCp437(person.name));
-            record.Alias = ShortString<35>(Utf8ToCp437(person.alias));
-            record.Location = ShortString<25>(Utf8ToCp437(person.location));
-            record.Baud = person.baud;
-            record.LogonTime = Hhmm(minute - length);
-            record.LogoffTime = Hhmm(minute);
-            record.Activity = static_cast<uint8_t>(random_() & 0xFE);
+            const auto node = static_cast<uint8_t>(person.baud == 0 ? 4 : 1 + below(3));
+            CallLogRecord record = CallOfCaller(person, node, minute - length, minute, static_cast<uint8_t>(random_() & 0xFE));
             if (!called[who]) record.Activity |= kNewUser;
             called[who] = true;
             const std::time_t logoff = LocalMoment(day, minute);

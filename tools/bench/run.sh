@@ -24,7 +24,9 @@
 # per program (default 21).
 # A last row keeps the typical board's history (--history) of 400,000
 # calls: vardo --history against vardo, each run after a call it has never
-# seen, and a run with nothing new, which must write nothing at all.
+# seen, and a run with nothing new, which must write nothing at all; and,
+# for the record, the same with the page, the JSON and the history
+# bulletin, which count the history.
 set -euo pipefail
 shopt -s inherit_errexit
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -193,6 +195,13 @@ history_row() {
           -- "$bin/vardo")
   local same
   same=$("$bin/vdbenchrun" "$runs" "$dir" "$bin/vardo" --history -- "$bin/vardo")
+  # With the outputs that show the history, which count a year of it
+  # (73,000 calls) in every run: for the record, against the same outputs
+  # without the history.
+  local shown
+  shown=$(VARDO_DRIVE_C="$dir/drive_c" "$bin/vdbenchrun" --stamp "$ezy/TODAY.BBS" -7 "$runs" "$dir" \
+          "$bin/vardo" --history --history-bulletin --html page.html --json calls.json \
+          -- "$bin/vardo" --html page.html --json calls.json)
   # Nothing new: the database and its directory as they were.
   (cd "$dir" && "$bin/vardo" --history >/dev/null)
   before=$(stat -c '%n %i %s %y %z' "$dir" "$dir/VARDO.DB"; ls -a "$dir")
@@ -201,7 +210,7 @@ history_row() {
   [ "$before" = "$after" ] || { echo "bench: a run with nothing new wrote to the history" >&2; exit 1; }
   unset VARDO_DRIVE_C
   rm -rf "$dir"
-  echo $calls $same
+  echo $calls $same $shown
 }
 
 echo
@@ -210,4 +219,5 @@ printf '%s\n' "$(history_row)" | awk '{
   printf "history of 400,000 calls, 200 users, 50 calls: vardo --history %.1f ms, vardo %.1f ms after a call: %.2fx (target %.1fx: %s)\n", $1, $3, ratio, target, ratio <= target ? "met" : "MISSED"
   printf "  nothing new: vardo --history %.1f ms, vardo %.1f ms (%.2fx); peak memory %.1f MB with the history, %.1f MB without\n", $5, $7, $5 / $7, ($2 > $6 ? $2 : $6) * 1024 / 1e6, ($4 > $8 ? $4 : $8) * 1024 / 1e6
   print "  a run with nothing new wrote nothing: the database and its directory kept their inodes, sizes and times, no journal"
+  printf "  with the page, the JSON and the history bulletin after a call: vardo --history %.1f ms, without the history %.1f ms (%.2fx, no target: each run counts a year of calls); peak memory %.1f MB\n", $9, $11, $9 / $11, $10 * 1024 / 1e6
 }'

@@ -52,9 +52,9 @@ return {faults: faults, lowest: lowest, bars: bars};
 
 
 def set_text_size(driver, percent):
-    # A reader's text size setting is the root's font size: every rem and
-    # em of the page follows it.
-    driver.execute_script("document.documentElement.style.fontSize = arguments[0] + '%'", percent)
+    # A reader's text size is the browser's own setting (page_in_browser.py
+    # sets it): every rem and em of the page follows it, media queries too.
+    browser.set_text_size(driver, percent)
 
 
 def check_case(driver, case, lowest):
@@ -89,6 +89,7 @@ def check_case(driver, case, lowest):
             wide = driver.execute_script("return document.documentElement.scrollWidth")
             if wide > width:
                 note("overflow: %d pixels wide in a viewport of %d at %d %%" % (wide, width, percent))
+    set_text_size(driver, 100)
     return found
 
 

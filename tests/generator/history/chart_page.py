@@ -6,7 +6,9 @@ checks how its figures are made:
   sentence (p); every drawing is inline SVG of shapes and tooltips only,
   hidden from screen readers (aria-hidden) as a table holds its numbers:
   each figure with a drawing has a table with a caption, a header row and
-  a row for every bar's place; nothing is fetched, nothing runs.
+  a row for every bar's place; a table that is its figure's only content
+  has no caption (the figcaption says it) and is named by the figure's
+  heading; nothing is fetched, nothing runs.
 
     chart_page.py PAGE
 
@@ -66,9 +68,15 @@ def main(path):
         tables = list(figure.iter("table"))
         if svgs and not tables:
             fail("%s: a drawing without a table of its numbers" % title)
+        alone = len(children) == 2 and children[1].tag == "table"
+        heading = caption.find("h3").get("id")
         for table in tables:
-            if table.find("caption") is None or table.find("thead") is None:
-                fail("%s: its table has no caption or no header row" % title)
+            if table.find("thead") is None:
+                fail("%s: its table has no header row" % title)
+            if alone and (table.find("caption") is not None or not heading or table.get("aria-labelledby") != heading):
+                fail("%s: the figure's only table has a caption, or is not named by the figure's heading" % title)
+            if not alone and table.find("caption") is None:
+                fail("%s: its table has no caption" % title)
             rows = table.findall("tbody/tr")
             if not rows:
                 fail("%s: its table has no rows" % title)

@@ -88,7 +88,10 @@ TEST(HistoryCharts, DrawEachSeriesWithItsNumbersInATable) {
     EXPECT_EQ(html.rfind("<section class=\"history\" aria-labelledby=\"history\">\n<h2 id=\"history\">History</h2>\n", 0), 0u);
     EXPECT_EQ(Occurrences(html, "<figure>"), 5u);
     EXPECT_EQ(Occurrences(html, "<div class=\"numbers\"><table>"), 4u) << "days, months, hours, new users";
-    EXPECT_EQ(Occurrences(html, "<table class=\"top\">"), 1u);
+    // The top callers' table is its figure's only content: the figure's
+    // heading names it, not a caption of its own (as the Nu checker asks).
+    EXPECT_EQ(Occurrences(html, "<figcaption><h3 id=\"history-top\">Most frequent callers</h3>"), 1u);
+    EXPECT_EQ(Occurrences(html, "<table class=\"top\" aria-labelledby=\"history-top\">\n<thead>"), 1u);
     EXPECT_EQ(Occurrences(html, "<div class=\"plot\" aria-hidden=\"true\"><svg"), 4u);
     // A bar for every day with a call, its words in its tooltip.
     EXPECT_NE(html.find("<title>Sunday 26 May 2024: 31</title>"), std::string::npos);

@@ -1,10 +1,13 @@
 // A month of a board's calls, written and turned over day by day as the
-// host does (tools/bbsdata/simulated_month.h), with the history stored by
-// its driver at every run: the history then holds each call that a run
-// could read exactly once, and its series count what the month's own
-// record of the calls counts.
+// host does (tools/bbsdata/simulated_month.h), with the history stored at
+// every run, by its driver and by vardo itself: the history then holds
+// each call that a run could read exactly once, and its series count what
+// the month's own record of the calls counts, as the driver prints them
+// and as vardo's page, JSON and history bulletin show them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <sstream>
@@ -14,6 +17,7 @@
 #include "platform/cp437.h"
 #include "tests/generator/history/history_test_support.h"
 #include "tests/generator/web_pages.h"
+#include "tests/support/bbs_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/bbsdata/simulated_month.h"
 
@@ -179,6 +183,113 @@ TEST(HistoryMonth, HoldsEveryCallARunCouldReadOnceAndCountsThemRight) {
     EXPECT_EQ(ReadFile(db), before);
     EXPECT_EQ(fs::last_write_time(db), changed);
     EXPECT_FALSE(fs::exists(db + "-journal"));
+}
+
+// The history bulletin's numbers against the month's: the calls of the
+// thirty days, the busiest hours (most first, ties in the order of the
+// day) with their shares, and the top callers with their calls.
+void ExpectTheBulletinCounts(const std::vector<std::string>& utf8Rows, const std::map<std::string, int64_t>& counted,
+                             const std::string& when) {
+    SCOPED_TRACE(when);
+    ASSERT_GE(utf8Rows.size(), 14u);
+    ASSERT_LE(utf8Rows.size(), 24u);
+    std::vector<std::string> rows;
+    for (const std::string& row : utf8Rows) rows.push_back(Utf8ToCp437(row));
+    int64_t days = 0, hours = 0;
+    std::vector<std::pair<int64_t, size_t>> busiest;  // log-ons, hour
+    for (const auto& [key, n] : counted) {
+        if (key.starts_with("day ")) days += n;
+        if (key.starts_with("hour ")) {
+            hours += n;
+            if (n > 0) busiest.push_back({n, std::stoul(key.substr(5))});
+        }
+    }
+    std::stable_sort(busiest.begin(), busiest.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    const std::string total = std::to_string(days) + (days == 1 ? " call" : " calls");
+    EXPECT_TRUE(rows[2].ends_with(" " + total)) << rows[2];
+    EXPECT_EQ(rows[11].substr(0, 13), "Busiest hours");
+    std::vector<std::pair<std::string, int64_t>> top;
+    for (const auto& [key, n] : counted)
+        if (key.starts_with("top ")) top.push_back({key.substr(4), n});
+    for (size_t k = 0; k < 10 && 12 + k < rows.size() - 2; ++k) {
+        const std::string& row = rows[12 + k];
+        if (k < busiest.size()) {
+            char span[32];
+            std::snprintf(span, sizeof span, "%02zu:00-%02zu:00", busiest[k].second, busiest[k].second + 1);
+            const int64_t share = (busiest[k].first * 100 + hours / 2) / hours;
+            EXPECT_EQ(row.substr(0, 11), span) << "busiest hour " << k + 1;
+            EXPECT_EQ(std::stoll(row.substr(11, 5)), share) << span;
+        }
+        if (row.size() > 40) {
+            // "  1. Harald Lindqvist          12": the name, cut to fit, and its calls.
+            const std::string entry = row.substr(44);
+            const size_t last = entry.find_last_of(' ');
+            std::string name = entry.substr(0, entry.find_last_not_of(' ', last) + 1);
+            const int64_t calls = std::stoll(entry.substr(last + 1));
+            const auto found = std::find_if(top.begin(), top.end(), [&](const auto& t) { return Utf8ToCp437(t.first).starts_with(name); });
+            ASSERT_NE(found, top.end()) << Cp437ToUtf8(row);
+            EXPECT_EQ(calls, found->second) << Cp437ToUtf8(row);
+        }
+    }
+}
+
+// The numbers a page or JSON file shows (history_numbers.py), against the
+// month's own; the top ten as ExpectTopTen takes them.
+void ExpectTheOutputCounts(const fs::path& file, std::map<std::string, int64_t> counted, const std::string& when) {
+    SCOPED_TRACE(when + ", " + file.filename().string());
+    RunResult shown = RunScript("history/history_numbers.py", file);
+    ASSERT_EQ(shown.exitCode, 0) << shown.out << shown.err;
+    ASSERT_FALSE(shown.out.empty());
+    ExpectTopTen(shown.out, counted);
+    std::map<std::string, int64_t> printed = Printed(shown.out);
+    std::erase_if(printed, [](const auto& entry) { return entry.first.starts_with("top "); });
+    EXPECT_EQ(printed, counted);
+}
+
+// vardo itself at every run of the month, with every output that shows
+// the history: after each day's first run the page, the JSON and the
+// history bulletin count what the month says the runs so far have read,
+// and at the end the database holds each of those calls once.
+TEST(HistoryMonth, VardoKeepsEachCallOnceAndItsOutputsCountWhatTheMonthCounts) {
+    ScopedTimeZone zone(kCentralEurope);
+    BbsFixture bbs(FixtureText("empty"));
+    SimulatedMonth month(bbs / "ezy", Plan());
+    RunOptions options;
+    options.env["TZ"] = kCentralEurope;
+    const std::vector<std::string> args = {"--quiet", "--history-bulletin", "--html", "page.html", "--json", "calls.json"};
+    int runs = 0, checked = 0;
+    CallDate lastChecked{};
+    while (month.NextRun()) {
+        RunResult run = bbs.RunVardo(args, options);
+        ASSERT_EQ(run.exitCode, 0) << DateText(month.today()) << ": " << run.out << run.err;
+        month.Read();
+        ++runs;
+        if (month.today() == lastChecked) continue;
+        lastChecked = month.today();
+        const std::string when = "the first run of " + DateText(month.today());
+        const std::map<std::string, int64_t> counted = Counted(month.ReadCalls(), month.today());
+        ExpectTheOutputCounts(bbs / "calls.json", counted, when);
+        ExpectTheOutputCounts(bbs / "page.html", counted, when);
+        ExpectTheBulletinCounts(AsciiRows(ReadFile(bbs / "txt/HISTORY.ASC")), counted, when);
+        for (const char* form : {"txt/HISTORY.ANS", "txt/HISTORY.AVT"}) {
+            EXPECT_TRUE(ReadFile(bbs / form).ends_with("[ENTER]\x01")) << form;
+        }
+        ++checked;
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GE(runs, 80);
+    EXPECT_GE(checked, 25);
+
+    std::vector<std::string> expected;
+    for (const SimulatedCall& call : month.ReadCalls()) expected.push_back(Described(DateText(call.day), call.record));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(StoredCalls(bbs / "VARDO.DB"), expected);
+    EXPECT_EQ(IntegrityCheck(bbs / "VARDO.DB"), "ok");
+    const std::vector<Row> rows = StoredRows(bbs / "VARDO.DB");
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.release == "1.48"; }));
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.utcOffset == 7200; }));
 }
 
 }  // namespace
