@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <ctime>
+#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "generator/compose.h"
 #include "generator/console.h"
 #include "generator/history/history_run.h"
+#include "generator/history/sqlite_on_demand.h"
 #include "generator/network_post.h"
 #include "generator/output_files.h"
 #include "platform/file_system.h"
@@ -111,13 +113,27 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
                                options_.history.on || options_.interbbs.post,  // posting reads every call too
                                showsNetwork ? &options_.interbbs : nullptr,
                                clock};
+    // SQLite is mapped while the board is read.
+    std::future<void> loading;
+    if (options_.history.on) loading = std::async(std::launch::async, LoadSqliteAhead);
     Board board = ReadBoard(handles, console_, config, reading);
-    // The new calls are kept before the outputs are made, so that those
-    // that show the history count them; whatever befalls the history, the
-    // outputs are written.
+    // The new calls are kept before the outputs are made where an output
+    // shows the history, so that it counts them; elsewhere while the
+    // outputs are written, the two waiting for the disk at the same time.
+    // Whatever befalls the history, the outputs are written.
     HistoryUpdate history;
-    if (options_.history.on) history = UpdateHistory(fs_, options_.history, board.history, HistoryCount(board, options_));
-    board.historySeries = std::move(history.series);
+    std::future<HistoryUpdate> keeping;
+    if (options_.history.on) {
+        std::optional<SeriesRequest> count = HistoryCount(board, options_);
+        if (count) {
+            history = UpdateHistory(fs_, options_.history, board.history, count);
+            board.historySeries = std::move(history.series);
+        } else {
+            keeping = std::async(std::launch::async, [this, &board] {
+                return UpdateHistory(fs_, options_.history, board.history, std::nullopt);
+            });
+        }
+    }
 
     // What failed beside the bulletins is reported once every output is
     // written, so that it keeps none of them back; the first one's code
@@ -125,7 +141,10 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     std::vector<std::pair<std::string, int>> failures;
     if (board.network && board.network->failure)
         failures.emplace_back(board.network->failure->message, board.network->failure->exitCode);
-    if (history.failure) failures.emplace_back(history.failure->message, history.failure->exitCode);
+    const auto historyKept = [&] {
+        if (keeping.valid()) history = keeping.get();
+        if (history.failure) failures.emplace_back(history.failure->message, history.failure->exitCode);
+    };
     const auto reportFailures = [&] {
         console_.ReturnToColumnOne();
         for (const auto& [message, code] : failures) console_.ErrorText(message);
@@ -137,9 +156,11 @@ int Generator::Run(const std::vector<std::string>& args, const std::vector<std::
     } catch (...) {
         // An output that cannot be written ends the run as it always did;
         // what failed before it is told first.
+        historyKept();
         if (!failures.empty()) reportFailures();
         throw;
     }
+    historyKept();
     // Posted last: a message that reached the network can no longer be
     // taken back, so nothing of the run comes after it that could fail.
     if (options_.interbbs.post) {

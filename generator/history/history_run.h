@@ -2,8 +2,9 @@
 
 // What a run of vardo does with the board's history, as the options ask:
 // the calls of both logs are read when the logs are and kept before the
-// outputs are made, so that the page, the JSON and the history bulletin
-// count the run's own calls; a failure of the history is reported after
+// outputs are made where the page, the JSON or the history bulletin count
+// them (so that they count the run's own calls), while the outputs are
+// written where none does; a failure of the history is reported after
 // every output is written, with its own exit code, and never keeps an
 // output from being written. --forget forgets and does nothing else.
 

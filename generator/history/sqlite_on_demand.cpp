@@ -8,6 +8,8 @@
 // one fails there, in the history's own code, and never inside a call the
 // library makes back. A call that the history starts to make is added here
 // (the link fails until it is).
+#include "generator/history/sqlite_on_demand.h"
+
 #include <dlfcn.h>
 #include <sqlite3.h>
 
@@ -76,6 +78,18 @@ const Library& Sqlite() {
 }
 
 }  // namespace
+
+namespace vd {
+
+void LoadSqliteAhead() noexcept {
+    try {
+        (void)Sqlite();
+    } catch (...) {
+        // Told by the history's first call, which meets it again.
+    }
+}
+
+}  // namespace vd
 
 extern "C" {
 
