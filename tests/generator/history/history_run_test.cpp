@@ -121,6 +121,19 @@ TEST(VardoHistory, AFailureIsReportedAfterTheBulletinsWithItsOwnExitCode) {
     EXPECT_EQ(unwritable.exitCode, 3) << unwritable.err;
     EXPECT_EQ(unwritable.err.rfind("History: cannot store the new calls in VARDO.DB", 0), 0u) << unwritable.err;
     EXPECT_NE(unwritable.err.find("\nRuntime error 003"), std::string::npos) << unwritable.err;
+
+    // Where no output shows the history, it is kept while the outputs are
+    // written: what befell it is still told after them, and first.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--history"},
+                                                 std::vector<std::string>{"--history", "--text", "missing/callers.txt"}}) {
+        SCOPED_TRACE(args.back());
+        RunResult beside = bbs->RunVardo(args, InUtc());
+        EXPECT_EQ(beside.exitCode, args.size() == 1 ? 74 : 3) << beside.err;
+        EXPECT_EQ(beside.err.rfind("History: cannot store the new calls in VARDO.DB", 0), 0u) << beside.err;
+        EXPECT_EQ(beside.err.find("Runtime error") != std::string::npos, args.size() > 1) << beside.err;
+        EXPECT_EQ(Bulletins(*bbs), Bulletins(*plain));
+    }
+    EXPECT_EQ(ReadFile(*bbs / "VARDO.DB"), "My notes, not a database.\n");
 }
 
 std::vector<std::string> JsonLines(const fs::path& json) {
