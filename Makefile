@@ -69,6 +69,9 @@ test-sanitize: deps-test
 # that meet what differs on another processor, cross-built in build-ARCH/
 # for themselves alone and run there (ctest -L emulated), then the
 # package's programs beside this machine's (ctest -L foreign-package).
+# The suites are built at -O1: in two thirds of the time of -O2, and they
+# run as fast under the emulator; the package's programs, built at -O2 as
+# Debian builds them, are the ones held to this machine's output.
 CROSS_ARCHS = arm64 armhf
 
 test-cross: $(addprefix test-cross-,$(CROSS_ARCHS))
@@ -77,7 +80,7 @@ test-cross-%: build-tests
 	@scripts/install-deps.sh test $*
 	@scripts/build-deb.sh $*
 	cmake -S . -B build-$* -G Ninja --toolchain cmake/toolchain-$*.cmake -DCMAKE_BUILD_TYPE=Release \
-	  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DVARDO_WERROR=ON >/dev/null
+	  "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" -DVARDO_WERROR=ON >/dev/null
 	cmake --build build-$* --target vd_emulated_suites
 	ctest --test-dir build-$* -L emulated --output-on-failure -j 2
 	VARDO_FOREIGN_PACKAGES=$* ctest --preset default -L foreign-package
