@@ -9,14 +9,12 @@ size at 100, 150 and 200 %:
             (page_in_browser.py's own check)
   bars      every bar of a drawing stands out at 3:1 against the page
 
-    chart_in_browser.py MANIFEST          {"cases": [{"name", "page", "expect": [...]}]}
-    chart_in_browser.py --shots PAGE DIR  pictures at 320 pixels (200 % text, dark) and 1280 (light)
+    chart_in_browser.py MANIFEST   {"cases": [{"name", "page", "expect": [...]}]}
 
 Prints one line per case; exits 0 when every case shows exactly the faults
 expected, 1 otherwise, 2 when no browser could be started.
 """
 import os
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -93,27 +91,8 @@ def check_case(driver, case, lowest):
     return found
 
 
-def shots(page, directory):
-    driver, profile = browser.start_browser()
-    try:
-        driver.get("file://" + os.path.abspath(page))
-        for name, width, scheme, percent in [("history-phone.png", 320, "dark", int(os.environ.get("TEXT", "200"))), ("history-desktop.png", 1280, "light", 100)]:
-            browser.set_scheme(driver, scheme)
-            set_text_size(driver, percent)
-            browser.set_size(driver, width, 800)
-            height = driver.execute_script("return document.documentElement.scrollHeight")
-            browser.set_size(driver, width, height)
-            driver.save_screenshot(os.path.join(directory, name))
-            print(os.path.join(directory, name))
-    finally:
-        driver.quit()
-        shutil.rmtree(profile, ignore_errors=True)
-
-
 if __name__ == "__main__":
-    if len(sys.argv) == 4 and sys.argv[1] == "--shots":
-        shots(sys.argv[2], sys.argv[3])
-    elif len(sys.argv) == 2:
+    if len(sys.argv) == 2:
         sys.exit(browser.run_manifest(sys.argv[1], check_case))
     else:
         print(__doc__)
